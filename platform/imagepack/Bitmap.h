@@ -1,0 +1,61 @@
+#pragma once
+// The working bitmap: 8-bit RGB, interleaved, rows packed (3 * width bytes
+// a row), with an optional 8-bit alpha plane (width bytes a row).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ImageError.h"
+
+namespace imagepack {
+
+// Photos larger than this are refused before any memory is taken.
+inline constexpr int64_t MaxBitmapPixels = int64_t(1) << 30;  // about a gigapixel
+
+struct TRGB {
+    uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const TRGB&, const TRGB&) = default;
+};
+
+class TBitmap {
+public:
+    TBitmap() = default;
+    // Black, no alpha. Throws imagepack::EImageError when the size is
+    // negative or over MaxBitmapPixels.
+    TBitmap(int64_t width, int64_t height);
+
+    // Re-sizes to black pixels, alpha dropped.
+    void allocate(int64_t width, int64_t height);
+    void clear();  // 0 x 0
+
+    int64_t width() const { return width_; }
+    int64_t height() const { return height_; }
+    int64_t pixelCount() const { return width_ * height_; }
+    bool empty() const { return width_ == 0 || height_ == 0; }
+    std::size_t rowBytes() const { return std::size_t(width_) * 3; }
+
+    uint8_t* scanline(int64_t y) { return rgb_.data() + std::size_t(y) * rowBytes(); }
+    const uint8_t* scanline(int64_t y) const { return rgb_.data() + std::size_t(y) * rowBytes(); }
+    uint8_t* data() { return rgb_.data(); }
+    const uint8_t* data() const { return rgb_.data(); }
+
+    TRGB pixel(int64_t x, int64_t y) const;
+    void setPixel(int64_t x, int64_t y, TRGB c);
+    void fill(TRGB c);
+
+    bool hasAlpha() const { return !alpha_.empty(); }
+    // Adds an alpha plane filled with the value (replaces an existing one).
+    void addAlpha(uint8_t fill = 255);
+    void removeAlpha() { alpha_.clear(); alpha_.shrink_to_fit(); }
+    uint8_t* alphaScanline(int64_t y) { return alpha_.data() + std::size_t(y) * std::size_t(width_); }
+    const uint8_t* alphaScanline(int64_t y) const { return alpha_.data() + std::size_t(y) * std::size_t(width_); }
+
+    friend bool operator==(const TBitmap&, const TBitmap&) = default;
+
+private:
+    int64_t width_ = 0, height_ = 0;
+    std::vector<uint8_t> rgb_;
+    std::vector<uint8_t> alpha_;
+};
+
+}  // namespace imagepack

@@ -1,0 +1,39 @@
+#pragma once
+// The failure classes of the runtime layer. Console tools print
+// "ClassName: message", so every class knows its own name.
+#include <stdexcept>
+#include <string>
+
+namespace rtl {
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    virtual const char* className() const noexcept { return "Exception"; }
+};
+
+#define RTL_EXCEPTION_CLASS(Name, Base)                                              \
+    class Name : public Base {                                                         \
+    public:                                                                            \
+        explicit Name(const std::string& message) : Base(message) {}                   \
+        const char* className() const noexcept override { return #Name; }             \
+    };
+
+// A text that is not the number or colour it should be.
+RTL_EXCEPTION_CLASS(EConvertError, Exception)
+// A file that cannot be read or written.
+RTL_EXCEPTION_CLASS(EInOutError, Exception)
+// A file that cannot be created.
+RTL_EXCEPTION_CLASS(EFCreateError, Exception)
+// A file that cannot be opened.
+RTL_EXCEPTION_CLASS(EFOpenError, Exception)
+
+#undef RTL_EXCEPTION_CLASS
+
+// The class name of any exception: ours know theirs, others are "Exception".
+inline const char* exceptionClassName(const std::exception& e) noexcept {
+    if (auto* ours = dynamic_cast<const Exception*>(&e)) return ours->className();
+    return "Exception";
+}
+
+}  // namespace rtl
