@@ -28,7 +28,7 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
-// True when the file is gone afterwards.
+// True when the file was deleted.
 bool DeleteFile(const std::string& path);
 // The current folder, with no trailing "/".
 std::string GetCurrentDir();

@@ -6,7 +6,7 @@
 
 namespace rtl {
 
-// The file's bytes. Throws EInOutError naming the file when it cannot be read.
+// The file's bytes. Throws EFOpenError naming the file when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 
 // Writes the bytes to a temporary file beside the target, flushes it and
@@ -14,6 +14,27 @@ std::string ReadFileBytes(const std::string& path);
 // new one. Throws EFCreateError naming the file on failure, leaving no
 // temporary file behind.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// A new file that appears under its final name only when complete: write
+// to tempPath() (beside the target, so the rename stays on one file
+// system), then commit(). Without a commit the temporary file is removed.
+class TAtomicFile {
+public:
+    explicit TAtomicFile(std::string target);
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    const std::string& target() const { return target_; }
+    const std::string& tempPath() const { return temp_; }
+    // Flushes the temporary file to disk and renames it over the target.
+    // Throws EFCreateError naming the target on failure.
+    void commit();
+
+private:
+    std::string target_, temp_;
+    bool committed_ = false;
+};
 
 // Lines saved with CR LF after every line, the last one too, no
 // byte-order mark, atomically.
