@@ -1,0 +1,154 @@
+#include "tools/batchdriver/BatchDriver.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "helpers/HelperFunctions.h"
+#include "helpers/WinExecAndWaitU.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/rtl/SysUtils.h"
+#include "tools/batchdriver/BatchListFile.h"
+
+namespace batchdriver {
+namespace {
+
+// Every line goes out at once: the reader turns each done line into
+// progress while the batch runs.
+void printLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out += text;
+    out += '"';
+    return out;
+}
+
+// What identifies one version of a file: an output renamed into place, or
+// rewritten, differs from what lay there before the run.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+std::optional<FileIdentity> regularFileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+// A run succeeded when the engine exited with 0 and left an output of its
+// own: a file that was already there unchanged is a leftover, not a result.
+bool engineRunSucceeded(const helpers::TProcessResult& result, const std::string& output,
+                        const std::optional<FileIdentity>& before) {
+    if (!result.succeeded()) return false;
+    const auto after = regularFileIdentity(output);
+    return after.has_value() && !(before.has_value() && *before == *after);
+}
+
+bool holdsNulByte(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// One engine run, waited for; whether it gave its photo an output. An
+// engine that cannot be started ends the batch.
+bool runEngine(const helpers::TCommandLine& command, const std::string& output) {
+    const auto before = regularFileIdentity(output);
+    const helpers::TProcessResult result = helpers::runAndWait(command);
+    if (!result.started)
+        throw rtl::Exception("Failed to execute command line: " + command.text);
+    return engineRunSucceeded(result, output, before);
+}
+
+}  // namespace
+
+TBatchParameters readParameters(const std::vector<std::string>& args) {
+    if (args.size() < 4) throw rtl::Exception("Invalid number of parameters.");
+    TBatchParameters p;
+    p.configFile = args[0];
+    p.listFile = args[1];
+    p.files = loadBatchList(p.listFile);
+    p.outputFolder = args[2];
+    p.outputPostfix = args[3];
+    if (args.size() > 4) p.outputExtension = args[4];
+
+    printLine("Configuration file: " + p.configFile);
+    printLine("Files to process: " + p.listFile);
+    printLine("Output folder: " + p.outputFolder);
+    printLine("Output postfix: " + p.outputPostfix);
+    return p;
+}
+
+std::string nameWithoutExtension(std::string_view path) {
+    std::string name = rtl::ExtractFileName(path);
+    const auto point = name.rfind('.');
+    if (point != std::string::npos) name.erase(point);
+    return name;
+}
+
+std::string outputPathFor(std::string_view input, const TBatchParameters& parameters) {
+    std::string folder;
+    if (parameters.outputFolder == SameAsOriginal) {
+        folder = rtl::ExtractFilePath(input);
+    } else {
+        folder = parameters.outputFolder;
+        if (folder.empty() || folder.back() != '/') folder += '/';
+    }
+    return folder + nameWithoutExtension(input) + parameters.outputPostfix +
+           parameters.outputExtension;
+}
+
+helpers::TCommandLine engineCommandLine(const std::string& enginePath, const std::string& input,
+                                        const std::string& output, const std::string& configFile) {
+    helpers::TCommandLine command;
+    command.argv.push_back(enginePath);
+    command.text = quoted(enginePath);
+    command.arg(input, quoted(input));
+    command.arg(output, quoted(output));
+    command.arg(configFile, quoted(configFile));
+    return command;
+}
+
+std::string doneLine(int finished, int total) {
+    return "#done " + rtl::IntToStr(finished) + "/" + rtl::IntToStr(total);
+}
+
+int processFileList(const TBatchParameters& parameters) {
+    const std::string enginePath = helpers::programPath(EngineProgramName);
+    const int total = static_cast<int>(parameters.files.size());
+    int finished = 0;
+    int failed = 0;
+    for (const std::string& input : parameters.files) {
+        const std::string output = outputPathFor(input, parameters);
+        const helpers::TCommandLine command =
+            engineCommandLine(enginePath, input, output, parameters.configFile);
+        printLine("Processing file " + input + ":");
+        printLine(command.text);
+
+        // An argument ends at a NUL byte: the engine would get another path
+        // than the line names, so such a line is a failed photo, not a run.
+        const bool succeeded = !holdsNulByte(input) && runEngine(command, output);
+        if (!succeeded) {
+            ++failed;
+            printLine("#failed " + input);
+        }
+        printLine(doneLine(++finished, total));
+    }
+    return failed;
+}
+
+void printCompletion() { printLine("Processing complete."); }
+
+}  // namespace batchdriver

@@ -1,0 +1,55 @@
+#pragma once
+// Runs the engine once per photo of a batch list and reports progress as
+// lines on standard output, flushed one by one: the main program follows
+// them live through a pipe.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "helpers/CommandLine.h"
+
+namespace batchdriver {
+
+// Output folder keyword: each output goes into its input's folder.
+inline constexpr std::string_view SameAsOriginal = "#SAMEASORIGINAL";
+// The engine, started from the driver's own folder.
+inline constexpr std::string_view EngineProgramName = "vantorellEngine";
+
+struct TBatchParameters {
+    std::string configFile;       // workflow settings file, passed to every run
+    std::string listFile;         // path of the batch list, echoed only
+    std::string outputFolder;     // a folder, or SameAsOriginal
+    std::string outputPostfix;    // appended to every output base name
+    std::string outputExtension;  // with its leading point; may be empty
+    std::vector<std::string> files;  // the list's lines, one job each
+};
+
+// Checks the parameter count (4 or more; a 5th is the extension, any
+// further ones are ignored), loads the batch list and prints the four echo
+// lines. Throws with "Invalid number of parameters." or the load failure.
+TBatchParameters readParameters(const std::vector<std::string>& args);
+
+// Runs every job in list order and prints its lines; returns how many
+// photos failed. Throws when the engine cannot be started (the remaining
+// jobs are not run).
+int processFileList(const TBatchParameters& parameters);
+
+// Prints "Processing complete.", the batch's closing line.
+void printCompletion();
+
+// The file name without its folder and without its last extension:
+// "/a/b.c.jpg" -> "b.c"; ".jpg" -> "".
+std::string nameWithoutExtension(std::string_view path);
+
+// Where the output of one input goes.
+std::string outputPathFor(std::string_view input, const TBatchParameters& parameters);
+
+// The engine command: the plain arguments for the engine, and the text
+// that is printed with every argument in double quotes.
+helpers::TCommandLine engineCommandLine(const std::string& enginePath, const std::string& input,
+                                        const std::string& output, const std::string& configFile);
+
+// "#done k/n".
+std::string doneLine(int finished, int total);
+
+}  // namespace batchdriver
