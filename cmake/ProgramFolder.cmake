@@ -19,3 +19,6 @@ foreach(entry IN LISTS _external_programs)
   file(CREATE_LINK ${target} ${PROGRAM_FOLDER}/${link_name} SYMBOLIC)
 endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/policy.xml ${PROGRAM_FOLDER}/magick/policy.xml COPYONLY)
+# Test programs run from build/tests and hand their children the policy
+# beside themselves, like the real programs do.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/policy.xml ${CMAKE_BINARY_DIR}/tests/magick/policy.xml COPYONLY)

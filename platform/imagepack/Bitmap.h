@@ -9,6 +9,27 @@
 
 namespace imagepack {
 
+// Pixel memory. Large planes are placed on huge pages where the system
+// allows it: a fresh 24-megapixel plane otherwise costs tens of thousands
+// of page faults, more than decoding it.
+struct TPixelAllocatorBase {
+    static void* allocateBytes(std::size_t bytes);
+    static void releaseBytes(void* p) noexcept;
+};
+
+template <typename T>
+struct TPixelAllocator : TPixelAllocatorBase {
+    using value_type = T;
+    TPixelAllocator() = default;
+    template <typename U>
+    TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateBytes(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) noexcept { releaseBytes(p); }
+    friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) { return true; }
+};
+
+using TPixelVector = std::vector<uint8_t, TPixelAllocator<uint8_t>>;
+
 // Photos larger than this are refused before any memory is taken.
 inline constexpr int64_t MaxBitmapPixels = int64_t(1) << 30;  // about a gigapixel
 
@@ -49,13 +70,15 @@ public:
     void removeAlpha() { alpha_.clear(); alpha_.shrink_to_fit(); }
     uint8_t* alphaScanline(int64_t y) { return alpha_.data() + std::size_t(y) * std::size_t(width_); }
     const uint8_t* alphaScanline(int64_t y) const { return alpha_.data() + std::size_t(y) * std::size_t(width_); }
+    uint8_t* alphaData() { return alpha_.data(); }
+    const uint8_t* alphaData() const { return alpha_.data(); }
 
     friend bool operator==(const TBitmap&, const TBitmap&) = default;
 
 private:
     int64_t width_ = 0, height_ = 0;
-    std::vector<uint8_t> rgb_;
-    std::vector<uint8_t> alpha_;
+    TPixelVector rgb_;
+    TPixelVector alpha_;
 };
 
 }  // namespace imagepack

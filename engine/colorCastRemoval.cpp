@@ -1,0 +1,145 @@
+#include "engine/colorCastRemoval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+
+#include "helpers/CommandLine.h"
+#include "helpers/HelperFunctions.h"
+#include "helpers/WinExecAndWaitU.h"
+#include "platform/imagepack/ChannelLuts.h"
+#include "platform/imagepack/Histogram.h"
+#include "platform/imagepack/IOParams.h"
+#include "platform/imagepack/ImageIO.h"
+#include "platform/imagepack/Resample.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace engine {
+
+long double usableCoefficient(long double k) {
+    return (std::isfinite(k) && k > 0.0L) ? k : 1.0L;
+}
+
+TWhiteBalanceCoefficients readWhiteBalanceCoefficients(const std::string& iniPath) {
+    const rtl::TIniFile ini(iniPath);
+    auto read = [&](const char* key) {
+        return usableCoefficient(rtl::StrToFloatExtended(ini.ReadString("coeff", key, "1")));
+    };
+    TWhiteBalanceCoefficients k;
+    k.red = read("redratio_value");
+    k.green = read("greenratio_value");
+    k.blue = read("blueratio_value");
+    return k;
+}
+
+namespace {
+
+// Removes the named files when the scope ends, however it ends.
+struct TTemporaryFiles {
+    std::string bmp, ini;
+    ~TTemporaryFiles() {
+        std::error_code ignored;
+        std::filesystem::remove(bmp, ignored);
+        std::filesystem::remove(ini, ignored);
+    }
+};
+
+}  // namespace
+
+TWhiteBalanceCoefficients measureWhiteBalanceCoefficients(const imagepack::TBitmap& photo,
+                                                          const std::string& huelevellerPath) {
+    if (photo.empty()) return {};
+
+    imagepack::TBitmap sample;
+    imagepack::resampleTo(photo, sample, WhiteBalanceSampleWidth, -1, imagepack::rfNone);
+    // The tool measures colour only; an alpha plane would change the BMP.
+    sample.removeAlpha();
+
+    TTemporaryFiles files;
+    files.bmp = helpers::GetUniqueTempFileNameExt(".bmp");
+    files.ini = helpers::GetUniqueTempFileNameExt(".ini");
+
+    imagepack::TIOParams params;
+    imagepack::saveImageFile(files.bmp, sample, params, imagepack::ioBMP);
+
+    helpers::TCommandLine command;
+    command.arg(huelevellerPath).arg(files.bmp).arg(files.ini);
+    // Whether it ran is judged by the file it leaves: none reads as 1, 1, 1.
+    helpers::WinExecAndWait(command);
+
+    return readWhiteBalanceCoefficients(files.ini);
+}
+
+TColorCastTable colorCastTable(long double k, int32_t Intensity) {
+    k = usableCoefficient(k);
+    TColorCastTable table{};
+    for (int c = 0; c < 256; ++c) {
+        const long double value = c;
+        long double v;
+        if (Intensity == 100)
+            v = value * k;
+        else
+            v = value + ((value * k - value) / 100.0L) * static_cast<long double>(Intensity);
+        // Clamp before rounding: a hand-written level far outside 0..100
+        // must neither wrap a byte nor overflow the rounding.
+        v = std::clamp(v, 0.0L, 255.0L);
+        table[std::size_t(c)] = uint8_t(rtl::roundHalfEven(v));
+    }
+    return table;
+}
+
+void removeColorCast(imagepack::TBitmap& bitmap, const TWhiteBalanceCoefficients& k, int32_t Intensity) {
+    if (bitmap.empty()) return;
+    imagepack::applyChannelLuts(bitmap, colorCastTable(k.red, Intensity), colorCastTable(k.green, Intensity),
+                                colorCastTable(k.blue, Intensity));
+}
+
+namespace {
+
+// Percent of the bitmap's pixels whose grey level lies in start..stop.
+double areaShare(const imagepack::TBitmap& bitmap, int32_t start, int32_t stop) {
+    const imagepack::THistogram256 grey = imagepack::channelHistograms(bitmap).grey;
+    uint64_t total = 0, area = 0;
+    for (int i = 0; i < 256; ++i) {
+        total += grey[std::size_t(i)];
+        if (i >= start && i <= stop) area += grey[std::size_t(i)];
+    }
+    if (total == 0) return 0.0;
+    return double(area) / double(total) * 100.0;
+}
+
+}  // namespace
+
+double highlightShareRatio(const imagepack::TBitmap& original, const imagepack::TBitmap& corrected,
+                           const THighlightGuard& guard) {
+    const int32_t start = std::clamp(guard.areaStart, 0, 255);
+    const int32_t stop = std::clamp(guard.areaStop, 0, 255);
+    double share0 = areaShare(original, start, stop);
+    const double share1 = areaShare(corrected, start, stop);
+    if (share0 == 0.0) share0 = 0.0001;
+    return share1 / share0 * 100.0;
+}
+
+bool highlightsClipped(const imagepack::TBitmap& original, const imagepack::TBitmap& corrected,
+                       const THighlightGuard& guard) {
+    return double(guard.tolerance) < highlightShareRatio(original, corrected, guard);
+}
+
+void removeColorCastWithGuard(imagepack::TImageView& view, const TWhiteBalanceCoefficients& k,
+                              const TColorCastRemoval& removal) {
+    view.setCurrentLayer(1);
+    removeColorCast(view.layer(1).bitmap, k, removal.level);
+    if (!removal.guardOn || !highlightsClipped(view.layer(0).bitmap, view.layer(1).bitmap, removal.guard))
+        return;
+
+    // One retry from the original at a lower strength; not judged again.
+    const int64_t lowered = int64_t(removal.level) - int64_t(removal.correction);
+    const int32_t level = int32_t(std::clamp<int64_t>(lowered, 0, INT32_MAX));
+    view.copyLayer(0, 1);
+    view.setCurrentLayer(1);
+    removeColorCast(view.layer(1).bitmap, k, level);
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#pragma once
+// Colour-cast removal: white-balance coefficients measured by the
+// hueleveller tool on a small copy of the photo, the per-channel
+// multiplication, and the highlight guard that compares the bright end of
+// the grey histogram before and after the correction.
+//
+// The engine object wraps these in its pipeline (TVantorellEngine's
+// VTremoveColorCast, highlightsClipped, removeColorCastWithGuard and
+// measureColorCastCoefficients); they stand alone here so that every
+// rule can be checked without a working view.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/imagepack/Bitmap.h"
+#include "platform/imagepack/ImageView.h"
+
+namespace engine {
+
+// Width of the copy that hueleveller measures.
+inline constexpr int64_t WhiteBalanceSampleWidth = 160;
+
+struct TWhiteBalanceCoefficients {
+    long double red = 1.0L;
+    long double green = 1.0L;
+    long double blue = 1.0L;
+    friend bool operator==(const TWhiteBalanceCoefficients&, const TWhiteBalanceCoefficients&) = default;
+};
+
+// A coefficient that could only darken a channel to black or poison the
+// arithmetic (not finite, zero, negative) counts as 1.0: no correction.
+long double usableCoefficient(long double k);
+
+// The coefficients of a white-balance coefficients file, section "coeff",
+// keys "redratio_value", "greenratio_value", "blueratio_value", each with
+// the default "1"; every value passes through usableCoefficient. A missing
+// file gives 1, 1, 1. Throws rtl::EConvertError for a value that is not a
+// number.
+TWhiteBalanceCoefficients readWhiteBalanceCoefficients(const std::string& iniPath);
+
+// Measures the coefficients of the bitmap: a nearest-neighbour copy 160
+// pixels wide goes to a temporary BMP, huelevellerPath writes a temporary
+// INI, and that is read back. Both temporary files are removed on every
+// exit path. An empty bitmap, a tool that cannot run or leaves no file
+// gives 1, 1, 1.
+TWhiteBalanceCoefficients measureWhiteBalanceCoefficients(const imagepack::TBitmap& photo,
+                                                          const std::string& huelevellerPath);
+
+// The 256-entry table of one channel: c' = round(c * k) at Intensity 100,
+// otherwise round(c + ((c * k - c) / 100) * Intensity), evaluated in
+// extended precision in that order, halves to even, clamped to 0..255.
+using TColorCastTable = std::array<uint8_t, 256>;
+TColorCastTable colorCastTable(long double k, int32_t Intensity);
+
+// Applies the three channel tables to every pixel of the bitmap in place
+// (alpha untouched). An empty bitmap is left alone.
+void removeColorCast(imagepack::TBitmap& bitmap, const TWhiteBalanceCoefficients& k, int32_t Intensity);
+
+// The area of the highlight guard: grey levels areaStart..areaStop, both
+// included and clamped to 0..255; the guard trips when the corrected
+// bitmap's share of pixels in the area, in percent of the original's share,
+// exceeds the tolerance. An original with no pixel in the area counts as
+// a share of 0.0001 %.
+struct THighlightGuard {
+    int32_t areaStart = 240;
+    int32_t areaStop = 255;
+    int32_t tolerance = 20;
+};
+// The corrected share in percent of the original share.
+double highlightShareRatio(const imagepack::TBitmap& original, const imagepack::TBitmap& corrected,
+                           const THighlightGuard& guard);
+bool highlightsClipped(const imagepack::TBitmap& original, const imagepack::TBitmap& corrected,
+                       const THighlightGuard& guard);
+
+// The removal as the pipeline runs it on a working view whose layer 1 is a
+// copy of layer 0: the coefficients at `level`; when the guard is on and
+// trips, layer 1 is copied from layer 0 again and the coefficients applied
+// at level - correction (0 when below). One retry at most. Layer 1 ends
+// current.
+struct TColorCastRemoval {
+    int32_t level = 100;
+    bool guardOn = false;
+    THighlightGuard guard;
+    int32_t correction = 20;
+};
+void removeColorCastWithGuard(imagepack::TImageView& view, const TWhiteBalanceCoefficients& k,
+                              const TColorCastRemoval& removal);
+
+}  // namespace engine

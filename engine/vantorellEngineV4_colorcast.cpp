@@ -1,0 +1,57 @@
+// The engine's white-balance measurement and colour-cast removal: the
+// pipeline's step 3 and the cast part of step 5.
+#include "engine/colorCastRemoval.h"
+#include "engine/vantorellEngineV4.h"
+
+namespace engine {
+
+namespace {
+
+THighlightGuard highlightGuard(const TEngineSettings& settings) {
+    return {settings.avoid_highlights_clipping_area_start, settings.avoid_highlights_clipping_area_stop,
+            settings.avoid_highlights_clipping_tolerance};
+}
+
+}  // namespace
+
+void TVantorellEngine::VTremoveColorCast(imagepack::TBitmap& proc, long double r_coeff, long double g_coeff,
+                                         long double b_coeff, int32_t Intensity) {
+    removeColorCast(proc, {r_coeff, g_coeff, b_coeff}, Intensity);
+}
+
+void TVantorellEngine::prepareWhiteBalanceCoefficients() {
+    if (colorcast_calculated) return;
+    // The interactive engine measures only once a run needs the result: a
+    // photo first shown without cast removal still gets its coefficients
+    // when the removal is switched on later.
+    const bool needed = kitbenchEngine || glimora_memory_fix || settings.automatic_color_cast_remove;
+    if (!needed) return;
+    measureColorCastCoefficients();
+    colorcast_calculated = true;
+}
+
+void TVantorellEngine::measureColorCastCoefficients() {
+    const TWhiteBalanceCoefficients k =
+        measureWhiteBalanceCoefficients(imageToProcess.layer(0).bitmap, utilProgram("hueleveller"));
+    colorcast_coeff_red = k.red;
+    colorcast_coeff_green = k.green;
+    colorcast_coeff_blue = k.blue;
+}
+
+bool TVantorellEngine::highlightsClipped() {
+    imageToProcess.setCurrentLayer(1);
+    return engine::highlightsClipped(imageToProcess.layer(0).bitmap, imageToProcess.layer(1).bitmap,
+                                     highlightGuard(settings));
+}
+
+void TVantorellEngine::removeColorCastWithGuard() {
+    TColorCastRemoval removal;
+    removal.level = settings.automatic_color_cast_remove_level;
+    removal.guardOn = settings.avoid_highlights_clipping;
+    removal.guard = highlightGuard(settings);
+    removal.correction = settings.avoid_highlights_clipping_correction;
+    engine::removeColorCastWithGuard(
+        imageToProcess, {colorcast_coeff_red, colorcast_coeff_green, colorcast_coeff_blue}, removal);
+}
+
+}  // namespace engine

@@ -1,0 +1,316 @@
+// JPEG through libjpeg-turbo. Errors and corrupt-data warnings become
+// exceptions; the library must never print or exit on outside input.
+#include <cstddef>
+#include <cstdio>
+#include <csetjmp>
+#include <cstring>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "Codecs.h"
+
+namespace imagepack::codec {
+
+namespace {
+
+// Progressive files may carry absurd numbers of scans meant to stall a
+// decoder; real cameras and editors stay far below this.
+constexpr int MaxProgressiveScans = 1000;
+
+struct TJpegError {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void onError(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void onMessage(j_common_ptr cinfo, int level) {
+    // Level -1 is a warning: corrupt data, premature end. Treat it as an error
+    // so that a damaged file never yields a silently partial picture.
+    if (level < 0) onError(cinfo);
+}
+
+void onProgress(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor) {
+        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > MaxProgressiveScans) {
+            auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
+            std::snprintf(err->message, sizeof err->message, "too many progressive scans");
+            std::longjmp(err->jump, 1);
+        }
+    }
+}
+
+void installErrorHandler(TJpegError& err, j_common_ptr cinfo) {
+    cinfo->err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = onError;
+    err.mgr.emit_message = onMessage;
+    err.message[0] = 0;
+}
+
+struct TFileCloser {
+    void operator()(FILE* f) const { if (f) std::fclose(f); }
+};
+using TFile = std::unique_ptr<FILE, TFileCloser>;
+
+bool startsWith(const jpeg_saved_marker_ptr m, const char* id, std::size_t len) {
+    return m->data_length >= len && std::memcmp(m->data, id, len) == 0;
+}
+
+// IPTC sits in a Photoshop resource block (8BIM, id 0x0404) inside APP13.
+std::string iptcFromPhotoshopBlock(const uint8_t* p, std::size_t n) {
+    static const char header[] = "Photoshop 3.0";
+    if (n < sizeof header || std::memcmp(p, header, sizeof header) != 0) return {};
+    std::size_t pos = sizeof header;
+    while (pos + 12 <= n) {
+        if (std::memcmp(p + pos, "8BIM", 4) != 0) break;
+        const unsigned id = (p[pos + 4] << 8) | p[pos + 5];
+        const std::size_t nameLen = p[pos + 6];
+        std::size_t q = pos + 6 + ((nameLen + 2) & ~std::size_t(1));  // padded Pascal name
+        if (q + 4 > n) break;
+        const std::size_t size = (std::size_t(p[q]) << 24) | (p[q + 1] << 16) | (p[q + 2] << 8) | p[q + 3];
+        q += 4;
+        if (size > n - q) break;
+        if (id == 0x0404) return std::string(reinterpret_cast<const char*>(p + q), size);
+        pos = q + size + (size & 1);
+    }
+    return {};
+}
+
+}  // namespace
+
+TDecoded readJpeg(const std::string& path) {
+    TFile file(std::fopen(path.c_str(), "rb"));
+    if (!file) fail(path, "cannot be opened");
+
+    jpeg_decompress_struct cinfo;
+    TJpegError err;
+    installErrorHandler(err, reinterpret_cast<j_common_ptr>(&cinfo));
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = onProgress;
+
+    TDecoded out;
+    std::vector<uint8_t> row;
+    // Objects that must be released after a longjmp live outside its reach.
+    std::unique_ptr<TCmykConverter> converter;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        fail(path, std::string("is not a readable JPEG: ") + err.message);
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
+    jpeg_stdio_src(&cinfo, file.get());
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 13, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+
+    const int components = cinfo.num_components;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    if (cmyk)
+        cinfo.out_color_space = JCS_CMYK;
+    else if (cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    else
+        cinfo.out_color_space = JCS_RGB;
+
+    // Check the size before the decoder allocates anything large.
+    out.bitmap.allocate(cinfo.image_width, cinfo.image_height);
+    out.samplesPerPixel = cmyk ? 4 : components;
+    out.bitsPerSample = cinfo.data_precision;
+
+    for (auto m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && startsWith(m, "Exif\0\0", 6) && out.exifTiff.empty())
+            out.exifTiff.assign(reinterpret_cast<const char*>(m->data) + 6, m->data_length - 6);
+        else if (m->marker == JPEG_APP0 + 1 && startsWith(m, "http://ns.adobe.com/xap/1.0/", 29) && out.xmp.empty())
+            out.xmp.assign(reinterpret_cast<const char*>(m->data) + 29, m->data_length - 29);
+        else if (m->marker == JPEG_APP0 + 13 && out.iptcIim.empty())
+            out.iptcIim = iptcFromPhotoshopBlock(m->data, m->data_length);
+    }
+    JOCTET* icc = nullptr;
+    unsigned iccLen = 0;
+    if (jpeg_read_icc_profile(&cinfo, &icc, &iccLen) && icc) {
+        out.icc.assign(reinterpret_cast<const char*>(icc), iccLen);
+        std::free(icc);
+    }
+    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0) {
+        out.resX = cinfo.X_density;
+        out.resY = cinfo.Y_density;
+        out.resUnit = cinfo.density_unit == 1   ? TResolutionUnit::Inch
+                      : cinfo.density_unit == 2 ? TResolutionUnit::Centimetre
+                                                : TResolutionUnit::None;
+    }
+    // Photoshop writes Adobe CMYK with inverted ink values.
+    const bool inverted = cmyk && cinfo.saw_Adobe_marker;
+
+    jpeg_start_decompress(&cinfo);
+    TBitmap& bmp = out.bitmap;
+    const JDIMENSION width = cinfo.output_width;
+    if (cmyk) {
+        // Rows are converted in batches so one colour transform serves many.
+        converter = std::make_unique<TCmykConverter>(out.icc, inverted);
+        constexpr int Batch = 32;
+        row.resize(std::size_t(width) * 4 * Batch);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int64_t y0 = cinfo.output_scanline;
+            int got = 0;
+            while (got < Batch && cinfo.output_scanline < cinfo.output_height) {
+                JSAMPROW rows[1] = {row.data() + std::size_t(got) * width * 4};
+                got += int(jpeg_read_scanlines(&cinfo, rows, 1));
+            }
+            converter->convert(row.data(), bmp.scanline(y0), int64_t(got) * width);
+        }
+        out.icc.clear();  // the pixels are sRGB now
+    } else if (cinfo.output_components == 1) {
+        row.resize(width);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            uint8_t* d = bmp.scanline(cinfo.output_scanline);
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_read_scanlines(&cinfo, rows, 1);
+            for (JDIMENSION x = 0; x < width; ++x) d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = row[x];
+        }
+        out.icc.clear();  // a grey profile does not describe RGB pixels
+    } else {
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW rows[1] = {bmp.scanline(cinfo.output_scanline)};
+            jpeg_read_scanlines(&cinfo, rows, 1);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
+namespace {
+
+// Shared set-up of both encoders: 8-bit RGB, 4:4:4 sampling.
+void setUpCompressor(jpeg_compress_struct& cinfo, const TBitmap& bitmap, int quality, bool optimize,
+                     bool progressive) {
+    cinfo.image_width = JDIMENSION(bitmap.width());
+    cinfo.image_height = JDIMENSION(bitmap.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        cinfo.comp_info[i].h_samp_factor = 1;
+        cinfo.comp_info[i].v_samp_factor = 1;
+    }
+    cinfo.optimize_coding = optimize ? TRUE : FALSE;
+    if (progressive) jpeg_simple_progression(&cinfo);
+}
+
+void writeRows(jpeg_compress_struct& cinfo, const TBitmap& bitmap) {
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {const_cast<uint8_t*>(bitmap.scanline(cinfo.next_scanline))};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+}
+
+void checkEncodable(const TBitmap& bitmap, const std::string& path) {
+    if (bitmap.empty()) fail(path, "cannot be written: the picture is empty");
+    if (bitmap.width() > JPEG_MAX_DIMENSION || bitmap.height() > JPEG_MAX_DIMENSION)
+        fail(path, "cannot be written: the picture is too large for JPEG");
+}
+
+// The IPTC records wrapped as Photoshop resource 0x0404 for APP13.
+std::vector<uint8_t> photoshopBlockWithIptc(const std::vector<uint8_t>& iim) {
+    static const char header[] = "Photoshop 3.0";
+    std::vector<uint8_t> block(header, header + sizeof header);
+    const uint8_t resource[] = {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0};  // id, empty padded name
+    block.insert(block.end(), resource, resource + sizeof resource);
+    const uint32_t n = uint32_t(iim.size());
+    const uint8_t size[] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    block.insert(block.end(), size, size + 4);
+    block.insert(block.end(), iim.begin(), iim.end());
+    if (n & 1) block.push_back(0);
+    return block;
+}
+
+constexpr std::size_t MaxMarkerData = 65533;
+
+}  // namespace
+
+void writeJpeg(const std::string& path, const TBitmap& bitmap, const TIOParams& params) {
+    checkEncodable(bitmap, path);
+    const std::vector<uint8_t> exif = encodeExif(params, bitmap.width(), bitmap.height());
+    const std::vector<uint8_t> iim = encodeIptc(params.iptc);
+
+    TFile file(std::fopen(path.c_str(), "wb"));
+    if (!file) fail(path, "cannot be created");
+    jpeg_compress_struct cinfo;
+    TJpegError err;
+    installErrorHandler(err, reinterpret_cast<j_common_ptr>(&cinfo));
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        fail(path, std::string("cannot be written as JPEG: ") + err.message);
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file.get());
+    setUpCompressor(cinfo, bitmap, std::clamp(params.jpegQuality, 1, 100), params.jpegOptimize,
+                    params.jpegProgressive);
+    cinfo.write_JFIF_header = TRUE;
+    cinfo.density_unit = 1;
+    cinfo.X_density = UINT16(std::clamp(params.dpiX, 1, 65535));
+    cinfo.Y_density = UINT16(std::clamp(params.dpiY, 1, 65535));
+    jpeg_start_compress(&cinfo, TRUE);
+
+    if (!exif.empty() && exif.size() + 6 <= MaxMarkerData) {
+        std::vector<uint8_t> app1{'E', 'x', 'i', 'f', 0, 0};
+        app1.insert(app1.end(), exif.begin(), exif.end());
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
+    }
+    if (!params.xmpPacket.empty()) {
+        static const char ns[] = "http://ns.adobe.com/xap/1.0/";  // written with its NUL
+        std::vector<uint8_t> app1(ns, ns + sizeof ns);
+        app1.insert(app1.end(), params.xmpPacket.begin(), params.xmpPacket.end());
+        if (app1.size() <= MaxMarkerData)
+            jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
+    }
+    if (!params.iccProfile.empty())
+        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(params.iccProfile.data()),
+                               unsigned(params.iccProfile.size()));
+    if (!iim.empty()) {
+        const std::vector<uint8_t> app13 = photoshopBlockWithIptc(iim);
+        if (app13.size() <= MaxMarkerData)
+            jpeg_write_marker(&cinfo, JPEG_APP0 + 13, app13.data(), unsigned(app13.size()));
+    }
+    writeRows(cinfo, bitmap);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    FILE* raw = file.release();
+    if (std::ferror(raw) != 0 || std::fclose(raw) != 0) fail(path, "could not be written completely");
+}
+
+std::vector<uint8_t> encodeJpegToMemory(const TBitmap& bitmap, int quality) {
+    checkEncodable(bitmap, "(memory)");
+    jpeg_compress_struct cinfo;
+    TJpegError err;
+    installErrorHandler(err, reinterpret_cast<j_common_ptr>(&cinfo));
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        throw EImageError(std::string("JPEG encoding failed: ") + err.message);
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    setUpCompressor(cinfo, bitmap, quality, true, false);
+    jpeg_start_compress(&cinfo, TRUE);
+    writeRows(cinfo, bitmap);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+}  // namespace imagepack::codec

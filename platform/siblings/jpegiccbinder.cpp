@@ -1,0 +1,6 @@
+// Converts a JPEG to an output colour profile and embeds that profile.
+#include "platform/siblings/IccBinderMain.h"
+
+int main(int argc, char** argv) {
+    return siblings::runIccBinder(argc, argv, siblings::TIccBinderVariant::Jpeg);
+}

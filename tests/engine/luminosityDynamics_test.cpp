@@ -1,0 +1,141 @@
+// The luminosity and dynamics layers on small bitmaps made in memory; the
+// expected bytes are worked out by hand from the blend formulas.
+#include "engine/luminosityDynamics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using engine::TDynamicsParams;
+using imagepack::TBitmap;
+using imagepack::TImageView;
+using imagepack::TRGB;
+
+// A working view as the pipeline has it: layer 0 the original, layer 1 the
+// edited photo (here both the same flat or drawn bitmap).
+TImageView viewWith(const TBitmap& photo) {
+    TImageView view;
+    view.bitmap() = photo;
+    view.addLayer();
+    view.copyLayer(0, 1);
+    view.setCurrentLayer(1);
+    return view;
+}
+
+TBitmap flat(int64_t w, int64_t h, TRGB c) {
+    TBitmap b;
+    b.allocate(w, h);
+    b.fill(c);
+    return b;
+}
+
+TEST(LuminosityLayer, TheLayerIsTheInverseOfTheMeansLowByte) {
+    EXPECT_EQ(engine::luminosityLayerGrey(64), 191);
+    EXPECT_EQ(engine::luminosityLayerGrey(128), 127);
+    EXPECT_EQ(engine::luminosityLayerGrey(0), 255);
+    EXPECT_EQ(engine::luminosityLayerGrey(255), 0);
+    EXPECT_EQ(engine::luminosityLayerGrey(256 + 64), 191) << "only the low byte counts";
+}
+
+TEST(LuminosityLayer, SoftFadesTheInverseGreyInAtHalfStrength) {
+    struct Case {
+        TRGB photo;
+        int32_t mean;
+        TRGB expected;
+    };
+    // Mean 64 gives the layer 191. For b = 64: m = 191*64 div 256 = 47,
+    // s = 255 - 64*191 div 256 = 208, f = 47 + (161*64 >> 8) = 87;
+    // 0.5*87 + 0.5*64 = 75.5 -> 76 (half to even).
+    // b = 0: f = 0, 0.  b = 200: m = 149, s = 255 - 55*64 div 256 = 242,
+    // f = 149 + (93*200 >> 8) = 221, (221 + 200) / 2 = 210.5 -> 210.
+    // A white photo under any layer: XFader(t, 255) >= 254 and the white
+    // photo with mean 255 (layer 0): m = 0, s = 255, f = 0 + (255*255 >> 8)
+    // = 254; (254 + 255) / 2 = 254.5 -> 254.
+    const Case cases[] = {
+        {{64, 64, 64}, 64, {76, 76, 76}},
+        {{0, 0, 0}, 64, {0, 0, 0}},
+        {{200, 0, 64}, 64, {210, 0, 76}},
+        {{255, 255, 255}, 255, {254, 254, 254}},
+    };
+    for (const Case& c : cases) {
+        TImageView view = viewWith(flat(4, 3, c.photo));
+        engine::blendLuminosityLayer(view, c.mean);
+        EXPECT_EQ(view.layerCount(), 2) << "the work layer is merged and removed";
+        EXPECT_EQ(view.currentLayerIndex(), 1);
+        EXPECT_EQ(view.layer(1).bitmap.pixel(2, 1), c.expected)
+            << int(c.photo.r) << "," << int(c.photo.g) << "," << int(c.photo.b) << " mean " << c.mean;
+        EXPECT_EQ(view.layer(0).bitmap.pixel(2, 1), c.photo) << "the original stays";
+    }
+}
+
+TEST(DynamicsLayer, LevelZeroLeavesTheEditedPhotoUnchanged) {
+    TBitmap photo;
+    photo.allocate(500, 300);
+    for (int64_t y = 0; y < 300; ++y)
+        for (int64_t x = 0; x < 500; ++x) photo.setPixel(x, y, TRGB{uint8_t(x / 2), uint8_t(y), uint8_t((x + y) / 4)});
+    for (bool deep : {true, false}) {
+        TImageView view = viewWith(photo);
+        engine::blendDynamicsLayer(view, TDynamicsParams{0, 9, deep});
+        EXPECT_EQ(view.layerCount(), 2);
+        EXPECT_EQ(view.layer(1).bitmap, photo) << "deep " << deep;
+    }
+}
+
+TEST(DynamicsLayer, DeepOverlaysAndOtherwiseSoftFadesTheInvertedGrey) {
+    // A flat photo (100, 100, 100) stays flat through the small copy, the
+    // blur and both resamplings; grey 100 inverted is 155.
+    // Overlay, b = 100 < 128: (100*155) >> 7 = 121.
+    // XFader: m = 155*100 div 256 = 60, s = 255 - 155*100 div 256 = 195,
+    // f = 60 + (135*100 >> 8) = 112.
+    // Level 50 with overlay: 0.5*121 + 0.5*100 = 110.5 -> 110.
+    struct Case {
+        int32_t level;
+        bool deep;
+        uint8_t expected;
+    };
+    for (const Case c : {Case{100, true, 121}, Case{100, false, 112}, Case{50, true, 110}}) {
+        TImageView view = viewWith(flat(640, 480, {100, 100, 100}));
+        engine::blendDynamicsLayer(view, TDynamicsParams{c.level, 9, c.deep});
+        EXPECT_EQ(view.layer(1).bitmap.pixel(320, 240), (TRGB{c.expected, c.expected, c.expected}))
+            << "level " << c.level << " deep " << c.deep;
+        EXPECT_EQ(view.layer(1).bitmap.pixel(0, 0), (TRGB{c.expected, c.expected, c.expected}));
+    }
+}
+
+TEST(DynamicsLayer, ColourIsGreyedBeforeTheInversion) {
+    // (200, 100, 50): HSL lightness (200 + 50) / 2 = 125, inverted 130; a
+    // normal layer would carry colour, the grey one adds none: each channel
+    // is overlaid with the same 130.
+    // r = 200 >= 128: 255 - ((125*55) >> 7) = 255 - 53 = 202;
+    // g = 100: (100*130) >> 7 = 101; b = 50: (50*130) >> 7 = 50.
+    TImageView view = viewWith(flat(400, 100, {200, 100, 50}));
+    engine::blendDynamicsLayer(view, TDynamicsParams{100, 9, true});
+    EXPECT_EQ(view.layer(1).bitmap.pixel(200, 50), (TRGB{202, 101, 50}));
+}
+
+TEST(DynamicsLayer, BrightensShadowsAndDarkensHighlightsLocally) {
+    // Left half dark, right half bright: far from the edge each side is
+    // pulled towards the middle; the photo keeps its size.
+    TBitmap photo;
+    photo.allocate(1200, 400);
+    for (int64_t y = 0; y < 400; ++y)
+        for (int64_t x = 0; x < 1200; ++x) photo.setPixel(x, y, x < 600 ? TRGB{40, 40, 40} : TRGB{220, 220, 220});
+    TImageView view = viewWith(photo);
+    engine::blendDynamicsLayer(view, TDynamicsParams{100, 9, false});
+    const TBitmap& out = view.layer(1).bitmap;
+    ASSERT_EQ(out.width(), 1200);
+    ASSERT_EQ(out.height(), 400);
+    EXPECT_GT(out.pixel(50, 200).r, 40);
+    EXPECT_LT(out.pixel(1150, 200).r, 220);
+}
+
+TEST(DynamicsLayer, APhotoNarrowerThanTheWorkWidthComesBackAtItsOwnSize) {
+    TImageView view = viewWith(flat(100, 37, {100, 100, 100}));
+    engine::blendDynamicsLayer(view, TDynamicsParams{100, 9, true});
+    EXPECT_EQ(view.layer(1).bitmap.width(), 100);
+    EXPECT_EQ(view.layer(1).bitmap.height(), 37);
+    EXPECT_EQ(view.layer(1).bitmap.pixel(99, 36), (TRGB{121, 121, 121}));
+    EXPECT_EQ(view.layerCount(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Whole-program runs of hueleveller with the real ImageMagick of the
+// program folder, on photos made by the test. Each test gives the tool a
+// private temporary folder (TMPDIR) so that it can check nothing is left.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "helpers/CommandLine.h"
+#include "helpers/WinExecAndWaitU.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+struct Ratios {
+    double red = 0, green = 0, blue = 0;
+};
+
+class Hueleveller : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tmp = dir.file("tool tmp");
+        fs::create_directory(tmp);
+        hadTmp = std::getenv("TMPDIR") != nullptr;
+        if (hadTmp) oldTmp = std::getenv("TMPDIR");
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadTmp)
+            ::setenv("TMPDIR", oldTmp.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+    // A photo made by ImageMagick from its own arguments (output last).
+    std::string makePhoto(const std::string& name, std::vector<std::string> convertArgs) {
+        const std::string path = dir.file(name);
+        convertArgs.push_back(path);
+        const auto run = testsupport::runProgram("convert", convertArgs);
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_TRUE(fs::exists(path)) << name;
+        return path;
+    }
+
+    testsupport::TProgramRun run(const std::vector<std::string>& args) {
+        return testsupport::runProgram("hueleveller", args);
+    }
+
+    static Ratios readRatios(const std::string& ini) {
+        const rtl::TIniFile file(ini);
+        Ratios r;
+        r.red = rtl::StrToFloat(file.ReadString("coeff", "redratio_value", "missing"));
+        r.green = rtl::StrToFloat(file.ReadString("coeff", "greenratio_value", "missing"));
+        r.blue = rtl::StrToFloat(file.ReadString("coeff", "blueratio_value", "missing"));
+        return r;
+    }
+
+    bool toolTmpEmpty() const { return fs::is_empty(tmp); }
+
+    TempDir dir;
+    std::string tmp;
+    bool hadTmp = false;
+    std::string oldTmp;
+};
+
+// ---------------------------------------------------------------------
+// Wrong calls
+
+TEST_F(Hueleveller, WrongNumberOfParametersPrintsOnlyTheBanner) {
+    const std::string photo = makePhoto("p.png", {"-size", "20x20", "xc:white"});
+    const std::string result = dir.file("r.ini");
+    const std::vector<std::vector<std::string>> calls = {
+        {}, {photo}, {photo, result, "extra"}};
+    for (const auto& args : calls) {
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, "Vantorell Engine White Balance Tool 1.0\n");
+        EXPECT_FALSE(fs::exists(result));
+        EXPECT_TRUE(toolTmpEmpty()) << "no work folder for a wrong call";
+    }
+}
+
+// ---------------------------------------------------------------------
+// Measurements
+
+TEST_F(Hueleveller, BlueCastInTheHighlightsLiftsRedAndGreenAboveBlue) {
+    // Highlights (216, 224, 255) fading to dark grey: the brightest,
+    // least saturated pixels are bluish white.
+    const std::string photo =
+        makePhoto("cast.png", {"-size", "120x90", "gradient:#D8E0FF-#202020"});
+    const std::string result = dir.file("r.ini");
+    const auto r = run({photo, result});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "");
+    const Ratios k = readRatios(result);
+    EXPECT_GT(k.red, k.blue);
+    EXPECT_GT(k.green, k.blue);
+    EXPECT_GT(k.red, k.green);
+    EXPECT_GE(k.blue, 1.0);
+    // About 255/216 and 255/224 on the mask's pixels.
+    EXPECT_NEAR(k.red, 255.0 / 216.0, 0.03);
+    EXPECT_NEAR(k.green, 255.0 / 224.0, 0.03);
+    EXPECT_NEAR(k.blue, 1.0, 0.01);
+    EXPECT_TRUE(toolTmpEmpty()) << "the work folder must be gone";
+}
+
+TEST_F(Hueleveller, DegeneratePhotosAndMissingConvertGiveOneForEveryChannel) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> convertArgs;
+    };
+    const Case cases[] = {
+        {"pure white", {"-size", "40x30", "xc:white"}},
+        {"flat grey", {"-size", "40x30", "xc:#808080"}},
+        {"flat colour", {"-size", "40x30", "xc:#C04020"}},
+        {"black", {"-size", "40x30", "xc:black"}},
+    };
+    for (const Case& c : cases) {
+        const std::string photo = makePhoto("p.png", c.convertArgs);
+        const std::string result = dir.file("r.ini");
+        fs::remove(result);
+        const auto r = run({photo, result});
+        EXPECT_EQ(r.status, 0) << c.what;
+        const Ratios k = readRatios(result);
+        EXPECT_NEAR(k.red, 1.0, 1e-9) << c.what;
+        EXPECT_NEAR(k.green, 1.0, 1e-9) << c.what;
+        EXPECT_NEAR(k.blue, 1.0, 1e-9) << c.what;
+        EXPECT_TRUE(toolTmpEmpty()) << c.what;
+    }
+}
+
+TEST_F(Hueleveller, WithoutConvertBesideItEveryRatioIsOne) {
+    // The tool finds convert beside itself: a lone copy has none.
+    const std::string alone = dir.file("alone");
+    fs::create_directory(alone);
+    fs::copy_file(testsupport::programFolder() + "/hueleveller", alone + "/hueleveller");
+    const std::string photo =
+        makePhoto("cast.png", {"-size", "60x40", "gradient:#D8E0FF-#202020"});
+    const std::string result = dir.file("r.ini");
+    const auto started = helpers::runAndWait(
+        helpers::makeCommandLine({alone + "/hueleveller", photo, result}));
+    ASSERT_TRUE(started.started);
+    EXPECT_EQ(started.exitStatus, 0);
+    const std::string text = testsupport::readAll(result);
+    EXPECT_EQ(text, "[coeff]\r\nredratio_value=1\r\ngreenratio_value=1\r\nblueratio_value=1\r\n");
+    EXPECT_TRUE(toolTmpEmpty());
+}
+
+// ---------------------------------------------------------------------
+// The result file
+
+TEST_F(Hueleveller, ExistingResultFileKeepsItsOtherContent) {
+    const std::string photo = makePhoto("p.png", {"-size", "20x20", "xc:white"});
+    const std::string result = dir.write(
+        "r.ini", "[before]\r\nkeep=this one\r\n[coeff]\r\nredratio_value=9\r\nother=stays\r\n[after]\r\nx=1\r\n");
+    ASSERT_EQ(run({photo, result}).status, 0);
+    const rtl::TIniFile file(result);
+    EXPECT_EQ(file.ReadString("before", "keep", ""), "this one");
+    EXPECT_EQ(file.ReadString("coeff", "other", ""), "stays");
+    EXPECT_EQ(file.ReadString("after", "x", ""), "1");
+    EXPECT_EQ(file.ReadString("coeff", "redratio_value", ""), "1");
+    EXPECT_EQ(file.ReadString("coeff", "blueratio_value", ""), "1");
+}
+
+TEST_F(Hueleveller, PathsWithBlanksEverywhere) {
+    // Input, result and the work folder (under "tool tmp") all hold blanks.
+    const std::string sub = dir.file("my photos");
+    fs::create_directory(sub);
+    const std::string photo = makePhoto("my photos/cast photo.png",
+                                        {"-size", "60x40", "gradient:#D8E0FF-#202020"});
+    const std::string result = sub + "/white balance.ini";
+    ASSERT_EQ(run({photo, result}).status, 0);
+    const Ratios k = readRatios(result);
+    EXPECT_GT(k.red, k.blue);
+    EXPECT_GT(k.green, k.blue);
+    EXPECT_TRUE(toolTmpEmpty());
+}
+
+TEST_F(Hueleveller, RelativeInputPathIsTheFileNotAnOption) {
+    // A name that ImageMagick would otherwise read as an option.
+    const std::string photo = makePhoto("-cast.png", {"-size", "60x40", "gradient:#D8E0FF-#202020"});
+    const std::string result = dir.file("r.ini");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const auto r = run({"-cast.png", result});
+    fs::current_path(before);
+    ASSERT_EQ(r.status, 0);
+    const Ratios k = readRatios(result);
+    EXPECT_GT(k.red, k.blue);
+}
+
+TEST_F(Hueleveller, DecimalPointWhateverTheLocale) {
+    const std::string photo =
+        makePhoto("cast.png", {"-size", "60x40", "gradient:#D8E0FF-#202020"});
+    const std::string result = dir.file("r.ini");
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    const auto r = run({photo, result});
+    if (old)
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    ASSERT_EQ(r.status, 0);
+    const rtl::TIniFile file(result);
+    const std::string red = file.ReadString("coeff", "redratio_value", "");
+    EXPECT_NE(red.find('.'), std::string::npos) << red;
+    EXPECT_EQ(red.find(','), std::string::npos) << red;
+    // At most 15 significant digits.
+    std::size_t digits = 0;
+    for (char c : red) digits += (c >= '0' && c <= '9');
+    EXPECT_LE(digits, 15u) << red;
+    EXPECT_GT(rtl::StrToFloat(red), 1.0);
+}
+
+TEST_F(Hueleveller, UnwritableResultIsOneErrorLineAndNoWorkFolderLeft) {
+    const std::string photo = makePhoto("p.png", {"-size", "20x20", "xc:white"});
+    const std::string result = dir.file("no such folder/r.ini");
+    const auto r = run({photo, result});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output.rfind("EFCreateError: ", 0), 0u) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1);
+    EXPECT_FALSE(fs::exists(result));
+    EXPECT_TRUE(toolTmpEmpty());
+}
+
+}  // namespace

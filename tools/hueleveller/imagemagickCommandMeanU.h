@@ -1,0 +1,40 @@
+#pragma once
+// A channel worker of the white-balance tool: multiplies one channel by
+// the mask, measures the mean and turns it into the channel's ratio.
+#include <string>
+
+#include "helpers/CommandLine.h"
+#include "tools/hueleveller/ToolThread.h"
+
+namespace hueleveller {
+
+// The factor that lifts a channel's mean over the mask pixels to full
+// scale: maskMean / channelMean, both in percent of full scale. A channel
+// that is 0 on every mask pixel gets 1. So does every degenerate case that
+// would otherwise write 0, infinity or NaN and black out the channel: no
+// mask pixel (maskMean not above 0) or a result that is not finite and
+// positive.
+double channelRatio(double maskMean, double channelMean);
+
+class TimagemagickCommandMean : public TToolThread {
+public:
+    ~TimagemagickCommandMean() override { WaitFor(); }
+
+    helpers::TCommandLine commandline1;  // channel times mask
+    helpers::TCommandLine commandline2;  // its mean into mean_file
+    // Input: the mask's mean, copied in before the worker starts.
+    double maskmean_value = 0.0;
+    // The masked channel's mean in percent of full scale.
+    double mean_value = 0.0;
+    // Result; stays 1 when the measurement fails.
+    double ratio_value = 1.0;
+    std::string mean_file;
+    // The channel's mean over the mask pixels in percent of full scale.
+    double average_value = 0.0;
+    bool measured = false;
+
+protected:
+    void Execute() override;
+};
+
+}  // namespace hueleveller
