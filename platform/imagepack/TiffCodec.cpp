@@ -186,6 +186,9 @@ uint16_t compressionTag(TTiffCompression c) {
 // that libtiff wrote.
 void addMetadata(const std::string& path, const TBitmap& bitmap, const TIOParams& params) {
     Exiv2::ExifData exif = exifForOutput(params, bitmap.width(), bitmap.height());
+    // In a TIFF the EXIF thumbnail would become a second directory, which
+    // readers take for a broken second page: TIFFs carry no thumbnail.
+    Exiv2::ExifThumb(exif).erase();
     const bool hasExif = !params.exif.empty();
     if (!hasExif && params.iptc.empty() && params.xmpPacket.empty()) return;
     initialiseMetadataLibrary();

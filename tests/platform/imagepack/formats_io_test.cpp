@@ -6,6 +6,7 @@
 #include "IoTestSupport.h"
 #include "platform/imagepack/ImageIO.h"
 #include "platform/imagepack/ImageView.h"
+#include "platform/imagepack/Thumbnail.h"
 
 using namespace imagepack;
 using namespace imagepack::iotest;
@@ -254,3 +255,24 @@ TEST_F(FormatsIO, PsdLayerNamesKeepTheirUnicodeForm) {
     EXPECT_EQ(exifTag(path, "LayerUnicodeNames", tmp.path()), "Photo \xC3\xA9" "dit\xC3\xA9");
     EXPECT_EQ(exifTag(path, "LayerNames", tmp.path()), "Photo __dit__");
 }
+
+namespace {
+
+// An EXIF thumbnail in a TIFF would be a second directory that readers take
+// for a broken second page; the TIFF keeps the EXIF tags and one picture.
+TEST(TiffWriter, CarriesExifButNoThumbnailDirectory) {
+    TempFolder tmp;
+    const std::string jpeg = tmp.file("in.jpg");
+    runTool("convert", {"-size", "120x80", "gradient:red-blue", jpeg}, tmp.path());
+    runTool("exiftool", {"-q", "-overwrite_original", "-Make=Testmaker", jpeg}, tmp.path());
+    TImageView view;
+    view.loadFromFile(jpeg);
+    updateExifThumbnail(view.bitmap(), view.params());
+    const std::string tiff = tmp.file("out.tif");
+    view.saveToFileTiff(tiff);
+    EXPECT_EQ(runTool("identify", {"-format", "%n", tiff}, tmp.path()), "1");
+    EXPECT_EQ(exifTag(tiff, "Make", tmp.path()), "Testmaker");
+    EXPECT_EQ(exifTag(tiff, "IFD1:ThumbnailLength", tmp.path()), "");
+}
+
+}  // namespace

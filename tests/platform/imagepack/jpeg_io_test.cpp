@@ -201,12 +201,12 @@ TEST_F(JpegIO, MetadataSurvivesJpegToJpegAndJpegToTiff) {
         EXPECT_EQ(exifTag(out, "Software", tmp.path()), "Vantorell Engine V12.16") << out;
         EXPECT_EQ(exifTag(out, "XResolution", tmp.path()), "300") << out;
         EXPECT_EQ(exifTag(out, "ResolutionUnit", tmp.path()), "inches") << out;
-        // The regenerated thumbnail: 400 x 300 fits 160 x 120.
-        const std::string thumb = tmp.file("thumb.jpg");
-        runTool("exiftool", {"-b", "-ThumbnailImage", out, "-W", thumb}, tmp.path());
-        EXPECT_EQ(rtl::Trim(runTool("identify", {"-format", "%w %h", thumb}, tmp.path())), "160 120") << out;
-        std::remove(thumb.c_str());
     }
+    // The regenerated thumbnail: 400 x 300 fits 160 x 120. (A TIFF carries
+    // none: it would be a second directory.)
+    const std::string thumb = tmp.file("thumb.jpg");
+    runTool("exiftool", {"-b", "-ThumbnailImage", jpegOut, "-W", thumb}, tmp.path());
+    EXPECT_EQ(rtl::Trim(runTool("identify", {"-format", "%w %h", thumb}, tmp.path())), "160 120");
     setSoftwareName("");
 }
 
