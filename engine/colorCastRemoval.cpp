@@ -114,10 +114,10 @@ double areaShare(const imagepack::TBitmap& bitmap, int32_t start, int32_t stop) 
 
 double highlightShareRatio(const imagepack::TBitmap& original, const imagepack::TBitmap& corrected,
                            const THighlightGuard& guard) {
-    const int32_t start = std::clamp(guard.areaStart, 0, 255);
-    const int32_t stop = std::clamp(guard.areaStop, 0, 255);
-    double share0 = areaShare(original, start, stop);
-    const double share1 = areaShare(corrected, start, stop);
+    // Levels outside 0..255 hold no pixel: an area beyond them counts
+    // nothing (pulling its bounds in would count level 0 or 255 instead).
+    double share0 = areaShare(original, guard.areaStart, guard.areaStop);
+    const double share1 = areaShare(corrected, guard.areaStart, guard.areaStop);
     if (share0 == 0.0) share0 = 0.0001;
     return share1 / share0 * 100.0;
 }

@@ -57,7 +57,7 @@ TColorCastTable colorCastTable(long double k, int32_t Intensity);
 void removeColorCast(imagepack::TBitmap& bitmap, const TWhiteBalanceCoefficients& k, int32_t Intensity);
 
 // The area of the highlight guard: grey levels areaStart..areaStop, both
-// included and clamped to 0..255; the guard trips when the corrected
+// included (levels outside 0..255 hold no pixel); the guard trips when the corrected
 // bitmap's share of pixels in the area, in percent of the original's share,
 // exceeds the tolerance. An original with no pixel in the area counts as
 // a share of 0.0001 %.

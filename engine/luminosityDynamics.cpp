@@ -1,6 +1,10 @@
 #include "engine/luminosityDynamics.h"
 
+#include <vector>
+
+#include "platform/imagepack/Blend.h"
 #include "platform/imagepack/Blur.h"
+#include "platform/imagepack/ChannelLuts.h"
 #include "platform/imagepack/ColorOps.h"
 #include "platform/imagepack/LayerMerge.h"
 #include "platform/imagepack/Resample.h"
@@ -17,16 +21,37 @@ int addWorkLayerOverEdited(TImageView& view) {
     return view.addLayer();
 }
 
-}  // namespace
-
-uint8_t luminosityLayerGrey(int32_t meanBrightness) {
-    // Only the low byte counts, as for every byte the settings hand over.
-    const uint8_t grey = uint8_t(uint32_t(meanBrightness) & 0xFFu);
-    return uint8_t(255 - grey);
+// Both layers are merged as work layers at (0, 0) without alpha. Over an
+// edited layer at (0, 0) that merge is a function of each channel's two
+// values alone, so it can be applied as a table instead of through a
+// whole-photo layer. Anything else takes the layer road.
+bool mergeIsTableOfChannels(const imagepack::TImageLayer& edited, imagepack::TBlendOperation operation) {
+    return edited.posX == 0 && edited.posY == 0 && !imagepack::isWholePixelOperation(operation);
 }
 
-void blendLuminosityLayer(TImageView& view, int32_t meanBrightness) {
-    const uint8_t grey = luminosityLayerGrey(meanBrightness);
+// The merge of upper value t over lower value b at entry
+// ((t - firstUpper) << 8) | b, for upperCount upper values from firstUpper
+// on. Made by the merge itself on a small pair of bitmaps, so the table
+// gives exactly what merging a work layer gives.
+std::vector<uint8_t> mergeTable(double opacity, imagepack::TBlendOperation operation, int firstUpper, int upperCount) {
+    imagepack::TBitmap lower(256, upperCount), upper(256, upperCount);
+    for (int row = 0; row < upperCount; ++row)
+        for (int b = 0; b < 256; ++b) {
+            const uint8_t t = uint8_t(firstUpper + row);
+            lower.setPixel(b, row, imagepack::TRGB{uint8_t(b), uint8_t(b), uint8_t(b)});
+            upper.setPixel(b, row, imagepack::TRGB{t, t, t});
+        }
+    imagepack::TBlendParams params;  // a fresh layer's transparency, at (0, 0)
+    params.opacity = opacity;
+    params.operation = operation;
+    imagepack::blendBitmap(lower, upper, params);
+    std::vector<uint8_t> table(std::size_t(upperCount) * 256);
+    for (int row = 0; row < upperCount; ++row)
+        for (int b = 0; b < 256; ++b) table[std::size_t(row) * 256 + std::size_t(b)] = lower.scanline(row)[3 * b];
+    return table;
+}
+
+void blendLuminosityThroughWorkLayer(TImageView& view, uint8_t grey) {
     const int work = addWorkLayerOverEdited(view);
     imagepack::TImageLayer& layer = view.layer(work);
     layer.bitmap.fill(imagepack::TRGB{grey, grey, grey});
@@ -35,8 +60,7 @@ void blendLuminosityLayer(TImageView& view, int32_t meanBrightness) {
     imagepack::mergeLayersRemovingUpper(view, 1, work);
 }
 
-void blendDynamicsLayer(TImageView& view, const TDynamicsParams& params) {
-    if (view.layer(1).bitmap.empty()) return;
+void blendDynamicsThroughWorkLayer(TImageView& view, const TDynamicsParams& params) {
     const int work = addWorkLayerOverEdited(view);
     const imagepack::TBitmap& edited = view.layer(1).bitmap;
     const int64_t width = int64_t(edited.width());
@@ -52,6 +76,66 @@ void blendDynamicsLayer(TImageView& view, const TDynamicsParams& params) {
     layer.opacity = double(params.level) / 100.0;
     layer.operation = params.deep ? imagepack::ielOverlay : imagepack::ielXFader;
     imagepack::mergeLayersRemovingUpper(view, 1, work);
+}
+
+}  // namespace
+
+uint8_t luminosityLayerGrey(int32_t meanBrightness) {
+    // Only the low byte counts, as for every byte the settings hand over.
+    const uint8_t grey = uint8_t(uint32_t(meanBrightness) & 0xFFu);
+    return uint8_t(255 - grey);
+}
+
+void blendLuminosityLayer(TImageView& view, int32_t meanBrightness) {
+    const uint8_t grey = luminosityLayerGrey(meanBrightness);
+    imagepack::TImageLayer& edited = view.layer(1);
+    if (!mergeIsTableOfChannels(edited, imagepack::ielXFader)) {
+        blendLuminosityThroughWorkLayer(view, grey);
+        return;
+    }
+    // A uniform layer: the merge is one table per channel, no layer needed.
+    view.setCurrentLayer(1);
+    const std::vector<uint8_t> row = mergeTable(0.5, imagepack::ielXFader, grey, 1);
+    imagepack::TChannelLut lut;
+    for (std::size_t b = 0; b < 256; ++b) lut[b] = row[b];
+    imagepack::applyChannelLuts(edited.bitmap, lut, lut, lut);
+}
+
+void blendDynamicsLayer(TImageView& view, const TDynamicsParams& params) {
+    if (view.layer(1).bitmap.empty()) return;
+    imagepack::TImageLayer& edited = view.layer(1);
+    const imagepack::TBlendOperation operation = params.deep ? imagepack::ielOverlay : imagepack::ielXFader;
+    if (edited.bitmap.hasAlpha() || !mergeIsTableOfChannels(edited, operation)) {
+        blendDynamicsThroughWorkLayer(view, params);
+        return;
+    }
+    view.setCurrentLayer(1);
+    imagepack::TBitmap& photo = edited.bitmap;
+
+    imagepack::TBitmap small;
+    imagepack::resampleTo(photo, small, DynamicsWorkWidth, -1, imagepack::rfNone);
+    imagepack::blur(small, double(params.blur));
+    imagepack::hslVar(small, 0.0, -100.0, 0.0);
+    imagepack::negative(small);
+
+    // The small layer is grey now: its three channels are equal, and so are
+    // the three channels of its scaled copy. One channel is scaled, and each
+    // finished row is merged into the photo at once instead of being kept
+    // as a photo-sized layer.
+    std::vector<uint8_t> grey(std::size_t(small.pixelCount()));
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = small.data()[3 * i];
+    const std::vector<uint8_t> table = mergeTable(double(params.level) / 100.0, operation, 0, 256);
+    const int64_t width = photo.width();
+    imagepack::resamplePlaneRows(grey.data(), small.width(), small.height(), 1, width, photo.height(),
+                                 imagepack::rfLanczos3, [&](int64_t y, const uint8_t* upper) {
+                                     uint8_t* p = photo.scanline(y);
+                                     for (int64_t x = 0; x < width; ++x, p += 3) {
+                                         const uint8_t* merged = table.data() + (std::size_t(upper[x]) << 8);
+                                         p[0] = merged[p[0]];
+                                         p[1] = merged[p[1]];
+                                         p[2] = merged[p[2]];
+                                     }
+                                 });
 }
 
 }  // namespace engine

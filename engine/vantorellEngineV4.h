@@ -262,8 +262,9 @@ private:
     void saveJpegFromTiffInput();
     void saveTiffFromJpegInput();
     void saveColorManaged(bool jpegVariant);
-    // Extracts the input's resource block; the block file name when there
-    // is one, else "" (an empty block file is deleted at once).
+    // Extracts the input's resource block; the block file name, or "" when
+    // gm left it empty (the empty file is deleted at once). A missing block
+    // file counts as present.
     std::string extractResourceBlock();
     void embedResourceBlock(const std::string& file, const std::string& blockFile);
     void finishColorManagedFile(const std::string& managed, const std::string& metadataSource);

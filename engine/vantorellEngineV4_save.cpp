@@ -239,8 +239,12 @@ void TVantorellEngine::saveColorManaged(bool jpegVariant) {
     const std::string ext = jpegVariant ? ".jpg" : ".tif";
     const std::string variant = jpegVariant ? "jpeg" : "tiff";
     // The JPEG tool leaves an empty file on failure, the TIFF tool a stub
-    // or nothing.
+    // or nothing. The JPEG road tries its fallbacks only after an empty
+    // result: a missing one means the tool never ran.
     const int64_t minimumSize = jpegVariant ? 1 : 20;
+    auto needsFallback = [&](const std::string& result) {
+        return jpegVariant ? FileSizeByName(result) == 0 : !usableResult(result, minimumSize);
+    };
     const std::string source = temps.make(ext);
     const std::string managed = temps.make(ext);
 
@@ -258,8 +262,8 @@ void TVantorellEngine::saveColorManaged(bool jpegVariant) {
     }
 
     run(buildCmsCommand(source, managed, variant));
-    if (!usableResult(managed, minimumSize)) run(buildCmsCommandCmykSource(source, managed, variant));
-    if (!usableResult(managed, minimumSize)) {
+    if (needsFallback(managed)) run(buildCmsCommandCmykSource(source, managed, variant));
+    if (needsFallback(managed)) {
         const int32_t samples = imageToProcess.params().samplesPerPixel;
         if (!jpegVariant) {
             const std::string repaired = temps.make(".tif");
@@ -375,8 +379,10 @@ std::string TVantorellEngine::extractResourceBlock() {
     TCommandLine command =
         graphicsmagick::extract8bim(utilProgram("gm"), rtl::ExpandFileName(inputImageFilename), block);
     run(command);
-    // gm leaves an empty file, or none at all, when the input has no block.
-    if (FileSizeByName(block) <= 0) {
+    // gm leaves an empty file when the input has no block. No file at all
+    // means gm did not run: the block still counts as present, and the
+    // embedding that follows simply leaves its target as it was.
+    if (FileSizeByName(block) == 0) {
         rtl::DeleteFile(block);
         return {};
     }
@@ -435,7 +441,7 @@ void TVantorellEngine::exifCopyMetadata(const std::string& source, const std::st
         .arg("-codedcharacterset=utf8")
         .arg("-charset")
         .arg("iptc=")
-        .arg("-overwrite_original", " -overwrite_original ")
+        .arg("-overwrite_original", " -overwrite_original")
         .arg(destination);
     run(command);
 }

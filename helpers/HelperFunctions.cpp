@@ -101,6 +101,19 @@ std::string hexOf(const GuidBytes& bytes, std::size_t from, std::size_t to) {
     return text;
 }
 
+// ---- text --------------------------------------------------------------
+
+// Length in UTF-16 units, the measure of the original platform's texts: a
+// character beyond the basic plane (four UTF-8 bytes) counts twice.
+std::size_t utf16Length(std::string_view utf8) {
+    std::size_t count = 0;
+    for (char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) count += byte >= 0xF0 ? 2 : 1;
+    }
+    return count;
+}
+
 // ---- folders -----------------------------------------------------------
 
 // mkdir -p with the given mode for the folders it makes; true when the
@@ -240,7 +253,10 @@ uint32_t ColorTextToColor(std::string_view text) {
             converted += text[i++];
         }
     }
-    if (converted.size() != 7 || converted.front() != '$') return 0;
+    // Seven characters, not bytes: a text holding a letter beyond ASCII is
+    // judged by its length in characters like any other.
+    if (utf16Length(converted) != 7 || converted.front() != '$') return 0;
+    if (converted.size() != 7) throw rtl::EConvertError("'" + converted + "' is not a valid integer value");
 
     // "$" + blue + green + red, read as one hexadecimal number.
     std::string swapped = "$" + converted.substr(5, 2) + converted.substr(3, 2) + converted.substr(1, 2);

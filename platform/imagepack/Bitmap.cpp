@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -21,12 +23,63 @@ void checkSize(int64_t width, int64_t height) {
 }
 
 constexpr std::size_t HugePage = std::size_t(2) << 20;
+constexpr std::size_t LargePlane = 4 * HugePage;  // planes from here on are kept for reuse
+
+std::size_t roundedToHugePages(std::size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
+
+// Freed large planes, kept for the next plane of the same size. A photo's
+// road makes and drops work layers of the photo's size again and again,
+// and every fresh plane makes the kernel fault in and clear each of its
+// pages: more work than most steps that use it. A plane of another size
+// first releases everything kept, so the process never holds more memory
+// than it held while the kept planes were in use.
+class TPlaneCache {
+public:
+    void* take(std::size_t rounded) {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < count_; ++i)
+            if (kept_[i].bytes == rounded) {
+                void* p = kept_[i].data;
+                kept_[i] = kept_[--count_];
+                return p;
+            }
+        releaseAllLocked();
+        return nullptr;
+    }
+    bool keep(void* p, std::size_t rounded) {
+        std::lock_guard lock(mutex_);
+        if (count_ == kept_.size()) return false;
+        kept_[count_++] = {p, rounded};
+        return true;
+    }
+
+private:
+    struct TKept {
+        void* data;
+        std::size_t bytes;
+    };
+    void releaseAllLocked() {
+        for (std::size_t i = 0; i < count_; ++i) std::free(kept_[i].data);
+        count_ = 0;
+    }
+    std::mutex mutex_;
+    std::array<TKept, 3> kept_{};
+    std::size_t count_ = 0;
+};
+
+// Never destroyed: bitmaps with static storage may be freed after every
+// other static object is gone.
+TPlaneCache& planeCache() {
+    static TPlaneCache* cache = new TPlaneCache;
+    return *cache;
+}
 
 }  // namespace
 
 void* TPixelAllocatorBase::allocateBytes(std::size_t bytes) {
-    if (bytes >= 4 * HugePage) {
-        const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+    if (bytes >= LargePlane) {
+        const std::size_t rounded = roundedToHugePages(bytes);
+        if (void* p = planeCache().take(rounded)) return p;
         if (void* p = std::aligned_alloc(HugePage, rounded)) {
             madvise(p, rounded, MADV_HUGEPAGE);  // advice only: failure is harmless
             return p;
@@ -37,7 +90,10 @@ void* TPixelAllocatorBase::allocateBytes(std::size_t bytes) {
     throw std::bad_alloc();
 }
 
-void TPixelAllocatorBase::releaseBytes(void* p) noexcept { std::free(p); }
+void TPixelAllocatorBase::releaseBytes(void* p, std::size_t bytes) noexcept {
+    if (p && bytes >= LargePlane && planeCache().keep(p, roundedToHugePages(bytes))) return;
+    std::free(p);
+}
 
 TBitmap::TBitmap(int64_t width, int64_t height) { allocate(width, height); }
 

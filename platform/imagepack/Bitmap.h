@@ -11,10 +11,11 @@ namespace imagepack {
 
 // Pixel memory. Large planes are placed on huge pages where the system
 // allows it: a fresh 24-megapixel plane otherwise costs tens of thousands
-// of page faults, more than decoding it.
+// of page faults, more than decoding it. Freed large planes are kept for
+// the next plane of the same size (see Bitmap.cpp).
 struct TPixelAllocatorBase {
     static void* allocateBytes(std::size_t bytes);
-    static void releaseBytes(void* p) noexcept;
+    static void releaseBytes(void* p, std::size_t bytes) noexcept;
 };
 
 template <typename T>
@@ -24,7 +25,7 @@ struct TPixelAllocator : TPixelAllocatorBase {
     template <typename U>
     TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return static_cast<T*>(allocateBytes(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t) noexcept { releaseBytes(p); }
+    void deallocate(T* p, std::size_t n) noexcept { releaseBytes(p, n * sizeof(T)); }
     friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) { return true; }
 };
 

@@ -121,7 +121,9 @@ TDecoded readBmp(const std::string& path) {
         if (compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) {
             const int count = compression == BI_ALPHABITFIELDS ? 4 : 3;
             const uint8_t* m = nullptr;
-            if (headerSize >= 52)
+            // The masks lie inside the header only when it is long enough
+            // for all of them (52 bytes hold three, 56 four).
+            if (headerSize >= 40 + std::size_t(count) * 4)
                 m = h + 40;
             else if (14 + 40 + std::size_t(count) * 4 <= size)
                 m = h + 40;  // the masks follow a 40-byte header

@@ -84,11 +84,13 @@ void contrast(TBitmap& bitmap, double amount) {
 
 void convertToGray(TBitmap& bitmap, TGreyCoefficients weights) {
     // Per-channel products from tables; the sum and division stay exact.
-    std::array<int32_t, 256> wr, wg, wb;
+    // 64 bits: the weights are not limited to percentages, and 32-bit
+    // products of large ones would wrap round instead of clamping.
+    std::array<int64_t, 256> wr, wg, wb;
     for (int v = 0; v < 256; ++v) {
-        wr[std::size_t(v)] = v * weights.red;
-        wg[std::size_t(v)] = v * weights.green;
-        wb[std::size_t(v)] = v * weights.blue;
+        wr[std::size_t(v)] = int64_t(v) * weights.red;
+        wg[std::size_t(v)] = int64_t(v) * weights.green;
+        wb[std::size_t(v)] = int64_t(v) * weights.blue;
     }
     const int64_t h = bitmap.height(), w = bitmap.width();
 #pragma omp parallel for schedule(static) if (worthParallel(w, h))
@@ -96,7 +98,7 @@ void convertToGray(TBitmap& bitmap, TGreyCoefficients weights) {
         uint8_t* p = bitmap.scanline(y);
         for (int64_t x = 0; x < w; ++x) {
             uint8_t* px = p + 3 * x;
-            const int32_t grey = std::clamp((wr[px[0]] + wg[px[1]] + wb[px[2]]) / 100, 0, 255);
+            const int64_t grey = std::clamp<int64_t>((wr[px[0]] + wg[px[1]] + wb[px[2]]) / 100, 0, 255);
             px[0] = px[1] = px[2] = uint8_t(grey);
         }
     }

@@ -56,20 +56,24 @@ inline double hueToChannel(double p, double q, double t) {
 }  // namespace colorspace_detail
 
 inline THSL rgbToHsl(TRGB c) {
-    const double r = c.r / 255.0, g = c.g / 255.0, b = c.b / 255.0;
-    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    // Sums and differences in whole bytes, one division each: a lightness
+    // of k + 1/2 bytes then comes back as an exact tie (35 and 34 give
+    // 34.5, which rounds to 34), as it would not through c / 255 fractions.
+    const int r = c.r, g = c.g, b = c.b;
+    const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    const int sum = mx + mn;
     THSL out;
-    out.l = (mx + mn) / 2;
+    out.l = sum / 510.0;
     if (mx == mn) return out;
-    const double d = mx - mn;
-    out.s = out.l >= 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
+    const int d = mx - mn;
+    out.s = double(d) / double(sum < 255 ? sum : 510 - sum);
     double h;
     if (r == mx)
-        h = (g - b) / d;
+        h = double(g - b) / d;
     else if (g == mx)
-        h = 2 + (b - r) / d;
+        h = 2 + double(b - r) / d;
     else
-        h = 4 + (r - g) / d;
+        h = 4 + double(r - g) / d;
     out.h = h / 6;
     if (out.h < 0) out.h += 1;
     return out;

@@ -1,6 +1,9 @@
 #include "FileFormat.h"
 
 #include <libraw/libraw.h>
+#include <tiffio.h>
+
+#include <cstdarg>
 
 #include <cstring>
 #include <fstream>
@@ -40,6 +43,36 @@ bool libRawAccepts(const std::string& path) {
     return ok;
 }
 
+int quietTiff(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// LibRaw also takes ordinary grey and CMYK TIFFs that name a camera maker
+// (editors keep Make and Model on export) for sensor data. A TIFF whose
+// one directory is an ordinary picture - no sub-directories, no DNG
+// version, a plain photometric model - is a TIFF whatever LibRaw says:
+// camera RAW files keep their sensor data in a directory of its own or
+// mark it as a colour filter array.
+bool isPlainTiffPicture(const std::string& path) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quietTiff, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quietTiff, nullptr);
+    TIFF* t = TIFFOpenExt(path.c_str(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!t) return false;
+    uint16_t photometric = 0xFFFF;
+    uint16_t subIfdCount = 0;
+    uint64_t* subIfds = nullptr;
+    uint8_t* dngVersion = nullptr;
+    const bool hasPhotometric = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
+    const bool ordinaryModel = hasPhotometric && (photometric == PHOTOMETRIC_MINISWHITE ||
+                                                  photometric == PHOTOMETRIC_MINISBLACK ||
+                                                  photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_PALETTE ||
+                                                  photometric == PHOTOMETRIC_SEPARATED || photometric == PHOTOMETRIC_YCBCR);
+    const bool plain = ordinaryModel && TIFFGetField(t, TIFFTAG_SUBIFD, &subIfdCount, &subIfds) == 0 &&
+                       TIFFGetField(t, TIFFTAG_DNGVERSION, &dngVersion) == 0 && TIFFNumberOfDirectories(t) == 1;
+    TIFFClose(t);
+    return plain;
+}
+
 }  // namespace
 
 TFileType detectFileFormat(const std::string& path) {
@@ -62,7 +95,7 @@ TFileType detectFileFormat(const std::string& path) {
     if (has(h, n, 0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16)) return ioWMV;
     if (has(h, n, 0, "\0\0\x01\xBA", 4) || has(h, n, 0, "\0\0\x01\xB3", 4)) return ioMPEG;
     // TIFF and everything unrecognised: a camera RAW file first.
-    if (n > 0 && libRawAccepts(path)) return ioRAW;
+    if (n > 0 && libRawAccepts(path) && !(isTiffHeader(h, n) && isPlainTiffPicture(path))) return ioRAW;
     if (isTiffHeader(h, n)) return ioTIFF;
     return ioUnknown;
 }

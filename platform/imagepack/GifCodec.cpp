@@ -1,5 +1,6 @@
 // GIF: our own reader of the first frame, with its transparency. Every
 // block length and LZW code is checked against what the file holds.
+#include <algorithm>
 #include <cstring>
 
 #include "Codecs.h"
@@ -54,7 +55,8 @@ bool decodeLzw(const std::vector<uint8_t>& data, int minCodeSize, std::vector<ui
     int bitCount = 0;
     std::size_t in = 0;
     out.clear();
-    out.reserve(count);
+    // Grown as codes arrive: the count comes from the header.
+    out.reserve(std::min<std::size_t>(count, data.size() * 8));
     for (int i = 0; i < clear; ++i) suffix[std::size_t(i)] = uint8_t(i);
     while (out.size() < count) {
         while (bitCount < codeSize) {
@@ -156,10 +158,13 @@ TDecoded readGif(const std::string& path) {
         const int minCode = r.u8();
         const std::vector<uint8_t> data = r.subBlocks();
 
-        TDecoded out;
-        out.bitmap.allocate(screenW, screenH);
+        // The frame is decoded before the picture is allocated: its data,
+        // not its header, shows how large it really is.
+        if (std::size_t(w) * std::size_t(h) > std::size_t(MaxBitmapPixels)) r.bad("picture too large");
         std::vector<uint8_t> indices;
         if (!decodeLzw(data, minCode, indices, std::size_t(w) * std::size_t(h))) r.bad("damaged picture data");
+        TDecoded out;
+        out.bitmap.allocate(screenW, screenH);
         const bool alpha = transparentIndex >= 0 || left > 0 || top > 0 || w < screenW || h < screenH;
         if (alpha) out.bitmap.addAlpha(0);
         // Interlaced rows come in four passes.

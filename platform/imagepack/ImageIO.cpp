@@ -156,6 +156,13 @@ void writeReplacing(const std::string& path, const std::function<void(const std:
     try {
         write(temp);
         if (std::rename(temp.c_str(), path.c_str()) != 0) codec::fail(path, "cannot be replaced");
+    } catch (const EImageError& e) {
+        std::remove(temp.c_str());
+        // The writers only know the temporary name; the user knows the target.
+        std::string message = e.what();
+        for (auto at = message.find(temp); at != std::string::npos; at = message.find(temp, at + path.size()))
+            message.replace(at, temp.size(), path);
+        throw EImageError(message);
     } catch (...) {
         std::remove(temp.c_str());
         throw;

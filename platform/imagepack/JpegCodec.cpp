@@ -240,7 +240,12 @@ constexpr std::size_t MaxMarkerData = 65533;
 
 void writeJpeg(const std::string& path, const TBitmap& bitmap, const TIOParams& params) {
     checkEncodable(bitmap, path);
-    const std::vector<uint8_t> exif = encodeExif(params, bitmap.width(), bitmap.height());
+    std::vector<uint8_t> exif;
+    try {
+        exif = encodeExif(params, bitmap.width(), bitmap.height());
+    } catch (const EImageError& e) {
+        fail(path, std::string("cannot be written: ") + e.what());
+    }
     const std::vector<uint8_t> iim = encodeIptc(params.iptc);
 
     TFile file(std::fopen(path.c_str(), "wb"));

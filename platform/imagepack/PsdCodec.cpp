@@ -148,6 +148,27 @@ TDecoded readPsd(const std::string& path) {
     const uint16_t compression = r.u16();
     const std::size_t bytesPerRow = std::size_t(width) * (depth / 8);
     const std::size_t rows = std::size_t(channels) * height;
+    const std::size_t colourRows = std::size_t(colourChannels) * height;
+    // The file must hold the data that the header promises before any
+    // memory is taken for it: raw rows in full, run-length rows by their
+    // byte counts, each at least what PackBits needs for a row.
+    std::vector<uint16_t> counts;
+    if (compression == 0) {
+        r.need(rows * bytesPerRow);
+    } else if (compression == 1) {
+        r.need(rows * 2);
+        counts.resize(rows);
+        for (std::size_t i = 0; i < rows; ++i) counts[i] = r.u16();
+        const std::size_t leastPerRow = 2 * ((bytesPerRow + 127) / 128);
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < colourRows; ++i) {
+            if (counts[i] < leastPerRow) bad("damaged compressed data");
+            total += counts[i];
+        }
+        r.need(total);
+    } else {
+        bad("unsupported compression");
+    }
     out.bitmap.allocate(width, height);
     out.samplesPerPixel = colourChannels;
     out.bitsPerSample = depth;
@@ -155,16 +176,13 @@ TDecoded readPsd(const std::string& path) {
     std::vector<uint8_t> planes(std::size_t(colourChannels) * height * width);
     std::vector<uint8_t> row(bytesPerRow);
     if (compression == 0) {
-        r.need(rows * bytesPerRow);  // all rows must be present
         for (std::size_t c = 0; c < std::size_t(colourChannels); ++c)
             for (std::size_t y = 0; y < height; ++y) {
                 const uint8_t* s = r.take(bytesPerRow);
                 uint8_t* d = planes.data() + (c * height + y) * width;
                 for (std::size_t x = 0; x < width; ++x) d[x] = s[x * (depth / 8)];  // high byte of 16-bit
             }
-    } else if (compression == 1) {
-        std::vector<uint16_t> counts(rows);
-        for (std::size_t i = 0; i < rows; ++i) counts[i] = r.u16();
+    } else {
         for (std::size_t c = 0; c < std::size_t(colourChannels); ++c)
             for (std::size_t y = 0; y < height; ++y) {
                 const std::size_t n = counts[c * height + y];
@@ -173,8 +191,6 @@ TDecoded readPsd(const std::string& path) {
                 uint8_t* d = planes.data() + (c * height + y) * width;
                 for (std::size_t x = 0; x < width; ++x) d[x] = row[x * (depth / 8)];
             }
-    } else {
-        bad("unsupported compression");
     }
 
     const std::size_t plane = std::size_t(width) * height;

@@ -150,7 +150,22 @@ struct TPlane {
     const uint8_t* row(int64_t y) const { return data + std::size_t(y) * std::size_t(width) * std::size_t(channels); }
 };
 
-void resamplePlane(const TPlane& source, uint8_t* target, int64_t targetWidth, int64_t targetHeight, const TKernel& kernel) {
+// Where the finished rows go: straight into a target plane, or through a
+// per-thread row buffer to a caller's sink.
+struct TIntoPlane {
+    uint8_t* target;
+    std::size_t rowBytes;
+    uint8_t* row(int64_t y, uint8_t*) const { return target + std::size_t(y) * rowBytes; }
+    void done(int64_t, const uint8_t*) const {}
+};
+struct TIntoSink {
+    const TResampledRowSink& sink;
+    uint8_t* row(int64_t, uint8_t* scratch) const { return scratch; }
+    void done(int64_t y, const uint8_t* row) const { sink(y, row); }
+};
+
+template <typename TRows>
+void resamplePlane(const TPlane& source, const TRows& rowsOut, int64_t targetWidth, int64_t targetHeight, const TKernel& kernel) {
     const int ch = source.channels;
     const TTaps columns = tapsFor(source.width, targetWidth, kernel);
     const TTaps rows = tapsFor(source.height, targetHeight, kernel);
@@ -189,11 +204,12 @@ void resamplePlane(const TPlane& source, uint8_t* target, int64_t targetWidth, i
 #pragma omp parallel if (parallel)
     {
         std::vector<int32_t> acc(midRow);
+        std::vector<uint8_t> scratch(midRow);
 #pragma omp for schedule(static)
         for (int64_t y = 0; y < targetHeight; ++y) {
             const int32_t* w = rows.weight.data() + std::size_t(y) * std::size_t(rows.stride);
             const int64_t first = rows.first[std::size_t(y)];
-            uint8_t* out = target + std::size_t(y) * midRow;
+            uint8_t* out = rowsOut.row(y, scratch.data());
             int32_t* a = acc.data();
             for (std::size_t c0 = 0; c0 < midRow; c0 += Chunk) {  // the sums of a chunk stay in cache
                 const std::size_t c1 = std::min(midRow, c0 + Chunk);
@@ -208,29 +224,42 @@ void resamplePlane(const TPlane& source, uint8_t* target, int64_t targetWidth, i
                 for (std::size_t i = c0; i < c1; ++i)
                     out[i] = uint8_t(std::clamp((a[i] + (1 << (ColumnShift - 1))) >> ColumnShift, 0, 255));
             }
+            rowsOut.done(y, out);
         }
     }
 }
 
-void nearestPlane(const TPlane& source, uint8_t* target, int64_t targetWidth, int64_t targetHeight) {
+template <typename TRows>
+void nearestPlane(const TPlane& source, const TRows& rowsOut, int64_t targetWidth, int64_t targetHeight) {
     const int ch = source.channels;
     // Centre-aligned: output x takes source floor((x + 0.5) * sw / tw).
     std::vector<int64_t> column(static_cast<std::size_t>(targetWidth));
     for (int64_t x = 0; x < targetWidth; ++x) column[std::size_t(x)] = (2 * x + 1) * source.width / (2 * targetWidth);
-#pragma omp parallel for schedule(static) if (worthParallel(targetWidth, targetHeight))
-    for (int64_t y = 0; y < targetHeight; ++y) {
-        const uint8_t* in = source.row((2 * y + 1) * source.height / (2 * targetHeight));
-        uint8_t* out = target + std::size_t(y) * std::size_t(targetWidth) * std::size_t(ch);
-        for (int64_t x = 0; x < targetWidth; ++x)
-            for (int c = 0; c < ch; ++c) out[x * ch + c] = in[column[std::size_t(x)] * ch + c];
+#pragma omp parallel if (worthParallel(targetWidth, targetHeight))
+    {
+        std::vector<uint8_t> scratch(std::size_t(targetWidth) * std::size_t(ch));
+#pragma omp for schedule(static)
+        for (int64_t y = 0; y < targetHeight; ++y) {
+            const uint8_t* in = source.row((2 * y + 1) * source.height / (2 * targetHeight));
+            uint8_t* out = rowsOut.row(y, scratch.data());
+            for (int64_t x = 0; x < targetWidth; ++x)
+                for (int c = 0; c < ch; ++c) out[x * ch + c] = in[column[std::size_t(x)] * ch + c];
+            rowsOut.done(y, out);
+        }
     }
 }
 
-void resampleInto(const TPlane& source, uint8_t* target, int64_t targetWidth, int64_t targetHeight, TResampleFilter filter) {
+template <typename TRows>
+void resampleRows(const TPlane& source, const TRows& rowsOut, int64_t targetWidth, int64_t targetHeight, TResampleFilter filter) {
     if (filter == rfNone)
-        nearestPlane(source, target, targetWidth, targetHeight);
+        nearestPlane(source, rowsOut, targetWidth, targetHeight);
     else
-        resamplePlane(source, target, targetWidth, targetHeight, kernelOf(filter));
+        resamplePlane(source, rowsOut, targetWidth, targetHeight, kernelOf(filter));
+}
+
+void resampleInto(const TPlane& source, uint8_t* target, int64_t targetWidth, int64_t targetHeight, TResampleFilter filter) {
+    resampleRows(source, TIntoPlane{target, std::size_t(targetWidth) * std::size_t(source.channels)}, targetWidth,
+                 targetHeight, filter);
 }
 
 }  // namespace
@@ -249,6 +278,17 @@ void resampleTo(const TBitmap& source, TBitmap& target, int64_t newWidth, int64_
         resampleInto({source.alphaData(), source.width(), source.height(), 1}, out.alphaData(), size.width, size.height, filter);
     }
     target = std::move(out);
+}
+
+void resamplePlaneRows(const uint8_t* source, int64_t sourceWidth, int64_t sourceHeight, int channels,
+                       int64_t targetWidth, int64_t targetHeight, TResampleFilter filter, const TResampledRowSink& sink) {
+    if (channels < 1 || sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0) return;
+    const TPlane plane{source, sourceWidth, sourceHeight, channels};
+    if (targetWidth == sourceWidth && targetHeight == sourceHeight) {
+        for (int64_t y = 0; y < sourceHeight; ++y) sink(y, plane.row(y));
+        return;
+    }
+    resampleRows(plane, TIntoSink{sink}, targetWidth, targetHeight, filter);
 }
 
 void resample(TBitmap& bitmap, int64_t newWidth, int64_t newHeight, TResampleFilter filter) {

@@ -11,6 +11,7 @@
 // the current size of that side; other negative sizes count as their
 // absolute value. Resampling to the same size changes nothing.
 #include <cstdint>
+#include <functional>
 
 #include "Bitmap.h"
 #include "ResampleFilter.h"
@@ -30,5 +31,16 @@ void resample(TBitmap& bitmap, int64_t newWidth, int64_t newHeight, TResampleFil
 // Resamples source into target (any previous content of target is
 // replaced); source and target may not be the same bitmap.
 void resampleTo(const TBitmap& source, TBitmap& target, int64_t newWidth, int64_t newHeight, TResampleFilter filter);
+
+// Resamples one plane of `channels` interleaved bytes a pixel to
+// targetWidth x targetHeight (both positive) without storing the result:
+// every row goes to sink(y, row) (targetWidth * channels bytes, valid
+// during the call), each row exactly once, from several threads at once,
+// with the values resampleTo gives. A caller that only folds the result
+// into another bitmap saves a whole plane that way. The same size hands
+// the source rows on unchanged.
+using TResampledRowSink = std::function<void(int64_t y, const uint8_t* row)>;
+void resamplePlaneRows(const uint8_t* source, int64_t sourceWidth, int64_t sourceHeight, int channels,
+                       int64_t targetWidth, int64_t targetHeight, TResampleFilter filter, const TResampledRowSink& sink);
 
 }  // namespace imagepack

@@ -165,6 +165,21 @@ TEST(HighlightGuard, ShareOfHighlightsAgainstTheOriginalsShare) {
         engine::highlightShareRatio(withHighlights(100, 40), withHighlights(200, 20), {240, 255, 20}), 25.0);
 }
 
+TEST(HighlightGuard, AnAreaWhollyOutsideTheGreyLevelsCountsNoPixel) {
+    // The corrected photo holds pure white and pure black, the original
+    // neither: an area above 255 or below 0 holds none of them, so both
+    // shares are 0 and the guard never trips.
+    TBitmap corrected = filled(10, 1, {100, 100, 100});
+    corrected.setPixel(0, 0, {255, 255, 255});
+    corrected.setPixel(1, 0, {0, 0, 0});
+    const TBitmap original = filled(10, 1, {100, 100, 100});
+    for (const engine::THighlightGuard guard :
+         {engine::THighlightGuard{256, 400, 0}, engine::THighlightGuard{-50, -1, 0}}) {
+        EXPECT_DOUBLE_EQ(engine::highlightShareRatio(original, corrected, guard), 0.0) << guard.areaStart;
+        EXPECT_FALSE(engine::highlightsClipped(original, corrected, guard)) << guard.areaStart;
+    }
+}
+
 // A working view: layer 0 the photo, layer 1 a copy, as the pipeline has
 // it when the cast is removed.
 imagepack::TImageView workingView(const TBitmap& photo) {

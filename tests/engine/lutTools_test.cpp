@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/lutTools.h"
+#include "platform/rtl/SysUtils.h"
 
 using engine::TLUT8;
 
@@ -229,6 +230,62 @@ TEST(MakeCurveLUT, LineDrawerMatchesAPlainPointByPointWalk) {
         engine::curve_detail::drawLine(x0, y0, x1, y1, actual);
         ASSERT_EQ(actual, expected) << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")";
     }
+}
+
+// The whole curve against the drawing rule done the plain way: every
+// Catmull-Rom point, every Bresenham point stored (clamped), the control
+// points last. Covers control points inside, on and beyond the table.
+TEST(MakeCurveLUT, MatchesThePlainDrawingRuleOverAGridOfControlPoints) {
+    auto half = [](int64_t v) { return rtl::roundHalfEven(v, int64_t(2)); };
+    auto store = [&](int64_t px, int64_t py, TLUT8& t) {
+        t[size_t(std::clamp<int64_t>(half(px), 0, 255))] = uint8_t(std::clamp<int64_t>(half(py), 0, 255));
+    };
+    auto line = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1, TLUT8& t) {
+        const int64_t dx = x1 - x0, dy = y1 - y0;
+        const int64_t sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+        const int64_t adx = std::abs(dx), ady = std::abs(dy);
+        const bool xMajor = ady <= adx;
+        const int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+        int64_t d = 2 * minor - major, px = x0, py = y0;
+        for (int64_t k = 0; k <= major; ++k) {
+            store(px, py, t);
+            if (d < 0) {
+                d += 2 * minor;
+                (xMajor ? px : py) += xMajor ? sx : sy;
+            } else {
+                d += 2 * (minor - major);
+                px += sx;
+                py += sy;
+            }
+        }
+    };
+    auto plainCurve = [&](int64_t x, int64_t y) {
+        TLUT8 t = filledWith(77);
+        const double q[5][2] = {{0, 0}, {0, 0}, {2.0 * double(x), 2.0 * double(y)}, {512, 512}, {512, 512}};
+        for (int s = 1; s <= 2; ++s) {
+            auto point = [&](double u, int axis) {
+                const double a = q[s - 1][axis], b = q[s][axis], c = q[s + 1][axis], e = q[s + 2][axis];
+                const double u2 = u * u, u3 = u2 * u;
+                return ((-a + 3 * b - 3 * c + e) * u3 + (2 * a - 5 * b + 4 * c - e) * u2 + (c - a) * u + 2 * b) / 2;
+            };
+            double startX = point(0, 0), startY = point(0, 1);
+            for (int i = 1; i <= 1000; ++i) {
+                const double u = double(i) / 1000;
+                const double currentX = point(u, 0), currentY = point(u, 1);
+                line(rtl::roundHalfEven(startX), rtl::roundHalfEven(startY), rtl::roundHalfEven(currentX),
+                     rtl::roundHalfEven(currentY), t);
+                startX = currentX;
+                startY = currentY;
+            }
+        }
+        store(0, 0, t);
+        store(2 * x, 2 * y, t);
+        store(512, 512, t);
+        return t;
+    };
+    for (int64_t x = -30; x <= 300; x += 11)
+        for (int64_t y = -30; y <= 300; y += 13)
+            ASSERT_EQ(curve(x, y), plainCurve(x, y)) << "(" << x << ", " << y << ")";
 }
 
 TEST(ComposeLUTs, AppliesTheSourceAfterTheTable) {

@@ -315,6 +315,53 @@ TEST_F(EffectStepsTest, StepsRunOnlyUnderTheirConditions) {
     EXPECT_TRUE(ran("huezoner"));
 }
 
+TEST_F(EffectStepsTest, ExternalStepsRunInThePipelinesOrder) {
+    // Each stand-in notes its name (gm its unsharp geometry too) in one
+    // shared log and hands its input back.
+    const std::string order = logs_ + "/order.log";
+    const struct {
+        const char* program;
+        int input, result;
+        const char* note;
+    } tools[] = {
+        {"huezoner", 1, 2, "huezoner"},         {"tonebender", 1, 2, "tonebender"},
+        {"grainsoother", 1, 1, "grainsoother"}, {"gm", 2, 5, "gm $4"},
+        {"composite", 5, 6, "composite"},       {"borderframer", 1, 2, "borderframer"},
+        {"captionstamp", 2, 3, "captionstamp"},
+    };
+    for (const auto& tool : tools) {
+        const std::string path = tools_ + "/" + tool.program;
+        fs::remove(path);
+        std::ofstream(path) << "#!/bin/sh\n"
+                            << "echo \"" << tool.note << "\" >> '" << order << "'\n"
+                            << "in=$(eval echo \\\"\\${" << tool.input << "}\\\")\n"
+                            << "out=$(eval echo \\\"\\${" << tool.result << "}\\\")\n"
+                            << "[ \"$in\" = \"$out\" ] || cp \"$in\" \"$out\"\n";
+        ::chmod(path.c_str(), 0755);
+    }
+
+    runWith([&](TVantorellEngine& e) {
+        e.settings.add_label = true;
+        e.settings.canvas_size = true;
+        e.settings.addWatermark = true;
+        e.settings.watermarkTile = true;
+        e.settings.watermarkImage = marker_;
+        e.settings.doUsm = true;
+        e.settings.usmAmount = 150;
+        e.settings.usmRadius = 4;
+        e.settings.usmThreshold = 5;
+        e.settings.sharpening = 50;
+        e.settings.denoise = 40;
+        e.settings.useTonebender = true;
+        e.settings.selectiveColorAdjustmentSkinEnabled = true;
+    });
+
+    EXPECT_EQ(testsupport::readAll(order),
+              "huezoner\ntonebender\ngrainsoother\ngm 3x1+1.50+0\ngm 6x4+1.5+0.02\ncomposite\nborderframer\n"
+              "captionstamp\n");
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
 TEST_F(EffectStepsTest, AMissingOrUndecodableResultLeavesLayerOneAsItWas) {
     const TBitmap untouched = runWith([](TVantorellEngine&) {});
     for (const TAnswer answer : {TAnswer::Nothing, TAnswer::Garbage}) {

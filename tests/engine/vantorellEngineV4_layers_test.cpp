@@ -191,6 +191,91 @@ TEST_F(EngineLayers, AChangedIntensityOrSwitchRecomputesStepsFiveAndSix) {
     EXPECT_EQ(measurements(), 2) << "once per opened photo";
 }
 
+TEST_F(EngineLayers, SettingsOutsideTheWatchedOnesKeepTheCache) {
+    // Only intensity, the cast and luminosity switches, the deep switch and
+    // the dynamics blur are watched: other changes reuse stale results.
+    struct Change {
+        const char* name;
+        void (*apply)(engine::TEngineSettings&);
+    };
+    const Change changes[] = {
+        {"cast level", [](engine::TEngineSettings& s) { s.automatic_color_cast_remove_level = 40; }},
+        {"highlight guard", [](engine::TEngineSettings& s) {
+             s.avoid_highlights_clipping = true;
+             s.avoid_highlights_clipping_tolerance = 0;
+         }},
+        {"dynamics level", [](engine::TEngineSettings& s) { s.DynamicCorrection_level = 30; }},
+        {"equaliser and contrast", [](engine::TEngineSettings& s) {
+             s.eq4 = 10;
+             s.contrast = -20;
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        auto engine = interactiveEngine();
+        engine->processInputImage();
+        mark(*engine, 1, TRGB{10, 20, 30});
+        mark(*engine, 2, TRGB{120, 120, 120});
+        mark(*engine, 3, TRGB{1, 2, 3});
+        refill(*engine);
+        change.apply(engine->settings);
+        engine->processInputImage();
+        EXPECT_EQ(engine->storageImage.layer(1).bitmap.pixel(5, 5), (TRGB{10, 20, 30}));
+        EXPECT_EQ(engine->storageImage.layer(2).bitmap.pixel(5, 5), (TRGB{120, 120, 120}));
+        EXPECT_EQ(engine->storageImage.layer(3).bitmap.pixel(5, 5), (TRGB{1, 2, 3}));
+        EXPECT_TRUE(isFlat(engine->imageToProcess.layer(1).bitmap)) << "the run went on from storage layer 3";
+    }
+}
+
+TEST_F(EngineLayers, DynamicsSwitchedOffAndOnAgainReusesItsStoredResult) {
+    auto engine = interactiveEngine();
+    engine->processInputImage();
+    mark(*engine, 3, TRGB{1, 2, 3});
+    refill(*engine);
+    engine->settings.doDynamicCorrection = false;
+    engine->processInputImage();
+    EXPECT_FALSE(isFlat(engine->imageToProcess.layer(1).bitmap)) << "without dynamics storage layer 3 is not read";
+    EXPECT_TRUE(engine->dynamics_tempImage_created);
+    refill(*engine);
+    engine->processInputImage();
+    EXPECT_TRUE(isFlat(engine->imageToProcess.layer(1).bitmap)) << "the switch itself is not watched";
+}
+
+TEST_F(EngineLayers, EachAnalysisReadsTheEditedPhotoOfItsMoment) {
+    // The luminosity step analyses layer 1 after the cast removal; the tone
+    // step analyses it after the dynamics layer.
+    auto engine = interactiveEngine();
+    engine->processInputImage();
+    const TBitmap& original = engine->storageImage.layer(0).bitmap;
+    const TBitmap& castRemoved = engine->storageImage.layer(1).bitmap;
+    const TBitmap& afterDynamics = engine->storageImage.layer(3).bitmap;
+
+    engine::TColorCorrection analysis;
+    analysis.CalculateColorCorrection(original);
+    const int32_t originalMean = analysis.meanValue;
+    analysis.CalculateColorCorrection(castRemoved);
+    ASSERT_NE(analysis.meanValue, originalMean) << "the photo must tell the two moments apart";
+    imagepack::TImageView view;
+    view.bitmap() = original;
+    view.addLayer();
+    view.bitmap() = castRemoved;
+    engine::blendLuminosityLayer(view, analysis.meanValue);
+    EXPECT_EQ(engine->storageImage.layer(2).bitmap, view.layer(1).bitmap);
+
+    // Defaults, as the run had them before step 7 wrote into them.
+    engine::TEngineSettings settings;
+    TBitmap toned = afterDynamics;
+    analysis.CalculateColorCorrection(toned);
+    engine::applyToneAndColorTables(settings, analysis, toned);
+    EXPECT_EQ(engine->imageToProcess.layer(1).bitmap, toned);
+    // An analysis of the photo before dynamics gives another result.
+    TBitmap tonedEarly = afterDynamics;
+    engine::TEngineSettings early;
+    analysis.CalculateColorCorrection(engine->storageImage.layer(2).bitmap);
+    engine::applyToneAndColorTables(early, analysis, tonedEarly);
+    EXPECT_NE(tonedEarly, toned);
+}
+
 TEST_F(EngineLayers, CastRemovalSwitchedOnLaterMeasuresOnce) {
     auto engine = interactiveEngine();
     engine->settings.automatic_color_cast_remove = false;

@@ -2,6 +2,7 @@
 // the GraphicsMagick, ExifTool, colour-management and layer-tool roads,
 // written for real and read back with identify and exiftool.
 #include <gmock/gmock.h>
+#include <fstream>
 #include <lcms2.h>
 
 #include "engine/vantorellEngineV4.h"
@@ -111,11 +112,12 @@ TEST_F(SaveTest, EachFormatIsWrittenWithItsSizeAndResolution) {
         save(*engine, out);
         ASSERT_TRUE(std::filesystem::exists(out)) << ext;
         EXPECT_EQ(identify("%w %h\n", out).substr(0, 5), "90 60") << ext;
-        if (ext != ".psd")
+        if (ext != ".psd") {
             EXPECT_EQ(enginetest::runTool("identify", {"-units", "PixelsPerInch", "-format", "%[fx:round(resolution.x)]", out},
                                           work_.path()),
                       "180")
                 << ext;
+        }
         EXPECT_EQ(engine->imageToProcess.currentLayerIndex(), 0) << ext;
     }
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
@@ -300,6 +302,19 @@ TEST_F(SaveTest, ATiffFromAJpegWithABlockGetsTheBlockAndKeepsItsExif) {
     EXPECT_EQ(tag("EXIF:Software", plainOut), EngineSoftware);
 }
 
+TEST_F(SaveTest, ABlockFileGmNeverWroteCountsAsPresent) {
+    // Without gm no block file appears at all (gm leaves an empty one for a
+    // photo without a block): the block road runs all the same, so the
+    // TIFF goes through ExifTool and carries its software name.
+    auto engine = openPhoto(convert({"-size", "20x20", "xc:red"}, "plain.jpg"), programsWithout({"gm"}));
+    const std::string out = output("nogm.tif");
+    save(*engine, out);
+    ASSERT_TRUE(std::filesystem::exists(out));
+    EXPECT_EQ(tag("EXIF:Software", out), Chromavise);
+    EXPECT_EQ(identify("%w %h", out), "20 20");
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
 // ---------------------------------------------------------------------
 // Colour management
 
@@ -435,6 +450,51 @@ TEST_F(ColorManagedSave, CmykPhotosAreManaged) {
                 << input << ext;
         }
     }
+}
+
+// A stand-in jpegiccbinder that fails the way the real one does on data
+// it cannot read: it leaves an empty output file.
+std::string failingJpegTool(const std::string& folder) {
+    const std::string tool = folder + "jpegiccbinder";
+    std::filesystem::remove(tool);
+    {
+        std::ofstream script(tool);
+        script << "#!/bin/sh\nfor last; do :; done\n: > \"$last\"\n";
+    }
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    return folder;
+}
+
+TEST_F(ColorManagedSave, AnEmptyJpegResultOfACmykPhotoTakesTheTiffToolAndGraphicsMagick) {
+    const std::string input = convert({"-size", "40x30", "gradient:red-blue", "-colorspace", "CMYK"}, "cmyk.jpg");
+    auto engine = openPhoto(input, failingJpegTool(programsWithout({"jpegiccbinder"})));
+    ASSERT_EQ(engine->imageToProcess.params().samplesPerPixel, 4);
+    manage(*engine, "SATURATION", true);
+    engine->setJpegQuality(88, false, false);
+    const std::string out = output("cmyk-fallback.jpg");
+    save(*engine, out);
+    ASSERT_TRUE(std::filesystem::exists(out));
+    // The last command built is the TIFF variant's, without a quality flag.
+    EXPECT_THAT(engine->settings.cmscommand, HasSubstr("tifficcbinder -o " + profile_ + " -t2 -b  -e "));
+    EXPECT_EQ(profileDescription(out),
+              enginetest::runTool("exiftool", {"-s3", "-ICC_Profile:ProfileDescription", profile_}, work_.path()));
+    EXPECT_EQ(identify("%Q", out), "88");
+    EXPECT_EQ(tag("EXIF:Software", out), Chromavise);
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
+TEST_F(ColorManagedSave, AMissingJpegResultTriesNoFallback) {
+    // The tool never ran: neither the CMYK-source command nor the repairs
+    // are tried, and the save fails without an output.
+    const std::string input = convert({"-size", "40x30", "gradient:red-blue", "-colorspace", "CMYK"}, "cmyk.jpg");
+    auto engine = openPhoto(input, programsWithout({"jpegiccbinder"}));
+    ASSERT_EQ(engine->imageToProcess.params().samplesPerPixel, 4);
+    manage(*engine, "PERCEPTUAL", false);
+    const std::string out = output("missing.jpg");
+    EXPECT_ANY_THROW(save(*engine, out));
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_THAT(engine->settings.cmscommand, ::testing::StartsWith(engine->utilsfolder + "jpegiccbinder -o "));
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 
 TEST_F(ColorManagedSave, WhenEveryAttemptFailsTheOutputIsLeftAsItWas) {

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+// Failure messages show positions as (left, top).
+void PrintTo(const TWatermarkPosition& p, std::ostream* os) { *os << "(" << p.left << ", " << p.top << ")"; }
+}  // namespace engine
+
 namespace {
 
 using engine::TWatermarkPosition;
 using imagepack::TBitmap;
 using imagepack::TRGB;
-
-std::ostream& operator<<(std::ostream& os, const TWatermarkPosition& p) {
-    return os << "(" << p.left << ", " << p.top << ")";
-}
 
 TEST(WatermarkPosition, NineWordsWithEastAndWestMirrored) {
     // Photo 1000 x 800, watermark 301 x 101: the centre is 349.5, rounded to

@@ -43,12 +43,15 @@ TEST(ColorTextToColor, ReadsOpaqueHashColoursWithRedInTheLowestByte) {
         {"#FFC7990233", 0},        // too long
         {"", 0},
         {"#FF#FF1234", 0},
+        {"#FFC7\xC3\xA9" "02", 0},          // six characters, though seven bytes
+        {"#FF\xF0\x9F\x98\x80" "12", 0},    // five: a character beyond the basic plane counts twice
     };
     for (const auto& [text, colour] : cases) EXPECT_EQ(ColorTextToColor(text), colour) << text;
 }
 
 TEST(ColorTextToColor, ANonHexadecimalDigitIsAConversionError) {
-    for (const char* text : {"#FFC7990G", "#FF 79902", "#FF-12345", "#FFC7\xC3\xA9" "02"}) {
+    for (const char* text : {"#FFC7990G", "#FF 79902", "#FF-12345", "#FFC7\xC3\xA9" "902",
+                             "#FFC7\xF0\x9F\x98\x80" "02"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(ColorTextToColor(text), rtl::EConvertError);
     }

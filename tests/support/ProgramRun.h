@@ -18,19 +18,27 @@ struct TProgramRun {
     std::string output;  // standard output
 };
 
+// Runs argv (program path first) through the suite's launcher with its
+// standard output written to stdoutFile, which is removed afterwards.
+inline TProgramRun runCapturing(const std::vector<std::string>& argv, const std::string& stdoutFile) {
+    const auto result = helpers::runAndWait(helpers::makeCommandLine(argv), stdoutFile);
+    TProgramRun run;
+    run.status = result.started ? result.exitStatus : -1;
+    run.output = readAll(stdoutFile);
+    std::remove(stdoutFile.c_str());
+    return run;
+}
+
 // Runs the program of the program folder with the arguments.
 inline TProgramRun runProgram(const std::string& name, const std::vector<std::string>& args) {
     std::vector<std::string> argv{programFolder() + "/" + name};
     argv.insert(argv.end(), args.begin(), args.end());
+    // Outside TMPDIR: tests point TMPDIR at a folder of their own and look
+    // at what the programs leave there.
     char pattern[] = "/tmp/vtest-stdout-XXXXXX";
     const int fd = ::mkstemp(pattern);
     if (fd >= 0) ::close(fd);
-    const auto result = helpers::runAndWait(helpers::makeCommandLine(argv), std::string(pattern));
-    TProgramRun run;
-    run.status = result.started ? result.exitStatus : -1;
-    run.output = readAll(pattern);
-    std::remove(pattern);
-    return run;
+    return runCapturing(argv, pattern);
 }
 
 // The standard output of a tool run, with a trailing line end removed.

@@ -59,7 +59,11 @@ helpers::TCommandLine despeckleCommand(const std::string& gmPath, const std::str
     helpers::TCommandLine command;
     command.argv = {gmPath, "convert", inputArgument, "-despeckle"};
     command.text = QuoteIfContainsSpace(gmPath) + " convert " + QuoteIfContainsSpace(inputArgument) + "  -despeckle ";
-    for (int32_t pass = 0; pass < enhancePasses; ++pass) {
+    // A pass count from a settings file can be as large as two thousand
+    // million; once the text is over the launcher's limit the command is
+    // refused whatever follows, so the passes stop being added there
+    // instead of filling the memory.
+    for (int32_t pass = 0; pass < enhancePasses && command.fitsLimit(); ++pass) {
         command.argv.push_back("-enhance");
         command.text += " -enhance ";
     }

@@ -32,6 +32,8 @@ TNoiseReductionParameters readParameters(const std::vector<std::string>& args);
 
 // gm convert INPUT -despeckle [-enhance ...] RESULT. The text puts two
 // blanks before "-despeckle" and one on each side of every "-enhance".
+// Passes stop being added once the text is over the launcher's limit: the
+// launcher refuses such a command however long it is.
 helpers::TCommandLine despeckleCommand(const std::string& gmPath, const std::string& input, int32_t enhancePasses,
                                        const std::string& result);
 

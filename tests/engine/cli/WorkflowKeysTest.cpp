@@ -206,6 +206,29 @@ TEST_F(WorkflowKeys, ReconstructionAndHighlightGuard) {
         << printed;
 }
 
+// "Set" means not exactly "0": "00" is set and reads as the number 0.
+TEST_F(WorkflowKeys, AZeroWrittenOtherwiseIsSet) {
+    read("[Straighten]\nstrAngle=00\n[DeNoise]\ndeNoiseAmount=00\n");
+    EXPECT_TRUE(needFreshImage);
+    EXPECT_EQ(settings.straighten, 0);
+    EXPECT_EQ(settings.denoise, 0);
+    EXPECT_NE(printed.find("\n\nStraightening : 0 degrees clockwise\n"
+                           "\nClean and Noise Remove : 00/100%\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(failureOf("[Straighten]\nstrAngle=0.0\n"), "") << "0.0 is set and no integer";
+}
+
+TEST_F(WorkflowKeys, AutomaticDarkReconstructionPrintsTheShortestDecimals) {
+    read("[autoreconstructdarklightcolors]\nauto_reconstruct_dark=TRUE\n");
+    EXPECT_TRUE(settings.reconstruct_automatically_dark);
+    EXPECT_DOUBLE_EQ(settings.reconstruct_automatically_dark_percentile, 1.0);
+    EXPECT_FALSE(settings.reconstruct_automatically_light);
+    EXPECT_NE(printed.find("\nAuto Reconstruct dark color: 1\nAuto Reconstruct intensitety: 100\n"),
+              std::string::npos)
+        << printed;
+}
+
 TEST_F(WorkflowKeys, ToolSwitchesNeedTheirExactWords) {
     read("[selectiveColorAdjustment]\nselectiveColorAdjustmentGreenEnabled=TRUE\n"
          "[tonebender]\nusecurves=TRUE\ncurvesfile=look.acv\ncurveslevel=60\ncurvesblending=OVERLAY\n"

@@ -118,6 +118,21 @@ TEST_F(EngineProgram, TemplateGoesToTheCurrentFolderOrTheSecondParameter) {
     EXPECT_EQ(testsupport::readAll(named), text);
 }
 
+// The switch is looked for first, anywhere on the line, and the template's
+// name is always the second parameter: a full correction line with the
+// switch third writes the template over the would-be output.
+TEST_F(EngineProgram, TheSwitchWinsWhereverItStands) {
+    const std::string in = photo("in.jpg", "64x48");
+    const std::string named = dir.file("out/r.jpg");
+    const auto run = engine({in, named, "/MAKETEMPLATE"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "\n" + Banner + ":\n\nConfiguration template saved to:\n" + named + "\n");
+    EXPECT_EQ(testsupport::readAll(named).rfind(";Template for Vantorell Kitbench configuration file\r\n", 0), 0u);
+
+    // "MakeTemplate" without "-" or "/" is no switch: one parameter prints the banner.
+    EXPECT_EQ(engine({"MakeTemplate"}).output, "\n" + Banner + "\n");
+}
+
 TEST_F(EngineProgram, AutomaticRoadPrintsNoAdjustments) {
     const std::string in = photo("in.jpg", "400x300");
     const std::string out = dir.file("out/result.jpg");
@@ -200,6 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"lastFailingCheckWins", {"$/none.jpg", "$/nowhere/r.tiff", "AUTOMATIC"},
                      "Output file extension should be: .jpg /.tif /.png /.psd /.bmp"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A failed check keeps the lines printed before it; the missing third
+// parameter prints as an empty name after "Configuration file: ".
+TEST_F(EngineProgram, AFailedCheckFollowsTheHeaderLines) {
+    const std::string in = photo("in.jpg", "64x48");
+    const std::string out = dir.file("out/r.jpg");
+    const auto run = engine({in, out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, header(in, "", out) + "Not valid configuration file\n");
+}
 
 TEST_F(EngineProgram, SettingsFailuresStopBeforeProcessing) {
     const std::string in = photo("in.jpg", "64x48");

@@ -83,6 +83,29 @@ TEST(BlendPixel, HslOperationsTakeTheRightComponentsFromEachPixel) {
     }
 }
 
+TEST(HslModel, LightnessIsHalfOfMaxPlusMinWithExactTies) {
+    // (max + min) / 2 of the bytes, back to a byte with halves to even:
+    // (35, 34, 34) has lightness 34.5 bytes and gives 34, (36, 35, 35) 36.
+    for (int mx = 0; mx < 256; ++mx)
+        for (int mn = 0; mn <= mx; ++mn) {
+            const THSL hsl = rgbToHsl({uint8_t(mx), uint8_t(mn), uint8_t(mn)});
+            const int half = (mx + mn) / 2;
+            const int expected = (mx + mn) % 2 == 0 || half % 2 == 0 ? half : half + 1;
+            ASSERT_EQ(hslToRgb({0, 0, hsl.l}), (TRGB{uint8_t(expected), uint8_t(expected), uint8_t(expected)}))
+                << mx << " " << mn;
+        }
+}
+
+TEST(HslModel, SaturationAndHueAsTheBlendOperationsSeeThem) {
+    // Below lightness 0.5: (max - min) / (max + min); from 0.5 on:
+    // (max - min) / (2 - max - min); hue from the dominant channel.
+    EXPECT_DOUBLE_EQ(rgbToHsl({100, 50, 50}).s, 50.0 / 150);
+    EXPECT_DOUBLE_EQ(rgbToHsl({200, 100, 100}).s, 100.0 / 210);
+    EXPECT_DOUBLE_EQ(rgbToHsl({200, 55, 100}).s, 145.0 / 255);  // lightness exactly 0.5
+    EXPECT_DOUBLE_EQ(rgbToHsl({50, 100, 50}).h, 1.0 / 3);
+    EXPECT_DOUBLE_EQ(rgbToHsl({50, 50, 100}).h, 2.0 / 3);
+}
+
 TEST(BlendPixel, ChannelOperationsAgreeWithBlendChannel) {
     const TRGB t{199, 153, 2}, b{100, 100, 100};
     EXPECT_EQ(blendPixel(ielXFader, t, b), (TRGB{133, 111, 39}));

@@ -127,6 +127,24 @@ TEST(ConvertToGray, UsesTheWeightsAndClamps) {
     EXPECT_EQ(applied({99, 99, 99}, [](TBitmap& m) { convertToGray(m, {33, 33, 33}); }), (TRGB{98, 98, 98}));  // div truncates
 }
 
+TEST(ConvertToGray, WeightsFarOutsidePercentStillClampInsteadOfWrapping) {
+    // The weights come from a settings file without range checks; the
+    // products must not wrap around in 32 bits.
+    const struct {
+        TGreyCoefficients weights;
+        TRGB in;
+        uint8_t grey;
+    } cases[] = {
+        {{10000000, 0, 0}, {255, 0, 0}, 255},
+        {{-10000000, 0, 0}, {255, 0, 0}, 0},
+        {{20000000, -10000000, 0}, {200, 255, 0}, 255},
+        {{1000000000, 1000000000, 1000000000}, {255, 255, 255}, 255},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(applied(c.in, [&](TBitmap& m) { convertToGray(m, c.weights); }), (TRGB{c.grey, c.grey, c.grey}))
+            << c.weights.red << " " << c.weights.green << " " << c.weights.blue;
+}
+
 TEST(ConvertToGray, FollowsTheProcessWideCoefficients) {
     const TGreyCoefficients saved = greyCoefficients();
     setGreyCoefficients({0, 0, 100});

@@ -82,6 +82,40 @@ TEST(DetectFileFormat, TiffBasedCameraRawCountsAsRawNotTiff) {
     EXPECT_EQ(int(detectFileFormat(dng)), 20);
 }
 
+// Editors keep the camera's Make and Model on export; LibRaw on its own
+// would take such grey and CMYK TIFFs for sensor data.
+TEST(DetectFileFormat, OrdinaryTiffsNamingACameraStayTiff) {
+    TempFolder tmp;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int32_t samples;
+    };
+    const Case cases[] = {
+        {"grey8.tif", {"-colorspace", "Gray"}, 1},
+        {"grey16.tif", {"-colorspace", "Gray", "-depth", "16"}, 1},
+        {"cmyk.tif", {"-colorspace", "CMYK"}, 4},
+        {"rgb16.tif", {"-type", "TrueColor", "-depth", "16"}, 3},
+    };
+    for (const Case& c : cases) {
+        const std::string path = tmp.file(c.name);
+        std::vector<std::string> args{"-size", "64x48", "gradient:white-black"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(path);
+        runTool("convert", args, tmp.path());
+        runTool("exiftool", {"-q", "-overwrite_original", "-Make=Canon", "-Model=Canon EOS 5D", path}, tmp.path());
+        EXPECT_EQ(detectFileFormat(path), ioTIFF) << c.name;
+        TIOParams params;
+        const TBitmap bmp = loadImageFile(path, params);
+        EXPECT_EQ(params.fileType, ioTIFF) << c.name;
+        EXPECT_EQ(params.samplesPerPixel, c.samples) << c.name;
+        EXPECT_EQ(bmp.width(), 64) << c.name;
+        // The gradient runs from white at the top to black at the bottom.
+        EXPECT_GT(bmp.pixel(32, 1).g, 240) << c.name;
+        EXPECT_LT(bmp.pixel(32, 46).g, 15) << c.name;
+    }
+}
+
 TEST(DetectFileFormat, UnknownContentIsNoneAndAMissingFileAnError) {
     TempFolder tmp;
     writeBytes(tmp.file("notes.jpg"), {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't'});

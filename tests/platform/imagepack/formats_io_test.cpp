@@ -196,7 +196,53 @@ TEST_F(FormatsIO, LosslessWritersRoundTripEveryBit) {
         EXPECT_EQ(readBack.dpiX, 300) << c.name;
         EXPECT_EQ(readBack.dpiY, 300) << c.name;
         expectMatchesReference(loaded, referenceRgba(path, tmp), 0, c.alpha, c.name);
-        if (c.exifCompression) EXPECT_EQ(exifTag(path, "Compression", tmp.path()), c.exifCompression) << c.name;
+        if (c.exifCompression) {
+            EXPECT_EQ(exifTag(path, "Compression", tmp.path()), c.exifCompression) << c.name;
+        }
+    }
+}
+
+// 300 dpi files from ImageMagick read as 300, and the pack's own files of
+// the same format tell ImageMagick 300 again. Pixels per centimetre and per
+// metre round half to even: 75 per centimetre is 190.5 dpi, read as 190.
+TEST_F(FormatsIO, ResolutionComesInAndGoesOutInEveryFormat) {
+    const auto identified = [&](const std::string& file) {
+        return rtl::Trim(runTool("identify",
+                                 {"-units", "PixelsPerInch", "-format",
+                                  "%[fx:round(resolution.x)] %[fx:round(resolution.y)]", file + "[0]"},
+                                 tmp.path()));
+    };
+    struct Case {
+        const char* extension;
+        const char* units;
+        const char* density;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {".jpg", "PixelsPerInch", "300", 300},       {".tif", "PixelsPerInch", "300", 300},
+        {".png", "PixelsPerInch", "300", 300},       {".bmp", "PixelsPerInch", "300", 300},
+        {".psd", "PixelsPerInch", "300", 300},       {".jpg", "PixelsPerCentimeter", "75", 190},
+        {".tif", "PixelsPerCentimeter", "75", 190},  {".png", "PixelsPerCentimeter", "75", 190},
+        {".bmp", "PixelsPerCentimeter", "75", 190},  {".tif", "PixelsPerCentimeter", "25", 64},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "in" + std::to_string(++n) + c.extension;
+        runTool("convert", {"-size", "8x6", "xc:gray", "-units", c.units, "-density", c.density, tmp.file(name)},
+                tmp.path());
+        TImageView view;
+        view.loadFromFile(tmp.file(name));
+        EXPECT_EQ(view.params().dpiX, c.expected) << name;
+        EXPECT_EQ(view.params().dpiY, c.expected) << name;
+        EXPECT_EQ(view.params().dpi, c.expected) << name;
+
+        const std::string out = tmp.file("out" + std::to_string(n) + c.extension);
+        view.saveToFile(out);
+        const std::string text = std::to_string(c.expected);
+        EXPECT_EQ(identified(out), text + " " + text) << out;
+        TIOParams again;
+        loadImageFile(out, again);
+        EXPECT_EQ(again.dpi, c.expected) << out;
     }
 }
 
@@ -254,6 +300,36 @@ TEST_F(FormatsIO, PsdLayerNamesKeepTheirUnicodeForm) {
     view.saveToFilePSD(path);
     EXPECT_EQ(exifTag(path, "LayerUnicodeNames", tmp.path()), "Photo \xC3\xA9" "dit\xC3\xA9");
     EXPECT_EQ(exifTag(path, "LayerNames", tmp.path()), "Photo __dit__");
+}
+
+TEST_F(FormatsIO, ThumbnailFitsWithin160ByTheTriangleFilter) {
+    struct Case {
+        int64_t width, height, thumbWidth, thumbHeight;
+    };
+    const Case cases[] = {{400, 300, 160, 120}, {300, 400, 120, 160}, {1000, 10, 160, 2}, {100, 50, 100, 50}};
+    for (const Case& c : cases) {
+        const TBitmap source = noisyBitmap(c.width, c.height, 7);
+        const TBitmap thumb = makeThumbnailBitmap(source);
+        ASSERT_EQ(thumb.width(), c.thumbWidth) << c.width << "x" << c.height;
+        ASSERT_EQ(thumb.height(), c.thumbHeight) << c.width << "x" << c.height;
+        if (c.width <= 160 && c.height <= 160) {
+            EXPECT_EQ(thumb, source);
+            continue;
+        }
+        // ImageMagick's triangle filter reduces to the same pixels.
+        const std::string in = tmp.file("thumb-source.bmp");
+        const std::string raw = tmp.file("thumb.rgb");
+        saveBitmapFile(in, source);
+        runTool("convert", {in, "-filter", "Triangle", "-resize",
+                            std::to_string(c.thumbWidth) + "x" + std::to_string(c.thumbHeight) + "!", "-depth", "8",
+                            "rgb:" + raw},
+                tmp.path());
+        const std::vector<uint8_t> bytes = readBytes(raw);
+        ASSERT_EQ(bytes.size(), std::size_t(c.thumbWidth * c.thumbHeight * 3));
+        TBitmap reference(c.thumbWidth, c.thumbHeight);
+        std::copy(bytes.begin(), bytes.end(), reference.data());
+        EXPECT_LE(maxChannelDifference(thumb, reference), 2) << c.width << "x" << c.height;
+    }
 }
 
 namespace {

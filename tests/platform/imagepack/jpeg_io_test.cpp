@@ -316,7 +316,18 @@ TEST_F(JpegIO, AFailedWriteLeavesThePreviousFileAndNoTemporaryBehind) {
     EXPECT_THROW(saveImageFile(path, TBitmap(), params, ioJPEG), EImageError);
     EXPECT_THROW(saveImageFile(path, rampBitmap(10, 10), params, ioGIF), EImageError);
     EXPECT_EQ(readBytes(path), before);
-    EXPECT_THROW(saveImageFile(tmp.file("no/such/folder/x.jpg"), rampBitmap(4, 4), params, ioJPEG), EImageError);
+    // The message names the file the caller asked for, not the temporary one.
+    for (const TFileType type : {ioJPEG, ioTIFF, ioPNG, ioBMP, ioPSD}) {
+        const std::string target = tmp.file("no/such/folder/x.out");
+        try {
+            saveImageFile(target, rampBitmap(4, 4), params, type);
+            ADD_FAILURE() << "no error for type " << int(type);
+        } catch (const EImageError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("\"" + target + "\""), std::string::npos) << message;
+            EXPECT_EQ(message.find(".tmp"), std::string::npos) << message;
+        }
+    }
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(tmp.path())) {
         (void)e;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "OpsTestImages.h"
 #include "platform/imagepack/Resample.h"
@@ -124,6 +126,33 @@ TEST(Resample, SameBytesWithOneOrManyThreads) {
             const auto runs = runWithOneAndManyThreads(input, [&](TBitmap& b) { resample(b, w, h, f); });
             EXPECT_EQ(runs.single, runs.many);
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The row-by-row form hands on exactly the rows the stored form makes,
+// each row once, for every filter, growing and shrinking.
+TEST(ResamplePlaneRows, GivesTheRowsResampleToStores) {
+    const TBitmap source = noiseBitmap(37, 23, 11);
+    const std::pair<int64_t, int64_t> sizes[] = {{37, 23}, {90, 61}, {15, 9}, {80, 7}, {1, 1}};
+    for (TResampleFilter filter : AllFilters) {
+        for (const auto& [w, h] : sizes) {
+            SCOPED_TRACE(::testing::Message() << "filter " << int(filter) << " to " << w << "x" << h);
+            TBitmap expected;
+            resampleTo(source, expected, w, h, filter);
+            TBitmap rows(w, h);
+            std::vector<int> seen(std::size_t(h), 0);
+            resamplePlaneRows(source.data(), source.width(), source.height(), 3, w, h, filter,
+                              [&](int64_t y, const uint8_t* row) {
+                                  std::copy(row, row + rows.rowBytes(), rows.scanline(y));
+                                  ++seen[std::size_t(y)];  // rows differ per call: no race
+                              });
+            EXPECT_EQ(rows, expected);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), h);
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 // throws anything else. (Worth running under -DVANTORELL_SANITIZE=ON.)
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include "IoTestSupport.h"
@@ -26,7 +31,116 @@ void expectLoadsOrRefuses(const std::string& path, const std::string& what) {
     }
 }
 
+// Big-endian and little-endian fields for hand-made headers.
+void be16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v >> 8)); b.push_back(uint8_t(v)); }
+void be32(std::vector<uint8_t>& b, uint32_t v) { be16(b, v >> 16); be16(b, v & 0xFFFF); }
+void le16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
+void le32(std::vector<uint8_t>& b, uint32_t v) { le16(b, v & 0xFFFF); le16(b, v >> 16); }
+
+// A PSD header of a 30000 x 30000 RGB picture with the given compression
+// and nothing behind it but the row counts of run-length data.
+std::vector<uint8_t> hugeEmptyPsd(uint16_t compression) {
+    std::vector<uint8_t> b{'8', 'B', 'P', 'S'};
+    be16(b, 1);
+    b.insert(b.end(), 6, 0);
+    be16(b, 3);
+    be32(b, 30000);
+    be32(b, 30000);
+    be16(b, 8);
+    be16(b, 3);
+    be32(b, 0);  // colour mode data
+    be32(b, 0);  // resources
+    be32(b, 0);  // layers
+    be16(b, compression);
+    if (compression == 1)
+        for (int i = 0; i < 3 * 30000; ++i) be16(b, 2);  // rows claiming 2 bytes each
+    return b;
+}
+
+// A GIF whose screen and frame are just under the pixel cap, with two
+// bytes of picture data.
+std::vector<uint8_t> hugeEmptyGif() {
+    std::vector<uint8_t> b{'G', 'I', 'F', '8', '9', 'a'};
+    le16(b, 65535);
+    le16(b, 16383);
+    b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two-colour table
+    b.push_back(0x2C);
+    le16(b, 0);
+    le16(b, 0);
+    le16(b, 65535);
+    le16(b, 16383);
+    b.insert(b.end(), {0, 2, 2, 0x44, 0x01, 0, 0x3B});
+    return b;
+}
+
+// The address space the process uses now, in bytes.
+std::size_t addressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace
+
+// Files whose headers promise more than they hold: 52-byte BMP headers
+// with four colour masks, which only fit a 56-byte header.
+TEST(Robustness, BmpMasksBeyondTheHeaderAreNotRead) {
+    TempFolder tmp;
+    for (const uint32_t compression : {3u, 6u}) {
+        std::vector<uint8_t> b{'B', 'M'};
+        le32(b, 66);
+        le32(b, 0);
+        le32(b, 62);  // the one pixel overlaps the header's tail
+        le32(b, 52);
+        le32(b, 1);
+        le32(b, 1);
+        le16(b, 1);
+        le16(b, 32);
+        le32(b, compression);
+        b.resize(14 + 40, 0);
+        le32(b, 0x00FF0000);
+        le32(b, 0x0000FF00);
+        le32(b, 0x000000FF);
+        ASSERT_EQ(b.size(), 66u);
+        const std::string path = tmp.file("masks" + std::to_string(compression) + ".bmp");
+        writeBytes(path, b);
+        expectLoadsOrRefuses(path, path);
+    }
+}
+
+// No memory is taken for a picture before the file shows that it holds the
+// data; in a child process limited to 1 GiB more address space, a header
+// of a gigapixel picture must give a plain error, not an allocation failure.
+TEST(Robustness, HeadersPromisingHugePicturesAreRefusedBeforeAllocating) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves address space of its own";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder tmp;
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"raw.psd", hugeEmptyPsd(0)}, {"rle.psd", hugeEmptyPsd(1)}, {"frame.gif", hugeEmptyGif()}};
+    for (const auto& [name, bytes] : files) {
+        const std::string path = tmp.file(name);
+        writeBytes(path, bytes);
+        const auto attempt = [&path] {
+            const rlim_t limit = addressSpaceInUse() + (rlim_t(1) << 30);
+            const rlimit lim{limit, limit};
+            setrlimit(RLIMIT_AS, &lim);
+            try {
+                TIOParams params;
+                loadImageFile(path, params);
+                std::_Exit(3);
+            } catch (const EImageError&) {
+                std::_Exit(0);
+            } catch (...) {
+                std::_Exit(2);
+            }
+        };
+        EXPECT_EXIT(attempt(), ::testing::ExitedWithCode(0), "") << name;
+    }
+#endif
+}
 
 TEST(Robustness, DamagedCopiesOfEveryFormatLoadOrRaiseAnError) {
     TempFolder tmp;

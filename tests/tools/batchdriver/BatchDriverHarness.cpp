@@ -46,35 +46,36 @@ printf 'corrected\n' > "$2" || exit 1
 exit 0
 )";
 
-std::string driverBuildPath() {
-    const char* bin = std::getenv("VANTORELL_BIN");
-    if (!bin || !*bin) throw std::runtime_error("VANTORELL_BIN is not set");
-    return std::string(bin) + "/glimorabatchprocessor";
-}
-
-std::string makeTempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && *tmp == '/') ? tmp : "/tmp";
-    std::string pattern = base + "/batchdriver-test-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return fs::canonical(pattern).string();
-}
-
 int exitStatusOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
-// Owns what posix_spawn needs; the child starts in the folder with the
+std::string variableName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+// This process's environment with the extra "NAME=value" entries in place
+// of any of the same name.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        bool replaced = false;
+        for (const auto& extra : extraEnv) replaced = replaced || variableName(extra) == variableName(entry);
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return env;
+}
+
+// Owns what posix_spawn needs; the driver starts in the folder with the
 // given descriptors as its standard output and error.
-pid_t spawnDriver(const std::string& folder, const std::vector<std::string>& args,
-                  const std::vector<std::string>& extraEnv, int outFd, int errFd) {
-    std::vector<std::string> argvText{folder + "/glimorabatchprocessor"};
+pid_t spawnDriver(const std::string& program, const std::string& folder,
+                  const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                  int outFd, int errFd) {
+    std::vector<std::string> argvText{program};
     argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-    envText.insert(envText.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<std::string> envText = environmentWith(extraEnv);
     auto pointers = [](std::vector<std::string>& texts) {
         std::vector<char*> p;
         for (auto& t : texts) p.push_back(t.data());
@@ -106,47 +107,13 @@ void makePipe(int fds[2]) {
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
 
-}  // namespace
-
-std::string q(const std::string& text) { return "\"" + text + "\""; }
-
-BatchFolder::BatchFolder(bool withEngine) : path_(makeTempFolder()) {
-    // A copy, not a link: the driver finds its folder through /proc/self/exe.
-    fs::copy_file(driverBuildPath(), file("glimorabatchprocessor"));
-    fs::permissions(file("glimorabatchprocessor"), fs::perms::owner_all);
-    if (withEngine) {
-        writeFile("vantorellEngine", StandInEngine);
-        fs::permissions(enginePath(), fs::perms::owner_all);
-    }
-}
-
-BatchFolder::~BatchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-void BatchFolder::writeFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + name);
-}
-
-bool BatchFolder::exists(const std::string& name) const { return fs::exists(file(name)); }
-
-std::string BatchFolder::writeList(const std::vector<std::string>& lines,
-                                   const std::string& name) const {
-    std::string bytes;
-    for (const auto& line : lines) bytes += line + "\r\n";
-    writeFile(name, bytes);
-    return file(name);
-}
-
-DriverRun BatchFolder::run(const std::vector<std::string>& args,
-                           const std::vector<std::string>& extraEnv) const {
+// Runs the driver to its end, its standard output and error captured.
+DriverRun runDriver(const std::string& program, const std::string& folder,
+                    const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     int outPipe[2], errPipe[2];
     makePipe(outPipe);
     makePipe(errPipe);
-    const pid_t pid = spawnDriver(path_, args, extraEnv, outPipe[1], errPipe[1]);
+    const pid_t pid = spawnDriver(program, folder, args, extraEnv, outPipe[1], errPipe[1]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
 
@@ -179,6 +146,51 @@ DriverRun BatchFolder::run(const std::vector<std::string>& args,
     return result;
 }
 
+}  // namespace
+
+std::string builtProgramFolder() {
+    const char* bin = std::getenv("VANTORELL_BIN");
+    if (!bin || !*bin) throw std::runtime_error("VANTORELL_BIN is not set");
+    // As the driver sees its own folder: links resolved.
+    return fs::canonical(bin).string();
+}
+
+DriverRun runBuiltDriver(const std::vector<std::string>& args, const std::string& currentFolder,
+                         const std::vector<std::string>& extraEnv) {
+    return runDriver(builtProgramFolder() + "/glimorabatchprocessor", currentFolder, args, extraEnv);
+}
+
+std::string q(const std::string& text) { return "\"" + text + "\""; }
+
+BatchFolder::BatchFolder(bool withEngine) : path_(fs::canonical(dir_.path()).string()) {
+    // A copy, not a link: the driver finds its folder through /proc/self/exe.
+    fs::copy_file(builtProgramFolder() + "/glimorabatchprocessor", file("glimorabatchprocessor"));
+    fs::permissions(file("glimorabatchprocessor"), fs::perms::owner_all);
+    if (withEngine) {
+        writeFile("vantorellEngine", StandInEngine);
+        fs::permissions(enginePath(), fs::perms::owner_all);
+    }
+}
+
+void BatchFolder::writeFile(const std::string& name, const std::string& bytes) const {
+    testsupport::writeFile(file(name), bytes);
+}
+
+bool BatchFolder::exists(const std::string& name) const { return fs::exists(file(name)); }
+
+std::string BatchFolder::writeList(const std::vector<std::string>& lines,
+                                   const std::string& name) const {
+    std::string bytes;
+    for (const auto& line : lines) bytes += line + "\r\n";
+    writeFile(name, bytes);
+    return file(name);
+}
+
+DriverRun BatchFolder::run(const std::vector<std::string>& args,
+                           const std::vector<std::string>& extraEnv) const {
+    return runDriver(file("glimorabatchprocessor"), path_, args, extraEnv);
+}
+
 std::vector<EngineRun> BatchFolder::engineRuns() const {
     std::vector<EngineRun> runs;
     std::ifstream log(file("engine.log"), std::ios::binary);
@@ -196,7 +208,7 @@ std::vector<EngineRun> BatchFolder::engineRuns() const {
 LiveDriver::LiveDriver(const BatchFolder& folder, const std::vector<std::string>& args) {
     int outPipe[2];
     makePipe(outPipe);
-    pid_ = spawnDriver(folder.path(), args, {}, outPipe[1], -1);
+    pid_ = spawnDriver(folder.file("glimorabatchprocessor"), folder.path(), args, {}, outPipe[1], -1);
     ::close(outPipe[1]);
     fd_ = outPipe[0];
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace batchdriver_test {
 
 struct DriverRun {
@@ -35,7 +37,6 @@ class BatchFolder {
 public:
     // withEngine false: no stand-in engine beside the driver.
     explicit BatchFolder(bool withEngine = true);
-    ~BatchFolder();
     BatchFolder(const BatchFolder&) = delete;
     BatchFolder& operator=(const BatchFolder&) = delete;
 
@@ -57,8 +58,19 @@ public:
     std::vector<EngineRun> engineRuns() const;
 
 private:
+    testsupport::TempDir dir_{"batchdriver-test"};
     std::string path_;
 };
+
+// The folder of the built programs, links resolved: where the built driver
+// finds the real engine.
+std::string builtProgramFolder();
+
+// Runs the built driver where it was built, beside the real engine and the
+// external programs, with the given current folder; extra "NAME=value"
+// entries replace those of this process's environment.
+DriverRun runBuiltDriver(const std::vector<std::string>& args, const std::string& currentFolder,
+                         const std::vector<std::string>& extraEnv = {});
 
 // A driver running in the background with its standard output on a pipe.
 class LiveDriver {

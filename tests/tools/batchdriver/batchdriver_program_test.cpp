@@ -179,8 +179,5 @@ TEST(BatchDriverEngineStart, AnEngineThatCannotStartEndsTheBatch) {
     }
 }
 
-// The batch through the real vantorellEngine (three generated photos, one
-// unreadable) joins these tests once the engine program is built.
-
 }  // namespace
 }  // namespace batchdriver_test

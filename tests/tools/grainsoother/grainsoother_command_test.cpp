@@ -32,6 +32,18 @@ TEST(DespeckleCommand, ArgumentsAreOneElementEachAndBlanksOnlyQuoteTheText) {
               "\"/my tools/gm\" convert \"/my photos/in.bmp\"  -despeckle  -enhance  -enhance /w/out.bmp");
 }
 
+TEST(DespeckleCommand, AnAbsurdPassCountGivesACommandTheLauncherRefusesWithoutFillingTheMemory) {
+    // 2000 passes still fit the launcher's 20,000 characters; far more do
+    // not, and the command is refused rather than built in full.
+    const auto fitting = despeckleCommand("/bin/gm", "/t/in.bmp", 1900, "/w/out.bmp");
+    EXPECT_TRUE(fitting.fitsLimit());
+    EXPECT_EQ(fitting.argv.size(), 1900u + 5u);
+    const auto absurd = despeckleCommand("/bin/gm", "/t/in.bmp", 1000000, "/w/out.bmp");
+    EXPECT_FALSE(absurd.fitsLimit());
+    EXPECT_LT(absurd.argv.size(), 2100u);
+    EXPECT_EQ(absurd.argv.back(), "/w/out.bmp");
+}
+
 TEST(DespeckleCommand, AFileNameLikeAnOptionStaysAFileName) {
     const auto command = despeckleCommand("/bin/gm", "-density.bmp", 0, "/w/out.bmp");
     EXPECT_EQ(command.argv[2], "./-density.bmp");
