@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "WorkingViews.h"
+
 #include "engine/enginesettings.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -16,21 +18,8 @@ using imagepack::TBlendOperation;
 using imagepack::TImageView;
 using imagepack::TRGB;
 
-TImageView viewWith(const TBitmap& photo) {
-    TImageView view;
-    view.bitmap() = photo;
-    view.addLayer();
-    view.copyLayer(0, 1);
-    view.setCurrentLayer(1);
-    return view;
-}
-
-TBitmap flat(int64_t w, int64_t h, TRGB c) {
-    TBitmap b;
-    b.allocate(w, h);
-    b.fill(c);
-    return b;
-}
+using enginetest::flat;
+using enginetest::viewWith;
 
 // One pixel per grey level 0..255 in a 16 x 16 bitmap.
 TBitmap greyRamp() {

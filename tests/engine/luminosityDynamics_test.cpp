@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "WorkingViews.h"
+
 namespace {
 
 using engine::TDynamicsParams;
@@ -11,23 +13,8 @@ using imagepack::TBitmap;
 using imagepack::TImageView;
 using imagepack::TRGB;
 
-// A working view as the pipeline has it: layer 0 the original, layer 1 the
-// edited photo (here both the same flat or drawn bitmap).
-TImageView viewWith(const TBitmap& photo) {
-    TImageView view;
-    view.bitmap() = photo;
-    view.addLayer();
-    view.copyLayer(0, 1);
-    view.setCurrentLayer(1);
-    return view;
-}
-
-TBitmap flat(int64_t w, int64_t h, TRGB c) {
-    TBitmap b;
-    b.allocate(w, h);
-    b.fill(c);
-    return b;
-}
+using enginetest::flat;
+using enginetest::viewWith;
 
 TEST(LuminosityLayer, TheLayerIsTheInverseOfTheMeansLowByte) {
     EXPECT_EQ(engine::luminosityLayerGrey(64), 191);

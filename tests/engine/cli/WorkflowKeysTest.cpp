@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DefaultAdjustmentLines.h"
+
 #include <string>
 #include <vector>
 
@@ -71,22 +73,7 @@ protected:
     std::string printed;
 };
 
-const char* const DefaultLines =
-    "Automatic Lumiosity Enhancer : Enabled\n"
-    "Automatic Color Cast Remover : Enabled\n"
-    "Automatic Color Cast Remover level : 100 %\n"
-    "Automatic Dynamics Enhancer : Enabled\n"
-    "Dynamics Enhancer level : 100 %\n"
-    "Dynamics Enhancer blur : 9 pixels\n"
-    "Dynamics Contrast : High Contrast\n"
-    "Exposure Boost : Disabled\n"
-    "Automatic color correction : Enabled\n"
-    "Correction intensity : 100 %\n"
-    "Color-EQ : 0 0 0 0 0 0 0 0 0 0\n"
-    "Exposure : 0 \n"
-    "Contrast : 0 \n"
-    "Color Grading Filter Disabled: : \n"
-    "\n";
+const std::string& DefaultLines = enginetest::DefaultAdjustmentLines;
 
 TEST_F(WorkflowKeys, EmptyFilePrintsTheDefaultsAndTouchesNoGeometry) {
     EXPECT_EQ(read("", {}, ".png"), DefaultLines);

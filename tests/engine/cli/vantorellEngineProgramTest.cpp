@@ -4,6 +4,8 @@
 // back with ImageMagick and ExifTool, and a clean temporary folder after
 // every run.
 #include <gtest/gtest.h>
+
+#include "DefaultAdjustmentLines.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,22 +26,7 @@ using testsupport::runProgram;
 
 const std::string Banner = "                    Vantorell Engine V12.16 [2022-02-18]";
 
-const std::string DefaultAdjustmentLines =
-    "Automatic Lumiosity Enhancer : Enabled\n"
-    "Automatic Color Cast Remover : Enabled\n"
-    "Automatic Color Cast Remover level : 100 %\n"
-    "Automatic Dynamics Enhancer : Enabled\n"
-    "Dynamics Enhancer level : 100 %\n"
-    "Dynamics Enhancer blur : 9 pixels\n"
-    "Dynamics Contrast : High Contrast\n"
-    "Exposure Boost : Disabled\n"
-    "Automatic color correction : Enabled\n"
-    "Correction intensity : 100 %\n"
-    "Color-EQ : 0 0 0 0 0 0 0 0 0 0\n"
-    "Exposure : 0 \n"
-    "Contrast : 0 \n"
-    "Color Grading Filter Disabled: : \n"
-    "\n";
+using enginetest::DefaultAdjustmentLines;
 
 // Every test gets a folder of its own and a private temporary folder for
 // the engine, which must be empty again after each run.
