@@ -1,0 +1,144 @@
+#include "ToDoList.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/rtl/FileNames.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace glimora {
+
+namespace {
+
+// Top level only and regular files only: subfolders are never entered.
+// The file system lists in no useful order; sorting by name makes the
+// first photo opened the first one by name.
+std::vector<std::string> folderFiles(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    const std::string prefix = rtl::IncludeTrailingPathDelimiter(folder);
+    for (auto& name : names) name = prefix + name;
+    return names;
+}
+
+}  // namespace
+
+TafterSave afterSave(int selected, const std::string& selectedPath, const std::string& currentPhoto, int count,
+                     bool removeSaved, bool loadNext) {
+    TafterSave result;
+    const bool selectionIsSaved = count > 0 && selected >= 0 && selected < count && selectedPath == currentPhoto;
+    int left = count;
+    int next;
+    if (selectionIsSaved && removeSaved) {
+        result.deleteIndex = selected;
+        left = count - 1;
+        // The entry that moved into the saved one's place; after the last
+        // entry, back to the first.
+        next = selected == left ? 0 : selected;
+    } else {
+        // The saved photo stays in the list: go on with the entry after it,
+        // wrapping to the first, so that load-next walks through the list
+        // the same way whether saved photos are removed or kept. In every
+        // ordinary road the selection is the photo in the views.
+        next = selected + 1 >= count ? 0 : selected + 1;
+    }
+    if (loadNext && left > 0) result.loadIndex = left == 1 ? 0 : next;
+    return result;
+}
+
+int ToDoList::addThumbnail(const std::string& path) {
+    int index = -1;
+    for (int i = 0; i < count(); ++i)
+        if (entries_[size_t(i)].path == path) index = i;  // the last equal entry
+    if (index < 0) {
+        entries_.emplace_back();
+        index = count() - 1;
+    }
+    entries_[size_t(index)] = TtoDoEntry{path, rtl::ExtractFileName(path)};
+    return index;
+}
+
+void ToDoList::loadThumbnails(const std::vector<std::string>& files,
+                              const std::function<bool(const std::string&)>& isOKfile) {
+    const int remembered = selected;
+    for (const auto& file : files)
+        if (isOKfile(file)) addThumbnail(file);
+    if (remembered == -1)
+        selected = empty() ? -1 : 0;
+    else
+        selected = remembered;
+}
+
+int ToDoList::nextIndex() const {
+    const int index = count() == 1 ? 0 : selected + 1;
+    return index == count() ? -1 : index;
+}
+
+int ToDoList::prevIndex() const {
+    if (count() <= 1 || selected == -1) return -1;
+    return selected - 1;  // -1 at the first entry: nothing happens
+}
+
+void ToDoList::remove(int index) {
+    if (index < 0 || index >= count()) return;
+    entries_.erase(entries_.begin() + index);
+    if (selected == index)
+        selected = -1;
+    else if (selected > index)
+        --selected;
+}
+
+void ToDoList::clear() {
+    entries_.clear();
+    selected = -1;
+}
+
+std::string ToDoList::applyAfterSave(const std::string& currentPhoto, bool removeSaved, bool loadNext) {
+    const std::string selectedPath = selected >= 0 && selected < count() ? path(selected) : std::string();
+    const TafterSave steps = afterSave(selected, selectedPath, currentPhoto, count(), removeSaved, loadNext);
+    if (steps.deleteIndex >= 0) {
+        remove(steps.deleteIndex);
+        selected = -1;
+    }
+    if (steps.loadIndex < 0) return {};
+    selected = steps.loadIndex;
+    return path(selected);
+}
+
+std::string ToDoList::countText() const {
+    if (empty()) return {};
+    return "[" + rtl::IntToStr(count()) + (count() == 1 ? " photo]" : " photos]");
+}
+
+bool isCurrentPhoto(const std::string& entryPath, const std::string& currentPhoto) {
+    return entryPath == currentPhoto;
+}
+
+std::vector<std::string> expandPaths(const std::vector<std::string>& items) {
+    std::vector<std::string> paths;
+    for (const auto& item : items) {
+        if (rtl::DirectoryExists(item)) {
+            auto files = folderFiles(item);
+            paths.insert(paths.end(), files.begin(), files.end());
+        } else {
+            paths.push_back(item);
+        }
+    }
+    return paths;
+}
+
+std::vector<std::string> commandLinePaths(const std::vector<std::string>& args) {
+    std::vector<std::string> absolute;
+    absolute.reserve(args.size());
+    for (const auto& arg : args) absolute.push_back(rtl::ExpandFileName(arg));
+    return expandPaths(absolute);
+}
+
+}  // namespace glimora

@@ -1,0 +1,72 @@
+// glimora: the interactive photo editor.
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/core/ExclusiveTask.h"
+#include "app/core/vantorellProcessorU.h"
+#include "app/windows/mainWindow.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminate(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// Exceptions never cross Qt's event dispatch: a failed step is logged and
+// abandoned, and the program goes on.
+class GlimoraApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        bool result = false;
+        glimora::runGuarded("event", [&] { result = QApplication::notify(receiver, event); });
+        return result;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    GlimoraApplication app(argc, argv);
+    QApplication::setApplicationName("glimora");
+    QApplication::setApplicationDisplayName("GLIMORA PRO");
+
+    std::vector<std::string> commandLine;
+    for (int i = 1; i < argc; ++i) commandLine.emplace_back(argv[i]);
+
+    std::unique_ptr<glimora::TmainWindowForm> window;
+    if (!glimora::runGuarded("start", [&] {
+            window = std::make_unique<glimora::TmainWindowForm>(glimora::makeGlimoraProcessor(), commandLine);
+        }))
+        return 1;
+
+    // SIGTERM and SIGINT close the window as the user would: running work
+    // ends first and the settings are written.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
+            char byte;
+            [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
+            window->close();
+        });
+        struct sigaction action{};
+        action.sa_handler = onTerminate;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
+    }
+
+    window->show();
+    const int status = app.exec();
+    window.reset();
+    return status;
+}

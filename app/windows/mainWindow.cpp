@@ -1,0 +1,767 @@
+#include "app/windows/mainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "app/core/windowMetrics.h"
+#include "app/widgets/PhotoView.h"
+#include "app/widgets/StatusBox.h"
+#include "app/widgets/ThumbnailImage.h"
+#include "helpers/HelperFunctions.h"
+#include "platform/rtl/FileNames.h"
+
+namespace glimora {
+
+namespace {
+
+constexpr int ThumbnailWidth = 150;
+constexpr int ThumbnailHeight = 75;
+constexpr int ToolColumnWidth = 380;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// The tool column's sections, in the order they are listed.
+const char* const kToolSections[][2] = {
+    {"color", "Color correction"}, {"colormanagement", "Color management"}, {"rotate", "Rotate and flip"},
+    {"resize", "Resize"},          {"crop", "Crop"},                         {"sharpen", "Sharpen"},
+    {"noise", "Noise reduction"},  {"redeye", "Red-eye removal"},            {"bw", "Black and white"},
+    {"watermark", "Watermark"},
+};
+
+const char* kStyleSheet = R"(
+glimora--TmainWindowForm, QWidget#workArea, QWidget#startScreen { background: #1B1B1B; color: #C8C8C8; }
+QFrame#topBar, QWidget#controlBar, QWidget#todoHeader { background: #262626; color: #C8C8C8; }
+QWidget#photosPanel, QWidget#thumbnailsPanel, QListWidget#thumbnails { background: #1B1B1B; color: silver; border: none; }
+QListWidget#thumbnails::item:selected { background: #3E3E3E; color: white; }
+QScrollArea#toolColumn, QWidget#toolList { background: #202020; border: none; }
+QLabel { color: #C8C8C8; }
+QLabel#dropArea { border: 2px dashed #5A5A5A; border-radius: 12px; color: #9A9A9A; font-size: 18px; }
+QLabel#savedNotice { background: #2E6B30; color: white; padding: 2px 8px; border-radius: 3px; }
+QLabel#photoName { color: white; font-weight: bold; }
+QFrame#statusBox { background: #303030; border: 1px solid #505050; border-radius: 4px; }
+QFrame#statusSegments { background: #202020; border: 1px solid #101010; }
+QPushButton, QToolButton { background: #353535; color: #D8D8D8; border: 1px solid #4A4A4A; border-radius: 3px; padding: 4px 10px; }
+QPushButton:disabled, QToolButton:disabled { color: #6A6A6A; }
+QPushButton#saveButton { background: #3C6E9E; color: white; font-weight: bold; }
+QPushButton#sectionHeader { text-align: left; background: #2A2A2A; border: none; border-bottom: 1px solid #1B1B1B; padding: 6px 10px; }
+QLineEdit { background: #2D2D2D; color: #E0E0E0; border: 1px solid #4A4A4A; padding: 2px 4px; }
+QRadioButton { color: #C8C8C8; }
+)";
+
+void setBusyCursor(bool busy) {
+    // The override cursor is a stack; this keeps it to one entry.
+    static bool shown = false;
+    if (busy && !shown) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!busy && shown) QApplication::restoreOverrideCursor();
+    shown = busy;
+}
+
+QLabel* infoLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    return label;
+}
+
+}  // namespace
+
+TmainWindowForm::TmainWindowForm(std::unique_ptr<IphotoProcessor> processor, std::vector<std::string> commandLine,
+                                 QWidget* parent)
+    : QWidget(parent), commandLine_(std::move(commandLine)) {
+    vtCPU_ = std::make_unique<TmainWindowController>(
+        std::move(processor), std::make_unique<TapplicationSettings>("Glimora", true),
+        rtl::IncludeTrailingPathDelimiter(helpers::programFolder()));
+    vtCPU_->setView(this);
+    connect(vtCPU_.get(), &TmainWindowController::roadFinished, this, [this] { writeTestState(); });
+
+    setWindowTitle("GLIMORA PRO");
+    setStyleSheet(kStyleSheet);
+    setAcceptDrops(true);
+    setMinimumSize(minimumWindowWidth, minimumWindowHeight);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildTopBar();
+    layout->addWidget(topBar_);
+    stack_ = new QStackedWidget(this);
+    stack_->addWidget(buildStartScreen());
+    stack_->addWidget(buildWorkArea());
+    layout->addWidget(stack_, 1);
+    layout->addWidget(buildBottomPanel());
+    statusBox_ = new StatusBox(this);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const TwindowGeometry geometry = initialWindowGeometry(screen.width(), screen.height());
+    resize(geometry.width, geometry.height);
+    move(screen.center() - QPoint(geometry.width / 2, geometry.height / 2));
+    if (geometry.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    layoutStartScreen();
+}
+
+TmainWindowForm::~TmainWindowForm() {
+    // Workers still hold the engine: let them end before anything goes.
+    vtCPU_->waitForWorkers();
+    setBusyCursor(false);
+}
+
+// Building the window.
+
+void TmainWindowForm::buildTopBar() {
+    topBar_ = new QFrame(this);
+    topBar_->setObjectName("topBar");
+    auto* row = new QHBoxLayout(topBar_);
+    row->setContentsMargins(6, 2, 6, 2);
+    openButton_ = new QToolButton(topBar_);
+    openButton_->setObjectName("openButton");
+    openButton_->setText(tr("Open photos"));
+    connect(openButton_, &QToolButton::clicked, this, [this] { runGuarded("open", [this] { openCommand(); }); });
+    row->addWidget(openButton_);
+
+    infoBar_ = new QWidget(topBar_);
+    infoBar_->setObjectName("infoBar");
+    auto* info = new QHBoxLayout(infoBar_);
+    info->setContentsMargins(12, 0, 0, 0);
+    info->setSpacing(14);
+    nameText_ = infoLabel(infoBar_, "photoName");
+    formatText_ = infoLabel(infoBar_, "photoFormat");
+    pixelSizeText_ = infoLabel(infoBar_, "photoPixelSize");
+    fileSizeText_ = infoLabel(infoBar_, "photoFileSize");
+    for (auto* label : {nameText_, formatText_, pixelSizeText_, fileSizeText_}) info->addWidget(label);
+    exifGroup_ = new QWidget(infoBar_);
+    exifGroup_->setObjectName("exifGroup");
+    auto* exif = new QHBoxLayout(exifGroup_);
+    exif->setContentsMargins(0, 0, 0, 0);
+    exif->setSpacing(14);
+    cameraText_ = infoLabel(exifGroup_, "photoCamera");
+    isoText_ = infoLabel(exifGroup_, "photoIso");
+    focalText_ = infoLabel(exifGroup_, "photoFocalLength");
+    biasText_ = infoLabel(exifGroup_, "photoExposureBias");
+    apertureText_ = infoLabel(exifGroup_, "photoAperture");
+    shutterText_ = infoLabel(exifGroup_, "photoShutter");
+    for (auto* label : {cameraText_, isoText_, focalText_, biasText_, apertureText_, shutterText_}) exif->addWidget(label);
+    info->addWidget(exifGroup_);
+    savedNotice_ = infoLabel(infoBar_, "savedNotice");
+    savedNotice_->setText(tr("Edited photo saved"));
+    info->addWidget(savedNotice_);
+    info->addStretch();
+    row->addWidget(infoBar_, 1);
+
+    toolsToggle_ = new QToolButton(topBar_);
+    toolsToggle_->setObjectName("toolsToggle");
+    toolsToggle_->setFixedWidth(ToolColumnWidth - 20);
+    connect(toolsToggle_, &QToolButton::clicked, this, [this] {
+        toolColumn_->setVisible(!toolColumn_->isVisible());
+        toolsToggle_->setText(toolColumn_->isVisible() ? tr("Hide photo editing tools") : tr("Show photo editing tools"));
+    });
+    row->addWidget(toolsToggle_);
+}
+
+QWidget* TmainWindowForm::buildStartScreen() {
+    startScreen_ = new QWidget(this);
+    startScreen_->setObjectName("startScreen");
+    auto* layout = new QVBoxLayout(startScreen_);
+    layout->setContentsMargins(80, 60, 80, 60);
+    auto* drop = new QLabel(tr("Drop photos or folders here\n\nor click to open photos"), startScreen_);
+    drop->setObjectName("dropArea");
+    drop->setAlignment(Qt::AlignCenter);
+    drop->setMinimumSize(480, 260);
+    drop->installEventFilter(this);
+    dropArea_ = drop;
+    layout->addWidget(drop, 1);
+    return startScreen_;
+}
+
+QWidget* TmainWindowForm::buildWorkArea() {
+    workArea_ = new QWidget(this);
+    workArea_->setObjectName("workArea");
+    auto* row = new QHBoxLayout(workArea_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    photosPanel_ = new QWidget(workArea_);
+    photosPanel_->setObjectName("photosPanel");
+    photosGrid_ = new QGridLayout(photosPanel_);
+    photosGrid_->setContentsMargins(4, 4, 4, 0);
+    photosGrid_->setSpacing(4);
+    originalView_ = new PhotoView(photosPanel_);
+    originalView_->setObjectName("originalView");
+    improvedView_ = new PhotoView(photosPanel_);
+    improvedView_->setObjectName("improvedView");
+    for (auto* view : {originalView_, improvedView_}) {
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Window, QColor(0x1B, 0x1B, 0x1B));
+        view->setPalette(palette);
+        view->setVisible(false);
+        connect(view, &PhotoView::viewChanged, this, [this, view](int kind) { viewChanged(view, kind); });
+        connect(view, &PhotoView::userZoomed, this, [this] {
+            originalView_->setAutoFit(false);
+            improvedView_->setAutoFit(false);
+        });
+    }
+    originalLabel_ = new QLabel(tr("Original photo"), photosPanel_);
+    editedLabel_ = new QLabel(tr("Edited photo"), photosPanel_);
+    editedLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    photosGrid_->addWidget(originalView_, 0, 0);
+    photosGrid_->addWidget(improvedView_, 0, 1);
+    photosGrid_->addWidget(originalLabel_, 1, 0);
+    photosGrid_->addWidget(editedLabel_, 1, 1);
+    photosGrid_->setColumnStretch(0, 1);
+    photosGrid_->setColumnStretch(1, 1);
+    photosGrid_->setRowStretch(0, 1);
+    row->addWidget(photosPanel_, 1);
+
+    toolColumn_ = new QScrollArea(workArea_);
+    toolColumn_->setObjectName("toolColumn");
+    toolColumn_->setFixedWidth(ToolColumnWidth);
+    toolColumn_->setWidgetResizable(true);
+    auto* list = new QWidget(toolColumn_);
+    list->setObjectName("toolList");
+    auto* sections = new QVBoxLayout(list);
+    sections->setContentsMargins(6, 5, 3, 0);
+    sections->setSpacing(2);
+    for (const auto& section : kToolSections) {
+        auto* header = new QPushButton(tr(section[1]), list);
+        header->setObjectName("sectionHeader");
+        header->setProperty("section", section[0]);
+        header->setFixedHeight(std::string(section[0]) == "color" ? 34 : 29);
+        sections->addWidget(header);
+    }
+    sections->addStretch();
+    toolColumn_->setWidget(list);
+    row->addWidget(toolColumn_);
+    return workArea_;
+}
+
+QWidget* TmainWindowForm::buildBottomPanel() {
+    bottomPanel_ = new QWidget(this);
+    bottomPanel_->setObjectName("bottomPanel");
+    auto* column = new QVBoxLayout(bottomPanel_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    controlBar_ = new QWidget(bottomPanel_);
+    controlBar_->setObjectName("controlBar");
+    controlBar_->setFixedHeight(62);
+    auto* bar = new QHBoxLayout(controlBar_);
+    bar->setContentsMargins(8, 6, 8, 6);
+    bothPhotosButton_ = new QToolButton(controlBar_);
+    bothPhotosButton_->setText(tr("Both photos"));
+    bothPhotosButton_->setCheckable(true);
+    bothPhotosButton_->setChecked(true);
+    editedOnlyButton_ = new QToolButton(controlBar_);
+    editedOnlyButton_->setText(tr("Edited photo only"));
+    editedOnlyButton_->setCheckable(true);
+    connect(bothPhotosButton_, &QToolButton::clicked, this, [this] { show_both_photos(); });
+    connect(editedOnlyButton_, &QToolButton::clicked, this, [this] { show_only_edited_photo(); });
+    bar->addWidget(bothPhotosButton_);
+    bar->addWidget(editedOnlyButton_);
+    bar->addStretch();
+
+    inputFolderRadio_ = new QRadioButton(tr("Input folder"), controlBar_);
+    inputFolderRadio_->setChecked(true);
+    otherFolderRadio_ = new QRadioButton(tr("Other folder"), controlBar_);
+    otherFolderRadio_->setEnabled(false);
+    folderBox_ = new QLineEdit(controlBar_);
+    folderBox_->setObjectName("folderBox");
+    folderBox_->setReadOnly(true);
+    folderBox_->setMinimumWidth(220);
+    nameBox_ = new QLineEdit(controlBar_);
+    nameBox_->setObjectName("nameBox");
+    nameBox_->setMinimumWidth(180);
+    connect(nameBox_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { vtCPU_->outputControls.nameBoxText = text.toStdString(); });
+    extensionLabel_ = new QLabel(".jpg", controlBar_);
+    extensionLabel_->setObjectName("extensionLabel");
+    saveButton_ = new QPushButton(tr("Save"), controlBar_);
+    saveButton_->setObjectName("saveButton");
+    saveButton_->setEnabled(false);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { saveCommand(); });
+    for (QWidget* w : std::initializer_list<QWidget*>{inputFolderRadio_, otherFolderRadio_, folderBox_, nameBox_,
+                                                      extensionLabel_, saveButton_})
+        bar->addWidget(w);
+    column->addWidget(controlBar_);
+
+    thumbnailsPanel_ = new QWidget(bottomPanel_);
+    thumbnailsPanel_->setObjectName("thumbnailsPanel");
+    auto* strip = new QVBoxLayout(thumbnailsPanel_);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    auto* header = new QWidget(thumbnailsPanel_);
+    header->setObjectName("todoHeader");
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(8, 2, 8, 2);
+    headerRow->addWidget(new QLabel(tr("To-do list"), header));
+    countText_ = new QLabel(header);
+    countText_->setObjectName("countText");
+    headerRow->addWidget(countText_);
+    batchSaveButton_ = new QPushButton(tr("Batch save"), header);
+    batchSaveButton_->setEnabled(false);
+    headerRow->addWidget(batchSaveButton_);
+    headerRow->addStretch();
+    actionText_ = new QLabel(header);
+    headerRow->addWidget(actionText_);
+    auto* actionButton = new QToolButton(header);
+    actionButton->setText(tr("After saving"));
+    actionButton->setPopupMode(QToolButton::InstantPopup);
+    auto* actions = new QMenu(actionButton);
+    auto* removeAction = actions->addAction(tr("Remove saved photos from the to-do list"));
+    auto* nextAction = actions->addAction(tr("Load the next photo"));
+    removeAction->setCheckable(true);
+    nextAction->setCheckable(true);
+    connect(actions, &QMenu::aboutToShow, this, [this, removeAction, nextAction] {
+        removeAction->setChecked(vtCPU_->savedPhotosRemove);
+        nextAction->setChecked(vtCPU_->savedPhotosLoadNext);
+    });
+    connect(removeAction, &QAction::toggled, this, [this](bool on) {
+        vtCPU_->setSavedPhotosAction(on, vtCPU_->savedPhotosLoadNext);
+        updateSavedPhotosActionText();
+    });
+    connect(nextAction, &QAction::toggled, this, [this](bool on) {
+        vtCPU_->setSavedPhotosAction(vtCPU_->savedPhotosRemove, on);
+        updateSavedPhotosActionText();
+    });
+    actionButton->setMenu(actions);
+    headerRow->addWidget(actionButton);
+    strip->addWidget(header);
+
+    thumbnails_ = new QListWidget(thumbnailsPanel_);
+    thumbnails_->setObjectName("thumbnails");
+    thumbnails_->setViewMode(QListView::IconMode);
+    thumbnails_->setFlow(QListView::LeftToRight);
+    thumbnails_->setWrapping(false);
+    thumbnails_->setMovement(QListView::Static);
+    thumbnails_->setIconSize(QSize(ThumbnailWidth, ThumbnailHeight));
+    thumbnails_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    thumbnails_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    thumbnails_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Only the user's pick opens a photo; selections the program makes don't.
+    connect(thumbnails_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        runGuarded("select", [&] { vtCPU_->thumbnailsImageSelect(thumbnails_->row(item)); });
+    });
+    connect(thumbnails_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QListWidgetItem* item = thumbnails_->itemAt(at);
+        if (!item) return;
+        const int index = thumbnails_->row(item);
+        QMenu menu;
+        QAction* removeOne = menu.addAction(tr("Remove this photo from the list"));
+        QAction* removeAll = menu.addAction(tr("Remove all photos from the list"));
+        QAction* chosen = menu.exec(thumbnails_->viewport()->mapToGlobal(at));
+        if (chosen == removeOne) vtCPU_->removeFromList(index);
+        if (chosen == removeAll &&
+            QMessageBox::warning(this, windowTitle(), tr("Remove all photos from the to-do list?"),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            vtCPU_->removeAllFromList();
+    });
+    strip->addWidget(thumbnails_, 1);
+    column->addWidget(thumbnailsPanel_);
+    updateSavedPhotosActionText();
+    return bottomPanel_;
+}
+
+void TmainWindowForm::layoutStartScreen() {
+    isNormaSize_ = false;
+    stack_->setCurrentWidget(startScreen_);
+    bottomPanel_->setVisible(false);
+    infoBar_->setVisible(false);
+    toolsToggle_->setVisible(false);
+    topBar_->setFixedHeight(34);
+    pixelSizeText_->clear();
+    fileSizeText_->clear();
+    savedNotice_->setVisible(false);
+}
+
+void TmainWindowForm::showWorkView() {
+    if (isNormaSize_) return;
+    stack_->setCurrentWidget(workArea_);
+    bottomPanel_->setVisible(true);
+    thumbnailsPanel_->setVisible(false);
+    bottomPanel_->setFixedHeight(62);
+    savedNotice_->setVisible(false);
+    topBar_->setFixedHeight(60);
+    infoBar_->setVisible(true);
+    isNormaSize_ = true;
+    toolColumn_->setVisible(toolColumnVisibleAtShow(width()));
+    toolsToggle_->setVisible(true);
+    toolsToggle_->setText(toolColumn_->isVisible() ? tr("Hide photo editing tools") : tr("Show photo editing tools"));
+    applyInfoLayoutRule();
+    if (vtCPU_->maximizeWindowSetting()) setWindowState(windowState() | Qt::WindowMaximized);
+    setFocus();
+}
+
+void TmainWindowForm::applyInfoLayoutRule() {
+    const TinfoLayout rule = infoLayoutFor(width());
+    exifGroup_->setVisible(rule.exifGroupVisible);
+    infoBar_->setMaximumWidth(rule.infoLayoutWidth);
+}
+
+void TmainWindowForm::showThumbnails() {
+    bottomPanel_->setFixedHeight(200);
+    thumbnailsPanel_->setFixedHeight(138);
+    thumbnailsPanel_->setVisible(true);
+}
+
+QWidget* TmainWindowForm::toolColumn() const { return toolColumn_; }
+QWidget* TmainWindowForm::exifGroup() const { return exifGroup_; }
+
+// Activation and closing.
+
+void TmainWindowForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (mainFormActivated_) return;
+    // Without a window manager the window would never become active.
+    activateWindow();
+    QTimer::singleShot(0, this, [this] { runGuarded("activation", [this] { formActivate(); }); });
+}
+
+void TmainWindowForm::formActivate() {
+    if (mainFormActivated_) return;
+    mainFormActivated_ = true;
+    vtCPU_->activate(commandLine_);
+    updateSavedPhotosActionText();
+    writeTestState();
+}
+
+void TmainWindowForm::closeEvent(QCloseEvent* event) {
+    if (!vtCPU_->requestClose()) {
+        // A photo is being opened, processed or saved: close once it ends.
+        setBusyCursor(true);
+        event->ignore();
+        return;
+    }
+    if (!closing_) {
+        closing_ = true;
+        statusBox_->hideStatus();
+        vtCPU_->writeSettings(isMaximized());
+    }
+    setBusyCursor(false);
+    event->accept();
+}
+
+void TmainWindowForm::closeNow() {
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TmainWindowForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!isNormaSize_ || !photosPanel_->isVisible()) return;
+    toolColumn_->setVisible(toolColumnVisibleOnResize(width(), toolColumn_->isVisible()));
+    applyInfoLayoutRule();
+}
+
+// Drops, open and save.
+
+void TmainWindowForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (screenLocked_ || !event->mimeData()->hasUrls()) return;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (!url.isLocalFile()) return;
+    event->acceptProposedAction();
+}
+
+void TmainWindowForm::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) paths.push_back(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
+    const TpathRoad road = isNormaSize_ ? TpathRoad::WorkViewDrop : TpathRoad::StartScreenDrop;
+    runGuarded("drop", [&] {
+        dropArea_->setEnabled(false);
+        vtCPU_->addPaths(paths, road);
+        dropArea_->setEnabled(true);
+    });
+}
+
+bool TmainWindowForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dropArea_ && event->type() == QEvent::MouseButtonRelease && !screenLocked_) {
+        runGuarded("open", [this] { openCommand(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TmainWindowForm::openCommand() {
+    QString start = qs(vtCPU_->choices.last_open_dir);
+    if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QStringList files = QFileDialog::getOpenFileNames(this, tr("Open photos"), start);
+    if (files.isEmpty()) return;
+    vtCPU_->choices.last_open_dir = QFileInfo(files.first()).absolutePath().toStdString();
+    std::vector<std::string> paths;
+    for (const QString& file : files) paths.push_back(file.toStdString());
+    vtCPU_->addPaths(paths, TpathRoad::OpenCommand);
+}
+
+void TmainWindowForm::saveCommand() {
+    runGuarded("save", [this] {
+        vtCPU_->outputControls.nameBoxText = nameBox_->text().toStdString();
+        vtCPU_->saveOutputImage();
+    });
+}
+
+void TmainWindowForm::updateSavedPhotosActionText() {
+    QString text = vtCPU_->savedPhotosRemove ? tr("Saved photos leave the to-do list") : tr("Saved photos stay in the to-do list");
+    text += vtCPU_->savedPhotosLoadNext ? tr(", the next photo is loaded") : QStringLiteral(" ");
+    actionText_->setText(text);
+}
+
+// ImainView.
+
+void TmainWindowForm::toDoListChanged() {
+    const auto& entries = vtCPU_->todo.entries();
+    bool same = thumbnails_->count() == int(entries.size());
+    for (int i = 0; same && i < thumbnails_->count(); ++i)
+        same = thumbnails_->item(i)->data(Qt::UserRole).toString().toStdString() == entries[std::size_t(i)].path;
+    if (!same) {
+        QSignalBlocker block(thumbnails_);
+        thumbnails_->clear();
+        for (const auto& entry : entries) {
+            auto* item = new QListWidgetItem(qs(entry.caption), thumbnails_);
+            item->setData(Qt::UserRole, qs(entry.path));
+            const QImage picture = makeThumbnailImage(entry.path, QSize(ThumbnailWidth, ThumbnailHeight));
+            QPixmap icon(ThumbnailWidth, ThumbnailHeight);
+            icon.fill(QColor(0x1B, 0x1B, 0x1B));
+            if (!picture.isNull()) {
+                QPainter painter(&icon);
+                painter.drawImage((ThumbnailWidth - picture.width()) / 2, (ThumbnailHeight - picture.height()) / 2, picture);
+            }
+            QIcon framed(icon);
+            // The same picture when selected: Qt would tint it otherwise.
+            framed.addPixmap(icon, QIcon::Selected);
+            item->setIcon(framed);
+            item->setSizeHint(QSize(ThumbnailWidth + 12, ThumbnailHeight + 30));
+        }
+    }
+    QSignalBlocker block(thumbnails_);
+    thumbnails_->setCurrentRow(vtCPU_->todo.selected);
+    if (vtCPU_->todo.selected < 0) thumbnails_->clearSelection();
+    countText_->setText(qs(vtCPU_->todo.countText()));
+    batchSaveButton_->setEnabled(false);  // batches come with the batch dialog
+}
+
+std::vector<QWidget*> TmainWindowForm::lockableParts() const {
+    return {photosPanel_, thumbnailsPanel_, openButton_, toolColumn_, dropArea_};
+}
+
+void TmainWindowForm::lockScreen() {
+    setBusyCursor(true);
+    screenLocked_ = true;
+    saveButton_->setEnabled(false);
+    batchSaveButton_->setEnabled(false);
+    for (QWidget* w : lockableParts())
+        w->setEnabled(false);
+}
+
+void TmainWindowForm::unLockScreen() {
+    originalView_->setVisible(originalLabel_->isVisible() || !isNormaSize_ || editedOnlyButton_->isChecked() == false);
+    improvedView_->setVisible(true);
+    for (QWidget* w : lockableParts())
+        w->setEnabled(true);
+    screenLocked_ = false;
+    saveButton_->setEnabled(vtCPU_->photoReady);
+    setBusyCursor(false);
+}
+
+void TmainWindowForm::setProcessingLock(bool locked) {
+    setBusyCursor(locked);
+    screenLocked_ = locked;
+    for (QWidget* w : lockableParts())
+        w->setEnabled(!locked);
+    // Saving uses the engine too: never while it processes.
+    saveButton_->setEnabled(!locked && vtCPU_->photoReady);
+}
+
+void TmainWindowForm::detachViews(bool clear) {
+    originalView_->detach();
+    improvedView_->detach();
+    if (clear) {
+        originalView_->setVisible(false);
+        improvedView_->setVisible(false);
+        originalView_->setAutoFit(true);
+        improvedView_->setAutoFit(true);
+    }
+}
+
+void TmainWindowForm::attachViews() {
+    if (!vtCPU_->photoReady) return;
+    improvedView_->attach(&vtCPU_->processor().editedBitmap());
+    originalView_->attach(&vtCPU_->processor().originalBitmap());
+    improvedView_->setVisible(true);
+    originalView_->setVisible(!editedOnlyButton_->isChecked());
+}
+
+void TmainWindowForm::showStatusBox(const std::string& statusKey) {
+    statusBox_->adjustSize();
+    statusBox_->setFixedWidth(std::max(360, std::min(width() / 2, 545)));
+    statusBox_->move((width() - statusBox_->width()) / 2, 4);
+    statusBox_->showStatus(statusKey);
+    statusBox_->raise();
+}
+
+void TmainWindowForm::hideStatusBox() { statusBox_->hideStatus(); }
+
+void TmainWindowForm::showPhotoDetails(const TphotoDetails& d) {
+    nameText_->setText(qs(d.name));
+    formatText_->setText(qs(d.format));
+    pixelSizeText_->setText(qs(d.pixelSize));
+    pixelSizeText_->setVisible(true);
+    fileSizeText_->setText(qs(d.fileSize));
+    fileSizeText_->setVisible(true);
+    cameraText_->setText(qs(d.camera));
+    isoText_->setText(qs(d.iso));
+    focalText_->setText(qs(d.focalLength));
+    biasText_->setText(qs(d.exposureBias));
+    apertureText_->setText(qs(d.aperture));
+    shutterText_->setText(qs(d.shutter));
+}
+
+QString TmainWindowForm::infoText() const {
+    QStringList parts;
+    for (auto* label : {nameText_, formatText_, pixelSizeText_, fileSizeText_, cameraText_, isoText_, focalText_,
+                        biasText_, apertureText_, shutterText_})
+        parts << label->text();
+    return parts.join('|');
+}
+
+void TmainWindowForm::outputControlsChanged() {
+    const auto& controls = vtCPU_->outputControls;
+    folderBox_->setText(qs(controls.folderBoxText));
+    folderBox_->setToolTip(qs(controls.folderBoxText));
+    nameBox_->setText(qs(controls.nameBoxText));
+    extensionLabel_->setText(qs(controls.extensionLabel));
+}
+
+void TmainWindowForm::adjustmentsChanged() {}
+
+bool TmainWindowForm::askOverwrite() {
+    if (overwriteAnswerForTests_ >= 0) return overwriteAnswerForTests_ == 1;
+    return QMessageBox::warning(this, windowTitle(),
+                                "Do you want to replace original photo?"
+                                " "
+                                "Replacing it will overwrite its current contents.",
+                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TmainWindowForm::showNotice(const std::string& text) {
+    lastNotice_ = qs(text);
+    std::fprintf(stderr, "glimora: %s\n", text.c_str());
+    // Not modal: the program goes on while the notice shows.
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), lastNotice_, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void TmainWindowForm::setSavedNotice(bool visible) { savedNotice_->setVisible(visible && isNormaSize_); }
+
+void TmainWindowForm::setSaveAvailable(bool available) { saveButton_->setEnabled(available && !screenLocked_); }
+
+// The two views.
+
+void TmainWindowForm::viewChanged(PhotoView* source, int kind) {
+    if (source == originalView_ && !mainFormActivated_) return;
+    if (source->autoFit()) return;
+    PhotoView* other = source == originalView_ ? improvedView_ : originalView_;
+    if (kind == PhotoView::ZoomChanged) other->setZoom(source->zoom());
+    move_views(source == originalView_ ? "ORIGINAL" : "IMPROVED");
+}
+
+void TmainWindowForm::move_views(const char* view) {
+    int x = 0, y = 0;
+    if (std::string(view) == "ORIGINAL") {
+        x = originalView_->viewX();
+        y = originalView_->viewY();
+    } else if (std::string(view) == "IMPROVED") {
+        x = improvedView_->viewX();
+        y = improvedView_->viewY();
+    }
+    originalView_->setViewXY(x, y);
+    improvedView_->setViewXY(x, y);
+}
+
+void TmainWindowForm::setViewsZoom(int zoom, bool truesize, bool setfit) {
+    if (setfit) {
+        originalView_->setAutoFit(true);
+        improvedView_->setAutoFit(true);
+    }
+    if ((truesize || setfit) && !truesize) return;
+    const double z = truesize ? 100 : zoom;
+    originalView_->setAutoFit(false);
+    improvedView_->setAutoFit(false);
+    originalView_->setZoom(z);
+    improvedView_->setZoom(z);
+}
+
+void TmainWindowForm::show_both_photos() {
+    bothPhotosButton_->setChecked(true);
+    editedOnlyButton_->setChecked(false);
+    photosGrid_->setColumnStretch(0, 1);
+    photosGrid_->setColumnStretch(1, 1);
+    originalLabel_->setVisible(true);
+    editedLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    originalView_->setVisible(improvedView_->isVisible());
+}
+
+void TmainWindowForm::show_only_edited_photo() {
+    bothPhotosButton_->setChecked(false);
+    editedOnlyButton_->setChecked(true);
+    originalView_->setVisible(false);
+    originalLabel_->setVisible(false);
+    editedLabel_->setAlignment(Qt::AlignCenter);
+    photosGrid_->setColumnStretch(0, 0);
+    photosGrid_->setColumnStretch(1, 1);
+}
+
+// The state whole-program tests read: only when GLIMORA_TEST_STATE names a file.
+void TmainWindowForm::writeTestState() const {
+    const QString path = qEnvironmentVariable("GLIMORA_TEST_STATE");
+    if (path.isEmpty()) return;
+    QJsonObject state;
+    state["activated"] = mainFormActivated_;
+    state["isNormaSize"] = isNormaSize_;
+    state["currentPhoto"] = qs(vtCPU_->currentPhoto);
+    QJsonArray entries;
+    for (const auto& entry : vtCPU_->todo.entries()) entries.append(qs(entry.path));
+    state["entries"] = entries;
+    state["selected"] = vtCPU_->todo.selected;
+    state["processRuns"] = vtCPU_->processRuns;
+    state["photoReady"] = vtCPU_->photoReady;
+    state["toolColumnVisible"] = toolColumn_->isVisible();
+    state["exifGroupVisible"] = exifGroup_->isVisible();
+    state["width"] = width();
+    state["height"] = height();
+    state["maximized"] = isMaximized();
+    state["info"] = infoText();
+    state["notice"] = lastNotice_;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(QJsonDocument(state).toJson());
+    file.commit();
+}
+
+}  // namespace glimora

@@ -1,0 +1,160 @@
+#pragma once
+// The editor's main window: the start screen with its drop area, then the
+// work view with the information bar, the original and the edited photo
+// side by side, the tool column, the control bar and the to-do strip.
+// Decisions live in TmainWindowController; the window shows its state and
+// forwards gestures.
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/mainWindowController.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QFrame;
+class QGridLayout;
+
+namespace glimora {
+
+class PhotoView;
+class StatusBox;
+
+class TmainWindowForm : public QWidget, public ImainView {
+    Q_OBJECT
+public:
+    TmainWindowForm(std::unique_ptr<IphotoProcessor> processor, std::vector<std::string> commandLine,
+                    QWidget* parent = nullptr);
+    ~TmainWindowForm() override;
+
+    TmainWindowController& controller() { return *vtCPU_; }
+
+    // ImainView.
+    void showWorkView() override;
+    void showThumbnails() override;
+    void toDoListChanged() override;
+    void lockScreen() override;
+    void unLockScreen() override;
+    void setProcessingLock(bool locked) override;
+    void detachViews(bool clear) override;
+    void attachViews() override;
+    void showStatusBox(const std::string& statusKey) override;
+    void hideStatusBox() override;
+    void showPhotoDetails(const TphotoDetails& details) override;
+    void outputControlsChanged() override;
+    void adjustmentsChanged() override;
+    bool askOverwrite() override;
+    void showNotice(const std::string& text) override;
+    void setSavedNotice(bool visible) override;
+    void setSaveAvailable(bool available) override;
+    void closeNow() override;
+
+    // Window parts, for tests.
+    bool isNormaSize() const { return isNormaSize_; }
+    bool mainFormActivated() const { return mainFormActivated_; }
+    PhotoView* originalView() const { return originalView_; }
+    PhotoView* improvedView() const { return improvedView_; }
+    QListWidget* thumbnails() const { return thumbnails_; }
+    QWidget* toolColumn() const;
+    QWidget* exifGroup() const;
+    StatusBox* statusBox() const { return statusBox_; }
+    QPushButton* saveButton() const { return saveButton_; }
+    QLineEdit* nameBox() const { return nameBox_; }
+    QString infoText() const;
+    QString lastNotice() const { return lastNotice_; }
+    void show_both_photos();
+    void show_only_edited_photo();
+    // Both views to one zoom, to 100 %, or back to fit.
+    void setViewsZoom(int zoom, bool truesize, bool setfit);
+
+    // Answers the overwrite question without a dialog (tests).
+    void setOverwriteAnswerForTests(int answer) { overwriteAnswerForTests_ = answer; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTopBar();
+    QWidget* buildStartScreen();
+    QWidget* buildWorkArea();
+    QWidget* buildBottomPanel();
+    void layoutStartScreen();
+    void formActivate();
+    void applyInfoLayoutRule();
+    void move_views(const char* view);
+    void viewChanged(PhotoView* source, int kind);
+    void openCommand();
+    void saveCommand();
+    void updateSavedPhotosActionText();
+    void writeTestState() const;
+    // What a running worker must not be disturbed through.
+    std::vector<QWidget*> lockableParts() const;
+
+    std::unique_ptr<TmainWindowController> vtCPU_;
+    std::vector<std::string> commandLine_;
+    bool mainFormActivated_ = false;
+    bool isNormaSize_ = false;
+    bool closing_ = false;
+    bool screenLocked_ = false;
+    int overwriteAnswerForTests_ = -1;
+    QString lastNotice_;
+
+    QFrame* topBar_ = nullptr;
+    QWidget* infoBar_ = nullptr;
+    QLabel* nameText_ = nullptr;
+    QLabel* formatText_ = nullptr;
+    QLabel* pixelSizeText_ = nullptr;
+    QLabel* fileSizeText_ = nullptr;
+    QWidget* exifGroup_ = nullptr;
+    QLabel* cameraText_ = nullptr;
+    QLabel* isoText_ = nullptr;
+    QLabel* focalText_ = nullptr;
+    QLabel* biasText_ = nullptr;
+    QLabel* apertureText_ = nullptr;
+    QLabel* shutterText_ = nullptr;
+    QLabel* savedNotice_ = nullptr;
+    StatusBox* statusBox_ = nullptr;
+    QToolButton* openButton_ = nullptr;
+    QToolButton* toolsToggle_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QWidget* startScreen_ = nullptr;
+    QWidget* dropArea_ = nullptr;
+    QWidget* workArea_ = nullptr;
+    QWidget* photosPanel_ = nullptr;
+    QGridLayout* photosGrid_ = nullptr;
+    PhotoView* originalView_ = nullptr;
+    PhotoView* improvedView_ = nullptr;
+    QLabel* originalLabel_ = nullptr;
+    QLabel* editedLabel_ = nullptr;
+    QScrollArea* toolColumn_ = nullptr;
+    QWidget* bottomPanel_ = nullptr;
+    QWidget* controlBar_ = nullptr;
+    QWidget* thumbnailsPanel_ = nullptr;
+    QListWidget* thumbnails_ = nullptr;
+    QLabel* countText_ = nullptr;
+    QLabel* actionText_ = nullptr;
+    QPushButton* batchSaveButton_ = nullptr;
+    QToolButton* bothPhotosButton_ = nullptr;
+    QToolButton* editedOnlyButton_ = nullptr;
+    QRadioButton* inputFolderRadio_ = nullptr;
+    QRadioButton* otherFolderRadio_ = nullptr;
+    QLineEdit* folderBox_ = nullptr;
+    QLineEdit* nameBox_ = nullptr;
+    QLabel* extensionLabel_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+};
+
+}  // namespace glimora
