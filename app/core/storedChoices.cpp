@@ -12,8 +12,9 @@ namespace {
 constexpr int lowestQuality = 10;
 constexpr int highestQuality = 100;
 
-void logStoreFailure(const char* step, const TapplicationSettings& settings, const std::exception& error) {
-    std::cerr << "glimora: " << step << " " << settings.settingsFilename << " failed: " << error.what() << std::endl;
+// The store's failures name its file.
+void logStoreFailure(const char* step, const std::exception& error) {
+    std::cerr << "glimora: " << step << " the settings failed: " << error.what() << std::endl;
 }
 
 bool isQuality(int32_t value) { return value >= lowestQuality && value <= highestQuality; }
@@ -54,7 +55,7 @@ void readStoredChoices(TapplicationSettings& settings, TstoredChoices& choices) 
         read.removeSavedPhotos = settings.settingValue("savedPhotos", "REMOVE") == "REMOVE";
         read.loadNextPhoto = settings.settingValue("nextPhoto", "NOTLOAD") == "LOAD";
     } catch (const std::exception& error) {
-        logStoreFailure("reading", settings, error);
+        logStoreFailure("reading", error);
         return;
     }
     choices = read;
@@ -64,7 +65,7 @@ bool readMaximizeWindow(TapplicationSettings& settings) {
     try {
         return settings.settingValue("maximize_window", "FALSE") == "TRUE";
     } catch (const std::exception& error) {
-        logStoreFailure("reading", settings, error);
+        logStoreFailure("reading", error);
         return false;
     }
 }
@@ -81,7 +82,7 @@ void writeStoredChoices(TapplicationSettings& settings, const TstoredChoices& ch
         settings.setValue("savedPhotos", choices.removeSavedPhotos ? "REMOVE" : "KEEP");
         settings.setValue("nextPhoto", choices.loadNextPhoto ? "LOAD" : "NOTLOAD");
     } catch (const std::exception& error) {
-        logStoreFailure("writing", settings, error);
+        logStoreFailure("writing", error);
     }
 }
 
