@@ -31,6 +31,8 @@ struct ConnectionCloser {
 class SettingsDatabase {
 public:
     explicit SettingsDatabase(const std::string& file) : file_(file) {
+        // An empty name would make SQLite open a private temporary database.
+        if (file.empty()) failOn("(none)", "no application data folder");
         sqlite3* opened = nullptr;
         const int result = sqlite3_open_v2(file.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         db_.reset(opened);
@@ -127,6 +129,9 @@ void makeFolder(const std::string& folder) { ::mkdir(folder.c_str(), 0777); }
 
 TapplicationSettings::TapplicationSettings(const std::string& name, bool userSettings) : applicationName(name) {
     const std::string base = userSettings ? helpers::GetUserAppDataFolder() : helpers::GetCommonAppDataFolder();
+    // Without an application data folder there is no place for the file:
+    // never fall back to the root of the file system.
+    if (base.empty()) return;
     const std::string vantorellFolder = base + "/Vantorell/";
     SettingsDirectory = vantorellFolder + name + "/";
     if (!rtl::DirectoryExists(SettingsDirectory)) {

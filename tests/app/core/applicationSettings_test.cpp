@@ -185,3 +185,20 @@ TEST_F(SettingsStore, AFileThatCannotBeMadeRaisesNamingIt) {
 
 }  // namespace
 }  // namespace glimora
+
+namespace glimora {
+namespace {
+
+// Without any application data folder the store must not fall back to the
+// root of the file system.
+TEST(SettingsStoreWithoutHome, FailsInsteadOfWritingAtTheRoot) {
+    testsupport::EnvGuard config{"XDG_CONFIG_HOME", std::nullopt};
+    testsupport::EnvGuard home{"HOME", std::nullopt};
+    const bool rootHadFolder = std::filesystem::exists("/Vantorell");
+    TapplicationSettings store("Glimora", true);
+    EXPECT_THROW(store.settingValue("jpegQuality", "95"), rtl::EInOutError);
+    EXPECT_EQ(std::filesystem::exists("/Vantorell"), rootHadFolder);
+}
+
+}  // namespace
+}  // namespace glimora
