@@ -156,11 +156,12 @@ protected:
 };
 
 // ---------------------------------------------------------------------
-// Only regular files are read
+// Only regular files are read, and text files only up to a sane size
 
 struct InputKindCase {
     const char* what;
     const char* program;
+    bool text;  // read whole as text, so bounded in size
     std::function<std::vector<std::string>(const std::string& special)> args;
 };
 
@@ -171,33 +172,40 @@ TEST_F(HostileFiles, EveryInputKindAsAFifoOrADeviceFailsAtOnceNamingIt) {
         return std::vector<std::string>{photo, out, dir.write("workflow.ini", lines)};
     };
     const std::vector<InputKindCase> cases = {
-        {"settings file", "vantorellEngine",
+        {"settings file", "vantorellEngine", true,
          [&](const std::string& special) { return std::vector<std::string>{photo, out, special}; }},
-        {"photo", "vantorellEngine",
+        {"photo", "vantorellEngine", false,
          [&](const std::string& special) { return std::vector<std::string>{special, out, "AUTOMATIC"}; }},
-        {"watermarkImage", "vantorellEngine",
+        {"watermarkImage", "vantorellEngine", false,
          [&](const std::string& special) {
              return withSettings("[Watermark]\r\naddWatermark=TRUE\r\nwatermarkImage=" + special + "\r\n");
          }},
-        {"xmpFileName", "vantorellEngine",
+        {"xmpFileName", "vantorellEngine", true,
          [&](const std::string& special) { return withSettings("[XMP]\r\nxmpFileName=" + special + "\r\n"); }},
-        {"curvesfile", "vantorellEngine",
+        {"curvesfile", "vantorellEngine", true,
          [&](const std::string& special) {
              return withSettings("[tonebender]\r\nusecurves=TRUE\r\ncurvesfile=" + special + "\r\n");
          }},
-        {"iccprofile", "vantorellEngine",
+        {"iccprofile", "vantorellEngine", false,
          [&](const std::string& special) {
              return withSettings("[ColorManagement]\r\niccprofile=" + special + "\r\n");
          }},
-        {"batch list", "glimorabatchprocessor",
+        {"batch list", "glimorabatchprocessor", true,
          [&](const std::string& special) {
              return std::vector<std::string>{"AUTOMATIC", special, file("out"), "_vt", ".jpg"};
          }},
     };
     for (const auto& c : cases) {
-        for (const std::string kind : {"FIFO", "/dev/zero"}) {
+        for (const std::string kind : {"FIFO", "/dev/zero", "text over 64 MB"}) {
+            if (kind == "text over 64 MB" && !c.text) continue;
             SCOPED_TRACE(std::string(c.what) + " as " + kind);
-            const std::string special = kind == "FIFO" ? fifo("special") : "/dev/zero";
+            std::string special = "/dev/zero";
+            if (kind == "FIFO") special = fifo("special");
+            if (kind == "text over 64 MB") {
+                // Sparse: large on paper, nothing written.
+                special = dir.write("large.txt", "[ColorCorrection]\r\n");
+                fs::resize_file(special, (std::uintmax_t(64) << 20) + 1);
+            }
             const TWatchedRun run = runWatched(c.program, c.args(special), folder);
 
             EXPECT_FALSE(run.hung) << "killed by the watchdog";
@@ -205,10 +213,8 @@ TEST_F(HostileFiles, EveryInputKindAsAFifoOrADeviceFailsAtOnceNamingIt) {
             EXPECT_NE(run.lastLine().find(special), std::string::npos) << "names it: " << run.output;
             EXPECT_TRUE(outputs().empty()) << "output written";
             EXPECT_TRUE(fs::is_empty(file("tmp"))) << "work files left behind";
-            if (kind == "FIFO") {
-                EXPECT_TRUE(isFifo(special)) << "the FIFO was replaced";
-                fs::remove(special);
-            }
+            if (kind == "FIFO") EXPECT_TRUE(isFifo(special)) << "the FIFO was replaced";
+            if (kind != "/dev/zero") fs::remove(special);
         }
     }
 }
