@@ -53,9 +53,12 @@ namespace {
     throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
 }
 
-// Opens without blocking (a FIFO without a writer would wait forever) and
-// keeps the descriptor only for a regular file.
+// Keeps a descriptor only for a regular file. A special file is refused
+// before it is opened (opening a device can act on it); the open itself
+// does not block, in case a FIFO took the file's place meanwhile.
 int openRegularFile(const std::string& path, struct stat& info) {
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        throwCannotOpen(path, "It is not a regular file.");
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) throwCannotOpen(path, errorText());
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
