@@ -213,7 +213,9 @@ TEST_F(HostileFiles, EveryInputKindAsAFifoOrADeviceFailsAtOnceNamingIt) {
             EXPECT_NE(run.lastLine().find(special), std::string::npos) << "names it: " << run.output;
             EXPECT_TRUE(outputs().empty()) << "output written";
             EXPECT_TRUE(fs::is_empty(file("tmp"))) << "work files left behind";
-            if (kind == "FIFO") EXPECT_TRUE(isFifo(special)) << "the FIFO was replaced";
+            if (kind == "FIFO") {
+                EXPECT_TRUE(isFifo(special)) << "the FIFO was replaced";
+            }
             if (kind != "/dev/zero") fs::remove(special);
         }
     }
@@ -295,10 +297,11 @@ TEST_F(HostileFiles, AnOutputThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
         EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
         EXPECT_EQ(fs::read_symlink(link).string(), c.linkTarget);
         const std::string written = testsupport::readAll(c.realFile);
-        if (c.templateRoad)
+        if (c.templateRoad) {
             EXPECT_EQ(written.rfind(";Template for Vantorell Kitbench configuration file\r\n", 0), 0u);
-        else
+        } else {
             EXPECT_EQ(written.substr(0, 3), "\xFF\xD8\xFF") << "a JPEG in the linked file";
+        }
         EXPECT_EQ(outputs(), std::vector<std::string>{"link.jpg"});
         for (const auto& entry : fs::directory_iterator(file("elsewhere")))
             EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
