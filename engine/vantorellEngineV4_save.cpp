@@ -11,12 +11,15 @@
 #include <system_error>
 #include <vector>
 
+#include <exiv2/exiv2.hpp>
+
 #include "engine/graphicsmagickOperations.h"
 #include "engine/imagemagickOperations.h"
 #include "engine/vantorellEngineV4.h"
 #include "helpers/HelperFunctions.h"
 #include "helpers/WinExecAndWaitU.h"
 #include "platform/imagepack/ImageIO.h"
+#include "platform/imagepack/Metadata.h"
 #include "platform/imagepack/Thumbnail.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
@@ -105,13 +108,28 @@ void TVantorellEngine::setTiffCompression(const std::string& tiffcompression) {
     if (tiffcompression == "RLE") imageToProcess.params().tiffCompression = TTiffCompression::PackBits;
 }
 
+namespace {
+
+// Whatever the file holds goes into every output as its XMP block: a file
+// that is no XMP (a photo named by mistake) must fail here, not end up as
+// a broken packet or a failed save.
+bool parsesAsXmp(const std::string& packet) {
+    imagepack::initialiseMetadataLibrary();
+    Exiv2::XmpData parsed;
+    return Exiv2::XmpParser::decode(parsed, packet) == 0;
+}
+
+}  // namespace
+
 void TVantorellEngine::setXMPmetadataFromFile(const std::string& xmpfilename) {
     // The packet keeps its bytes (UTF-8); only the line ends become CR LF.
     std::string packet;
-    for (const std::string& line : rtl::SplitLines(rtl::ReadFileBytes(xmpfilename))) {
+    for (const std::string& line : rtl::SplitLines(rtl::ReadFileBytes(xmpfilename, rtl::MaxTextFileBytes))) {
         packet += line;
         packet += "\r\n";
     }
+    if (!parsesAsXmp(packet))
+        throw rtl::EInOutError("The file \"" + xmpfilename + "\" cannot be used as XMP metadata: it is not an XMP packet");
     imageToProcess.params().xmpPacket = packet;
 }
 

@@ -176,6 +176,13 @@ void deleteFolderContents(int dirFd) {
     }
 }
 
+// ImageMagick and GraphicsMagick read these in a file name as frame
+// patterns, ranges, coder prefixes, globs or the home folder: work files
+// handed to them must not live under such a path.
+bool holdsMagickPatternCharacters(std::string_view path) {
+    return path.find_first_of("%[]:@*?~") != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string programFolder() {
@@ -194,7 +201,7 @@ std::string programPath(std::string_view name) {
 std::string GetTempFolder() {
     const char* variable = std::getenv("TMPDIR");
     std::string folder = variable ? rtl::Trim(variable) : std::string();
-    if (folder.empty() || folder.front() != '/') folder = "/tmp";
+    if (folder.empty() || folder.front() != '/' || holdsMagickPatternCharacters(folder)) folder = "/tmp";
     if (folder.back() != '/') folder += '/';
     return folder;
 }

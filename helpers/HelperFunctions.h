@@ -12,6 +12,8 @@ std::string programFolder();
 std::string programPath(std::string_view name);
 
 // $TMPDIR when set and absolute, else "/tmp"; trimmed; always ends in "/".
+// A $TMPDIR holding a character that ImageMagick or GraphicsMagick read
+// specially in file names (% [ ] : @ * ? ~) gives "/tmp" as well.
 std::string GetTempFolder();
 // A fresh random (version 4) GUID as 32 upper-case hexadecimal digits.
 // Throws when the random source fails: never an empty GUID.

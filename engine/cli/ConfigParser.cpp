@@ -353,6 +353,8 @@ bool isPhotoFormat(imagepack::TFileType type) {
 }
 
 bool isSupportedInput(const std::string& input) {
+    // Detection reads the file: a FIFO would block it, a device feed it forever.
+    if (rtl::IsSpecialFile(input)) return false;
     try {
         return isPhotoFormat(imagepack::detectFileFormat(input));
     } catch (const std::exception&) {
@@ -380,6 +382,23 @@ bool isOutputExtension(const std::string& ext) {
            kOutputExtensions.end();
 }
 
+// The settings file's bytes. A missing or unreadable file gives every key
+// its default; a file that cannot be a settings file fails instead: a
+// device or FIFO (read forever, or waited on), one too large to read whole,
+// and binary data (NUL bytes without a UTF-16 byte-order mark).
+std::string settingsFileText(const std::string& filename) {
+    std::string bytes;
+    try {
+        bytes = rtl::ReadFileBytes(filename, rtl::MaxTextFileBytes);
+    } catch (const rtl::EFOpenError&) {
+        if (rtl::IsSpecialFile(filename)) throw;
+        return {};
+    }
+    if (!rtl::HasUtf16ByteOrderMark(bytes) && bytes.find('\0') != std::string::npos)
+        throw rtl::Exception("Not valid configuration file");
+    return bytes;
+}
+
 }  // namespace
 
 TConfigParser::TConfigParser() {
@@ -401,7 +420,7 @@ void TConfigParser::initAdjustments() {
 }
 
 void TConfigParser::readSettings(const std::string& filename) {
-    const rtl::TIniFile file(filename);
+    const rtl::TIniFile file = rtl::TIniFile::fromText(settingsFileText(filename));
     findindex.clear();
     findindex.reserve(adjustments.size());
     for (Tadjustment& key : adjustments) {

@@ -49,7 +49,11 @@ public:
     TConfigParser();
 
     // Reads every key of the table from the file (defaults for what it
-    // lacks, also when it is missing or unreadable); never fails.
+    // lacks, also when it is missing or unreadable). UTF-16 with a
+    // byte-order mark is read as such. Throws for what cannot be a
+    // settings file: a device, FIFO or socket, a file over
+    // rtl::MaxTextFileBytes, or NUL bytes without a UTF-16 byte-order mark
+    // ("Not valid configuration file").
     void readSettings(const std::string& filename);
 
     // The value read for the key, the name matched ignoring case.

@@ -7,6 +7,7 @@
 #include "engine/cli/utils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
+#include "platform/rtl/TextFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace engine {
@@ -218,6 +219,7 @@ void readEffects(const TKeys& keys, TEngineSettings& s) {
         line("RGB tonebender");
         s.useTonebender = true;
         s.useTonebenderFile = keys.text("curvesfile");
+        rtl::CheckInputFile(s.useTonebenderFile, rtl::MaxTextFileBytes);
         s.tonebenderLevel = keys.asInteger("curveslevel");
         s.tonebenderBlending = keys.text("curvesblending");
     }
@@ -244,6 +246,7 @@ void readEffects(const TKeys& keys, TEngineSettings& s) {
         line("Add watermark");
         s.addWatermark = true;
         s.watermarkImage = keys.text("watermarkImage");
+        rtl::CheckInputFile(s.watermarkImage);
         s.watermarkPos = keys.text("watermarkPos");
         s.watermarkScale = keys.isTrue("watermarkScale");
         s.watermarkOpacity = keys.asInteger("watermarkOpacity");
@@ -514,6 +517,7 @@ void readOutputOptions(const TKeys& keys, TKeyReadingTarget& target) {
     if ((jpeg || tiff) && !profile.empty()) {
         writeEmptyLine();
         if (!rtl::FileExists(profile)) throw rtl::EFOpenError("ICC profile file not found");
+        rtl::CheckInputFile(profile);
         s.cms = true;
         // The colour tool runs as a child process: give it a full path.
         s.iccprofile = rtl::ExpandFileName(profile);

@@ -22,6 +22,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextFiles.h"
 
 namespace {
 
@@ -117,7 +118,11 @@ void correctPhoto(TVantorellEngine& engine, TConfigParser& parser, const std::ve
     writeEmptyLine();
     line("Output file: " + output);
 
+    // Only regular files are read, and a write never replaces a device,
+    // FIFO, socket or folder: refused before anything is read or written.
+    rtl::CheckInputFile(inputPath);
     failOnCheckResult(parser.checkParameters(inputPath, outputPath, settingsPath));
+    rtl::WritableTarget(outputPath);
 
     if (!automatic) {
         parser.readSettings(settingsPath);

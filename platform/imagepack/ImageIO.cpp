@@ -15,6 +15,7 @@
 #include "helpers/HelperFunctions.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextFiles.h"
 
 namespace imagepack {
 
@@ -150,12 +151,15 @@ TBitmap load(const std::string& path, TIOParams& params) {
 }
 
 // Writes through a temporary file beside the target, then renames it over.
+// A link as the target stays and the file it names is replaced; a device,
+// FIFO, socket or folder is refused before anything is written.
 void writeReplacing(const std::string& path, const std::function<void(const std::string&)>& write) {
+    const std::string target = rtl::WritableTarget(path);
     const std::string temp =
-        rtl::ExtractFilePath(path) + "." + rtl::ExtractFileName(path) + "." + helpers::NewGuidText() + ".tmp";
+        rtl::ExtractFilePath(target) + "." + rtl::ExtractFileName(target) + "." + helpers::NewGuidText() + ".tmp";
     try {
         write(temp);
-        if (std::rename(temp.c_str(), path.c_str()) != 0) codec::fail(path, "cannot be replaced");
+        if (std::rename(temp.c_str(), target.c_str()) != 0) codec::fail(path, "cannot be replaced");
     } catch (const EImageError& e) {
         std::remove(temp.c_str());
         // The writers only know the temporary name; the user knows the target.

@@ -207,7 +207,9 @@ void addMetadata(const std::string& path, const TBitmap& bitmap, const TIOParams
         image->setXmpPacket(params.xmpPacket);
         image->writeMetadata();
     } catch (const Exiv2::AnyError& e) {
-        fail(path, std::string("metadata cannot be written: ") + e.what());
+        // Some of Exiv2's errors carry no text; the message still ends with a reason.
+        const std::string reason = e.what();
+        fail(path, "metadata cannot be written: " + (reason.empty() ? "the metadata library gave no reason" : reason));
     }
 }
 

@@ -6,9 +6,18 @@
 
 namespace rtl {
 
+// A message travels as a C string: a NUL byte inside it (from a value read
+// out of a file) would cut it short, so it is written as "\0".
+inline std::string withVisibleNulBytes(const std::string& message) {
+    if (message.find('\0') == std::string::npos) return message;
+    std::string out;
+    for (const char c : message) out += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return out;
+}
+
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message) : std::runtime_error(withVisibleNulBytes(message)) {}
     virtual const char* className() const noexcept { return "Exception"; }
 };
 

@@ -26,6 +26,9 @@ std::string ExpandFileName(std::string_view path);
 // A regular file (or a link to one); folders do not count.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// An existing device, FIFO or socket (links followed): something that
+// must never be read as a file or replaced by one.
+bool IsSpecialFile(const std::string& path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
 // True when the file was deleted.

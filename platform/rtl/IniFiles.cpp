@@ -64,7 +64,7 @@ bool keyLine(std::string_view line, std::string_view& key, std::string_view& val
 TIniFile::TIniFile(const std::string& path) {
     std::string bytes;
     try {
-        bytes = ReadFileBytes(path);
+        bytes = ReadFileBytes(path, MaxTextFileBytes);
     } catch (const std::exception&) {
         return;  // a missing or unreadable file reads as empty
     }
@@ -75,7 +75,9 @@ TIniFile TIniFile::fromText(std::string_view text) {
     TIniFile ini;
     Section* current = nullptr;
     bool currentIsDuplicate = false;
-    for (const std::string& line : SplitLines(skipByteOrderMark(text))) {
+    // The profile functions read UTF-16 files by their byte-order mark.
+    const std::string utf8 = TextAsUtf8(text);
+    for (const std::string& line : SplitLines(utf8)) {
         std::string_view name, key, value;
         if (sectionHeader(line, name)) {
             currentIsDuplicate = ini.findSection(name) != nullptr;

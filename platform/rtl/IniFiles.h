@@ -5,7 +5,8 @@
 // text after the first "=", trimmed of blanks and tabs, at most 2047
 // characters; lines starting with ";" are comments ("#" is not: colour
 // values start with it); no inline comments; CR LF, LF or CR line ends;
-// a UTF-8 byte-order mark is skipped; the first occurrence of a section
+// a UTF-8 byte-order mark is skipped, a UTF-16 one (either byte order)
+// makes the file UTF-16; the first occurrence of a section
 // or key wins; one pair of surrounding double quotes is stripped; a
 // present empty value is "" and a missing key or file gives the default.
 #include <map>
@@ -20,7 +21,9 @@ namespace rtl {
 class TIniFile {
 public:
     TIniFile() = default;
-    // Reads the file; a missing or unreadable file reads as empty.
+    // Reads the file; a missing or unreadable file, or one that is no
+    // regular file or larger than a text file can sensibly be, reads as
+    // empty.
     explicit TIniFile(const std::string& path);
     static TIniFile fromText(std::string_view text);
 

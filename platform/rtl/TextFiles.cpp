@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -46,13 +47,95 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + errorText());
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+namespace {
+
+[[noreturn]] void throwCannotOpen(const std::string& path, const std::string& reason) {
+    throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
+}
+
+// Keeps a descriptor only for a regular file. A special file is refused
+// before it is opened (opening a device can act on it); the open itself
+// does not block, in case a FIFO took the file's place meanwhile.
+int openRegularFile(const std::string& path, struct stat& info) {
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        throwCannotOpen(path, "It is not a regular file.");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) throwCannotOpen(path, errorText());
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool folder = S_ISDIR(info.st_mode);
         ::close(fd);
-        throw EFOpenError("Cannot open file \"" + path + "\". It is a folder.");
+        throwCannotOpen(path, folder ? "It is a folder." : "It is not a regular file.");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+[[noreturn]] void throwTooLarge(const std::string& path, std::size_t maxBytes) {
+    throw EInOutError("Cannot read file \"" + path + "\". It is larger than " +
+                      IntToStr(int64_t(maxBytes >> 20)) + " MB.");
+}
+
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// A broken sequence (lone surrogate, odd trailing byte) becomes U+FFFD
+// rather than ending the text: the lines keep the count the writer meant.
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    auto unitAt = [&](std::size_t i) -> char16_t {
+        const auto b0 = static_cast<uint8_t>(bytes[i]);
+        const auto b1 = static_cast<uint8_t>(bytes[i + 1]);
+        return static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+    };
+    const std::size_t units = bytes.size() / 2;
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t u = 0; u < units; ++u) {
+        const char16_t unit = unitAt(2 * u);
+        if (isHighSurrogate(unit) && u + 1 < units && isLowSurrogate(unitAt(2 * (u + 1)))) {
+            const char16_t low = unitAt(2 * (u + 1));
+            appendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+            ++u;
+        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+            appendUtf8(out, ReplacementCharacter);
+        } else {
+            appendUtf8(out, unit);
+        }
+    }
+    if (bytes.size() % 2 != 0) appendUtf8(out, ReplacementCharacter);
+    return out;
+}
+
+bool startsWith(std::string_view bytes, std::string_view mark) { return bytes.substr(0, mark.size()) == mark; }
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) {
+    struct stat info {};
+    const int fd = openRegularFile(path, info);
+    if (std::size_t(info.st_size) > maxBytes) {
+        ::close(fd);
+        throwTooLarge(path, maxBytes);
     }
     std::string bytes;
     if (info.st_size > 0) bytes.reserve(std::size_t(info.st_size));
@@ -66,13 +149,72 @@ std::string ReadFileBytes(const std::string& path) {
             throw EInOutError("Cannot read file \"" + path + "\". " + reason);
         }
         if (n == 0) break;
+        // The file may grow while it is read.
+        if (bytes.size() + std::size_t(n) > maxBytes) {
+            ::close(fd);
+            throwTooLarge(path, maxBytes);
+        }
         bytes.append(buffer, std::size_t(n));
     }
     ::close(fd);
     return bytes;
 }
 
-TAtomicFile::TAtomicFile(std::string target) : target_(std::move(target)), temp_(siblingTempName(target_)) {}
+void CheckInputFile(const std::string& path, std::size_t maxBytes) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return;
+    if (!S_ISREG(info.st_mode)) throwCannotOpen(path, "It is not a regular file.");
+    if (uintmax_t(info.st_size) > maxBytes) throwTooLarge(path, maxBytes);
+}
+
+bool HasUtf16ByteOrderMark(std::string_view bytes) {
+    return startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF");
+}
+
+std::string TextAsUtf8(std::string_view bytes) {
+    if (startsWith(bytes, "\xEF\xBB\xBF")) return std::string(bytes.substr(3));
+    if (startsWith(bytes, "\xFF\xFE")) return utf16ToUtf8(bytes.substr(2), false);
+    if (startsWith(bytes, "\xFE\xFF")) return utf16ToUtf8(bytes.substr(2), true);
+    return std::string(bytes);
+}
+
+namespace {
+
+// Links are followed by hand, so a link to a file that does not exist yet
+// still names where the new file belongs.
+constexpr int MaxLinkHops = 40;
+
+std::string followLinks(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::string target(std::size_t(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n <= 0 || std::size_t(n) >= target.size()) throwCannotCreate(path, errorText());
+        target.resize(std::size_t(n));
+        current = target.front() == '/' ? target : ExtractFilePath(current) + target;
+    }
+    throwCannotCreate(path, std::strerror(ELOOP));
+}
+
+// An existing file that a rename must not replace.
+void refuseSpecialTarget(const std::string& resolved, const std::string& named) {
+    struct stat info {};
+    if (::lstat(resolved.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+    throwCannotCreate(named, S_ISDIR(info.st_mode) ? "It is a folder." : "It is not a regular file.");
+}
+
+}  // namespace
+
+std::string WritableTarget(const std::string& path) {
+    const std::string resolved = followLinks(path);
+    refuseSpecialTarget(resolved, path);
+    return resolved;
+}
+
+TAtomicFile::TAtomicFile(std::string target)
+    : target_(std::move(target)), resolved_(WritableTarget(target_)), temp_(siblingTempName(resolved_)) {}
 
 TAtomicFile::~TAtomicFile() {
     if (!committed_) ::unlink(temp_.c_str());
@@ -83,10 +225,12 @@ void TAtomicFile::commit() {
     if (fd < 0) throwCannotCreate(target_, "The temporary file is missing.");
     ::fsync(fd);
     ::close(fd);
+    // Something may have taken the target's place since construction.
+    refuseSpecialTarget(resolved_, target_);
     // A replaced file keeps its permissions.
     struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0) ::chmod(temp_.c_str(), old.st_mode & 07777);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) throwCannotCreate(target_, errorText());
+    if (::stat(resolved_.c_str(), &old) == 0) ::chmod(temp_.c_str(), old.st_mode & 07777);
+    if (::rename(temp_.c_str(), resolved_.c_str()) != 0) throwCannotCreate(target_, errorText());
     committed_ = true;
 }
 

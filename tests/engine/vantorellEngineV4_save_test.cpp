@@ -95,8 +95,13 @@ TEST(OutputOptions, TiffCompressionWordsAreExact) {
 TEST(OutputOptions, XmpFileKeepsItsBytesWithCrLfAfterEveryLine) {
     testsupport::TempDir dir;
     TVantorellEngine engine(true);
-    engine.setXMPmetadataFromFile(dir.write("a.xmp", "<x:xmpmeta>\nKöln\r\n</x:xmpmeta>"));
-    EXPECT_EQ(engine.imageToProcess.params().xmpPacket, "<x:xmpmeta>\r\nKöln\r\n</x:xmpmeta>\r\n");
+    const std::string head = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                             "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">";
+    const std::string description =
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:source=\"Köln\"/>";
+    const std::string tail = "</rdf:RDF></x:xmpmeta>";
+    engine.setXMPmetadataFromFile(dir.write("a.xmp", head + "\n" + description + "\r\n" + tail));
+    EXPECT_EQ(engine.imageToProcess.params().xmpPacket, head + "\r\n" + description + "\r\n" + tail + "\r\n");
     EXPECT_ANY_THROW(engine.setXMPmetadataFromFile(dir.file("missing.xmp")));
 }
 

@@ -83,6 +83,15 @@ TEST(GetTempFolder, UsesAnAbsoluteTmpdirTrimmedWithATrailingSlash) {
         {"  /var/tmp \t", "/var/tmp/"},
         {"relative/tmp", "/tmp/"},
         {"   ", "/tmp/"},
+        // ImageMagick and GraphicsMagick would read these in a work file's name.
+        {"/tmp/x/tp%d", "/tmp/"},
+        {"/tmp/frames[0]", "/tmp/"},
+        {"/tmp/png:x", "/tmp/"},
+        {"/tmp/@list", "/tmp/"},
+        {"/tmp/*", "/tmp/"},
+        {"/tmp/a?", "/tmp/"},
+        {"/tmp/~me", "/tmp/"},
+        {"/var/tmp/plain-name_1.2 x", "/var/tmp/plain-name_1.2 x/"},
     };
     for (const auto& [tmpdir, folder] : cases) {
         EnvGuard guard("TMPDIR", tmpdir);

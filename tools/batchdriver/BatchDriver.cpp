@@ -62,9 +62,43 @@ bool engineRunSucceeded(const helpers::TProcessResult& result, const std::string
 
 bool holdsNulByte(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
+// The engine takes any argument "-MakeTemplate" or "/MakeTemplate" (any
+// case) as its template switch.
+bool readsAsTemplateSwitch(std::string_view argument) {
+    return argument.size() > 1 && (argument[0] == '-' || argument[0] == '/') &&
+           rtl::SameText(argument.substr(1), "MakeTemplate");
+}
+
+// The same file under a name the engine cannot take for its switch.
+std::string notASwitch(const std::string& path) {
+    if (!readsAsTemplateSwitch(path)) return path;
+    return path[0] == '/' ? "/." + path : "./" + path;
+}
+
+// A photo or settings path as the engine gets it: absolute, so that no list
+// line or argument starting with "-" can act as a switch. The empty text
+// stays empty (the engine reports it), and so does the word "AUTOMATIC".
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return notASwitch(path);
+    return notASwitch(rtl::IncludeTrailingPathDelimiter(rtl::GetCurrentDir()) + path);
+}
+
+std::string engineSettingsArgument(const std::string& configFile) {
+    return configFile == AutomaticSettings ? configFile : absolutePath(configFile);
+}
+
+// Reasons that concern one photo's command alone: the batch goes on.
+bool commandCannotCarryPhoto(const helpers::TCommandLine& command) {
+    if (!command.fitsLimit()) return true;
+    for (const std::string& argument : command.argv)
+        if (holdsNulByte(argument)) return true;
+    return false;
+}
+
 // One engine run, waited for; whether it gave its photo an output. An
 // engine that cannot be started ends the batch.
 bool runEngine(const helpers::TCommandLine& command, const std::string& output) {
+    if (commandCannotCarryPhoto(command)) return false;
     const auto before = regularFileIdentity(output);
     const helpers::TProcessResult result = helpers::runAndWait(command);
     if (!result.started)
@@ -112,12 +146,15 @@ std::string outputPathFor(std::string_view input, const TBatchParameters& parame
 
 helpers::TCommandLine engineCommandLine(const std::string& enginePath, const std::string& input,
                                         const std::string& output, const std::string& configFile) {
+    const std::string engineInput = absolutePath(input);
+    const std::string engineOutput = notASwitch(output);
+    const std::string engineSettings = engineSettingsArgument(configFile);
     helpers::TCommandLine command;
     command.argv.push_back(enginePath);
     command.text = quoted(enginePath);
-    command.arg(input, quoted(input));
-    command.arg(output, quoted(output));
-    command.arg(configFile, quoted(configFile));
+    command.arg(engineInput, quoted(engineInput));
+    command.arg(engineOutput, quoted(engineOutput));
+    command.arg(engineSettings, quoted(engineSettings));
     return command;
 }
 
@@ -137,9 +174,10 @@ int processFileList(const TBatchParameters& parameters) {
         printLine("Processing file " + input + ":");
         printLine(command.text);
 
-        // An argument ends at a NUL byte: the engine would get another path
-        // than the line names, so such a line is a failed photo, not a run.
-        const bool succeeded = !holdsNulByte(input) && runEngine(command, output);
+        // A line the engine cannot be given (a NUL byte would cut the path,
+        // a command over the launcher's limit is refused) is a failed photo,
+        // not the end of the batch.
+        const bool succeeded = runEngine(command, output);
         if (!succeeded) {
             ++failed;
             printLine("#failed " + input);

@@ -12,6 +12,8 @@ namespace batchdriver {
 
 // Output folder keyword: each output goes into its input's folder.
 inline constexpr std::string_view SameAsOriginal = "#SAMEASORIGINAL";
+// The settings word for automatic correction, passed on as it stands.
+inline constexpr std::string_view AutomaticSettings = "AUTOMATIC";
 // The engine, started from the driver's own folder.
 inline constexpr std::string_view EngineProgramName = "vantorellEngine";
 
@@ -30,8 +32,9 @@ struct TBatchParameters {
 TBatchParameters readParameters(const std::vector<std::string>& args);
 
 // Runs every job in list order and prints its lines; returns how many
-// photos failed. Throws when the engine cannot be started (the remaining
-// jobs are not run).
+// photos failed. A photo whose command cannot be run (over the length
+// limit, a NUL byte) is a failed photo. Throws when the engine cannot be
+// started (the remaining jobs are not run).
 int processFileList(const TBatchParameters& parameters);
 
 // Prints "Processing complete.", the batch's closing line.
@@ -45,7 +48,9 @@ std::string nameWithoutExtension(std::string_view path);
 std::string outputPathFor(std::string_view input, const TBatchParameters& parameters);
 
 // The engine command: the plain arguments for the engine, and the text
-// that is printed with every argument in double quotes.
+// that is printed with every argument in double quotes. The photo and the
+// settings file go as absolute paths and no argument reads as the engine's
+// template switch, whatever the list or the command line held.
 helpers::TCommandLine engineCommandLine(const std::string& enginePath, const std::string& input,
                                         const std::string& output, const std::string& configFile);
 

@@ -12,8 +12,9 @@ namespace batchdriver {
 std::string batchListTextAsUtf8(std::string_view bytes);
 
 // The lines of the list file: every line a job, empty ones too, none
-// trimmed; a break after the last line makes no further line. Throws
-// rtl::EInOutError when the file cannot be read.
+// trimmed; a break after the last line makes no further line. Throws when
+// the file cannot be read, is no regular file or is larger than a text
+// file can sensibly be.
 std::vector<std::string> loadBatchList(const std::string& path);
 
 }  // namespace batchdriver

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
@@ -125,6 +127,140 @@ TEST(TextFiles, Failures) {
     EXPECT_THROW(ReadFileBytes(dir.file("missing")), EFOpenError);
     EXPECT_THROW(ReadFileBytes(dir.path()), EFOpenError);
     EXPECT_THROW(WriteFileAtomically(dir.file("no/such/folder/x"), "x"), EFCreateError);
+}
+
+// A reader that meets a FIFO or a device must refuse it at once: reading a
+// FIFO blocks until a writer comes, a device can be read without end.
+TEST(TextFiles, OnlyRegularFilesAreRead) {
+    testsupport::TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string linkToFifo = dir.file("link");
+    std::filesystem::create_symlink(fifo, linkToFifo);
+    const std::string regular = dir.write("regular.txt", "text");
+    const std::string linkToRegular = dir.file("link.txt");
+    std::filesystem::create_symlink(regular, linkToRegular);
+
+    for (const std::string& special : {fifo, linkToFifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+        SCOPED_TRACE(special);
+        EXPECT_TRUE(IsSpecialFile(special));
+        try {
+            ReadFileBytes(special, MaxTextFileBytes);
+            ADD_FAILURE() << "read";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + special + "\". It is not a regular file.");
+        }
+        EXPECT_THROW(CheckInputFile(special), EFOpenError);
+    }
+    EXPECT_EQ(ReadFileBytes(linkToRegular), "text");
+    for (const std::string& ordinary : {regular, linkToRegular, dir.path(), dir.file("missing")}) {
+        SCOPED_TRACE(ordinary);
+        EXPECT_FALSE(IsSpecialFile(ordinary));
+        EXPECT_NO_THROW(CheckInputFile(ordinary));
+    }
+}
+
+TEST(TextFiles, ATextFileOverItsBoundIsRefusedNotReadWhole) {
+    testsupport::TempDir dir;
+    const std::string path = dir.write("big.txt", std::string(1000, 'x'));
+    const std::size_t oneMegabyte = std::size_t(1) << 20;
+    EXPECT_EQ(ReadFileBytes(path, 1000).size(), 1000u);
+    // A sparse file: large on paper, nothing written.
+    std::filesystem::resize_file(path, 3 * oneMegabyte + 1);
+    try {
+        ReadFileBytes(path, 3 * oneMegabyte);
+        ADD_FAILURE() << "read";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot read file \"" + path + "\". It is larger than 3 MB.");
+    }
+    EXPECT_THROW(CheckInputFile(path, 3 * oneMegabyte), EInOutError);
+    EXPECT_NO_THROW(CheckInputFile(path, 4 * oneMegabyte));
+    EXPECT_EQ(MaxTextFileBytes, 64 * oneMegabyte);
+}
+
+struct TargetCase {
+    const char* what;
+    std::function<void(const std::string& target)> make;
+};
+
+// A write must never turn a device, FIFO, socket or folder into a plain
+// file: it fails and the node stays as it was.
+TEST(TextFiles, WritingNeverReplacesASpecialFile) {
+    const std::vector<TargetCase> cases = {
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"link to a FIFO",
+         [](const std::string& p) {
+             ASSERT_EQ(::mkfifo((p + ".fifo").c_str(), 0600), 0);
+             std::filesystem::create_symlink(p + ".fifo", p);
+         }},
+        {"link to a device", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string target = dir.file("target");
+        c.make(target);
+        const auto before = std::filesystem::symlink_status(target).type();
+        const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+
+        EXPECT_THROW(WriteFileAtomically(target, "text"), EFCreateError);
+        EXPECT_THROW(TAtomicFile{target}, EFCreateError);
+        EXPECT_THROW(WritableTarget(target), EFCreateError);
+
+        EXPECT_EQ(std::filesystem::symlink_status(target).type(), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), entries);
+    }
+}
+
+TEST(TextFiles, WritingThroughALinkReplacesTheFileItNames) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.file("real"));
+    std::filesystem::create_directory(dir.file("links"));
+    struct Case {
+        const char* what;
+        std::string linkText;  // as written in the link
+        std::string named;     // the file it names
+    };
+    const std::vector<Case> cases = {
+        {"relative link to an existing file", "../real/a.txt", dir.file("real/a.txt")},
+        {"absolute link to a missing file", dir.file("real/b.txt"), dir.file("real/b.txt")},
+        {"link to a link", "second", dir.file("real/a.txt")},
+    };
+    testsupport::writeFile(dir.file("real/a.txt"), "old");
+    std::filesystem::create_symlink("../real/a.txt", dir.file("links/second"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string link = dir.file("links/link");
+        std::filesystem::create_symlink(c.linkText, link);
+
+        WriteFileAtomically(link, c.what);
+
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::filesystem::read_symlink(link).string(), c.linkText);
+        EXPECT_EQ(testsupport::readAll(c.named), c.what);
+        EXPECT_TRUE(std::filesystem::equivalent(WritableTarget(link), c.named));
+        std::filesystem::remove(link);
+    }
+    // The temporary file was made beside the named file and renamed away.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("real")), {}), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("links")), {}), 1);
+}
+
+TEST(TextFiles, TextAsUtf8FollowsTheByteOrderMark) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain \xE9", "plain \xE9"},
+        {"\xEF\xBB\xBFk=\xC3\xA9", "k=\xC3\xA9"},
+        {std::string("\xFF\xFEk\0=\0\xE9\0", 8), "k=\xC3\xA9"},
+        {std::string("\xFE\xFF\0k\0=\x6C\x34", 8), "k=\xE6\xB0\xB4"},
+        {std::string("\xFF\xFE\0\xD8x", 5), "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(TextAsUtf8(bytes), text);
+}
+
+TEST(Exceptions, ANulByteDoesNotCutTheMessageShort) {
+    const EConvertError error(std::string("'5\0x' is not a valid integer value", 34));
+    EXPECT_EQ(std::string(error.what()), "'5\\0x' is not a valid integer value");
 }
 
 }  // namespace

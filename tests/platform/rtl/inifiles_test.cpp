@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
@@ -61,6 +63,36 @@ TEST(IniReader, ValuesAreCutAt2047Characters) {
     for (int i = 0; i < 3000; ++i) wide += "\xC3\xA9";
     const TIniFile utf8 = TIniFile::fromText("[A]\nk=" + wide + "\n");
     EXPECT_EQ(utf8.ReadString("A", "k", "").size(), 2047u * 2);
+}
+
+// The profile functions read a file with a UTF-16 byte-order mark as
+// UTF-16; without the mark the bytes are taken as they are.
+TEST(IniReader, Utf16FilesAreReadByTheirByteOrderMark) {
+    const auto utf16 = [](const std::u16string& text, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t unit : text) {
+            const char high = char(unit >> 8), low = char(unit & 0xFF);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        return bytes;
+    };
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const TIniFile ini = TIniFile::fromText(utf16(u"[ColorCorrection]\r\nintensity=50\r\nname=K\u00F6ln\r\n", bigEndian));
+        EXPECT_EQ(ini.ReadString("colorcorrection", "INTENSITY", ""), "50");
+        EXPECT_EQ(ini.ReadString("ColorCorrection", "name", ""), "K\xC3\xB6ln");
+    }
+}
+
+TEST(IniReader, SpecialFilesReadAsEmpty) {
+    testsupport::TempDir dir;
+    const std::string fifo = dir.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        const TIniFile ini(path);
+        EXPECT_TRUE(ini.ReadSections().empty()) << path;
+    }
 }
 
 TEST(IniReader, MissingFileGivesDefaults) {

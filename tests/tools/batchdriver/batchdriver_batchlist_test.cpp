@@ -52,7 +52,10 @@ TEST(BatchDriverList, EveryLineIsOneJobWhateverItsEncoding) {
 
         std::vector<std::string> inputs;
         for (const auto& engineRun : folder.engineRuns()) inputs.push_back(engineRun.args.at(0));
-        EXPECT_EQ(inputs, c.jobs);
+        // Each line reaches the engine whole, made absolute (an empty one stays empty).
+        std::vector<std::string> expected;
+        for (const auto& job : c.jobs) expected.push_back(job.empty() ? job : folder.file(job));
+        EXPECT_EQ(inputs, expected);
         const std::string total = rtl::IntToStr(c.jobs.size());
         for (size_t k = 1; k <= c.jobs.size(); ++k) {
             EXPECT_NE(run.out.find("#done " + rtl::IntToStr(k) + "/" + total + "\n"),

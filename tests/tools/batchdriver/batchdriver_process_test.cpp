@@ -89,7 +89,7 @@ TEST(BatchDriverProgress, DoneLinesArriveWhileTheBatchRuns) {
     EXPECT_EQ(rest, (std::vector<std::string>{
                         "Processing file " + folder.file("hold.jpg") + ":",
                         q(folder.enginePath()) + " " + q(folder.file("hold.jpg")) + " " +
-                            q(folder.file("hold_vt.jpg")) + " " + q("flow.ini"),
+                            q(folder.file("hold_vt.jpg")) + " " + q(folder.file("flow.ini")),
                         "#done 2/2", "Processing complete."}));
     EXPECT_LE(firstDone, released);
     EXPECT_LE(released, lastDone);

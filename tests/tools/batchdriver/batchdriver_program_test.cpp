@@ -147,12 +147,14 @@ TEST(BatchDriverOutputNames, FollowFolderPostfixAndExtension) {
 
         EXPECT_EQ(run.out.substr(0, run.out.find("Processing file")),
                   echoLines("flow.ini", list, c.tail[0], c.tail[1]));
-        EXPECT_NE(run.out.find(" " + q(c.expectedOutput) + " " + q("flow.ini") + "\n"),
-                  std::string::npos)
+        // The photo and the settings go to the engine as absolute paths.
+        const std::string config = folder.file("flow.ini");
+        const std::string input = c.input.front() == '/' ? c.input : folder.file(c.input);
+        EXPECT_NE(run.out.find(" " + q(c.expectedOutput) + " " + q(config) + "\n"), std::string::npos)
             << run.out;
         const auto runs = folder.engineRuns();
         ASSERT_EQ(runs.size(), 1u);
-        EXPECT_EQ(runs[0].args, (std::vector<std::string>{c.input, c.expectedOutput, "flow.ini"}));
+        EXPECT_EQ(runs[0].args, (std::vector<std::string>{input, c.expectedOutput, config}));
     }
 }
 
@@ -171,7 +173,7 @@ TEST(BatchDriverEngineStart, AnEngineThatCannotStartEndsTheBatch) {
         const DriverRun run = folder.run({"flow.ini", list, "#SAMEASORIGINAL", "_vt", ".jpg"});
 
         const std::string command = q(folder.enginePath()) + " " + q(first) + " " +
-                                    q(folder.file("a_vt.jpg")) + " " + q("flow.ini");
+                                    q(folder.file("a_vt.jpg")) + " " + q(folder.file("flow.ini"));
         EXPECT_EQ(run.out, echoLines("flow.ini", list, "#SAMEASORIGINAL", "_vt") +
                                "Processing file " + first + ":\n" + command + "\n" +
                                "Failed to execute command line: " + command + "\n");
