@@ -10,5 +10,5 @@ function(vantorell_test name)
   add_dependencies(${name} suite_programs)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VANTORELL_BIN=${PROGRAM_FOLDER};VANTORELL_SOURCE=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "VANTORELL_BIN=${PROGRAM_FOLDER}")
 endfunction()

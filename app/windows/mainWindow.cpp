@@ -75,6 +75,8 @@ QPushButton#saveButton { background: #3C6E9E; color: white; font-weight: bold; }
 QPushButton#sectionHeader { text-align: left; background: #2A2A2A; border: none; border-bottom: 1px solid #1B1B1B; padding: 6px 10px; }
 QLineEdit { background: #2D2D2D; color: #E0E0E0; border: 1px solid #4A4A4A; padding: 2px 4px; }
 QRadioButton { color: #C8C8C8; }
+QMessageBox { background: #262626; }
+QMessageBox QLabel { color: #E0E0E0; }
 )";
 
 void setBusyCursor(bool busy) {
@@ -139,12 +141,12 @@ void TmainWindowForm::buildTopBar() {
     topBar_ = new QFrame(this);
     topBar_->setObjectName("topBar");
     auto* row = new QHBoxLayout(topBar_);
-    row->setContentsMargins(6, 2, 6, 2);
+    row->setContentsMargins(6, 2, 0, 2);
     openButton_ = new QToolButton(topBar_);
     openButton_->setObjectName("openButton");
     openButton_->setText(tr("Open photos"));
     connect(openButton_, &QToolButton::clicked, this, [this] { runGuarded("open", [this] { openCommand(); }); });
-    row->addWidget(openButton_);
+    row->addWidget(openButton_, 0, Qt::AlignLeft);
 
     infoBar_ = new QWidget(topBar_);
     infoBar_->setObjectName("infoBar");
@@ -177,7 +179,7 @@ void TmainWindowForm::buildTopBar() {
 
     toolsToggle_ = new QToolButton(topBar_);
     toolsToggle_->setObjectName("toolsToggle");
-    toolsToggle_->setFixedWidth(ToolColumnWidth - 20);
+    toolsToggle_->setFixedWidth(ToolColumnWidth);
     connect(toolsToggle_, &QToolButton::clicked, this, [this] {
         toolColumn_->setVisible(!toolColumn_->isVisible());
         toolsToggle_->setText(toolColumn_->isVisible() ? tr("Hide photo editing tools") : tr("Show photo editing tools"));

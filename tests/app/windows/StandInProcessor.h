@@ -119,7 +119,11 @@ public:
         if (!out) throw std::runtime_error("stand-in cannot write " + filename);
     }
 
-    bool isOKfile(const std::string& filename) override { return std::filesystem::is_regular_file(filename); }
+    // Photos by their extension, as far as a stand-in can tell.
+    bool isOKfile(const std::string& filename) override {
+        const std::string extension = std::filesystem::path(filename).extension().string();
+        return std::filesystem::is_regular_file(filename) && (extension == ".jpg" || extension == ".JPG");
+    }
     void setEngineSetup() override {
         noteWrite();
         ++script_->engineSetups;

@@ -5,28 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <sqlite3.h>
-#include <sys/stat.h>
+#include <QUrl>
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "SettingsAndPhotos.h"
 #include "StandInProcessor.h"
 #include "app/core/vantorellProcessorU.h"
 #include "app/widgets/PhotoView.h"
+#include "app/widgets/StatusBox.h"
 #include "app/windows/mainWindow.h"
 #include "support/EnvGuard.h"
 #include "support/ProgramRun.h"
@@ -38,43 +40,17 @@ using glimora::TmainWindowForm;
 using glimora::TpathRoad;
 using glimoratest::StandInProcessor;
 using glimoratest::StandInScript;
+using glimoratest::defaultKeys;
+using glimoratest::makePhoto;
+using glimoratest::storedKeys;
 namespace fs = std::filesystem;
 
 // A hang guard, not a measure: every road here ends in well under a second.
 constexpr qint64 HangGuardMs = 120000;
 
-void makePhoto(const std::string& path, const std::string& size) {
-    const auto run =
-        testsupport::runProgram("convert", {"-size", size, "gradient:orange-navy", "-quality", "90", path});
-    ASSERT_EQ(run.status, 0) << "convert could not make " << path;
-}
-
-// The nine values the window writes at close, by key.
-std::map<std::string, std::string> storedKeys(const std::string& database) {
-    std::map<std::string, std::string> keys;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return keys;
-    }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT KeyName, KeyValue FROM Keys", -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            const auto* name = sqlite3_column_text(statement, 0);
-            const auto* value = sqlite3_column_text(statement, 1);
-            keys[name ? reinterpret_cast<const char*>(name) : ""] = value ? reinterpret_cast<const char*>(value) : "";
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return keys;
-}
-
-const std::map<std::string, std::string> kDefaultKeys = {
-    {"jpegQuality", "95"},       {"jpegOptimized", "FALSE"}, {"jpegProgressive", "FALSE"},
-    {"tiffCompression", "LZW"},  {"savedPhotos", "REMOVE"},  {"nextPhoto", "NOTLOAD"},
-    {"maximize_window", "FALSE"}, {"last_open_dir", ""},     {"DefaultTemplate", ""},
-};
+// The offscreen screen (800 x 800) is smaller than the window's start size,
+// so the window starts maximised and says so at close.
+constexpr const char* kMaximized = "TRUE";
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -106,7 +82,20 @@ protected:
         return path;
     }
 
+    // a.jpg and b.jpg in the to-do list with the after-save choices given,
+    // the first opened and processed by the stand-in.
+    std::string a, b;
+    void openTwoPhotos(bool removeSaved, bool loadNext) {
+        a = photo("a.jpg");
+        b = photo("b.jpg");
+        startWithStandIn();
+        controller().setSavedPhotosAction(removeSaved, loadNext);
+        controller().addPaths({a, b}, TpathRoad::StartScreenDrop);
+        ASSERT_TRUE(settleOpened());
+    }
+
     glimora::TmainWindowController& controller() { return window->controller(); }
+    std::string settingsDatabase() const { return dir.file("config/Vantorell/Glimora/GlimoraSettings.db"); }
 
     // Runs the event loop until the condition holds. A road's finish wakes
     // it at once; the short tick covers the queued step after a finish.
@@ -172,6 +161,8 @@ TEST_F(MainWindowTest, StartsOnTheStartScreenUnderItsTitle) {
 
 enum class Engine { StandIn, Real };
 
+void PrintTo(Engine engine, std::ostream* out) { *out << (engine == Engine::StandIn ? "StandIn" : "RealEngine"); }
+
 std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::StandIn ? "StandIn" : "RealEngine";
 }
@@ -192,7 +183,7 @@ protected:
 };
 
 TEST_P(MainWindowEngineTest, DroppedPhotoOpensIntoTheWorkViewWithBothViewsAttached) {
-    const std::string a = photo("a.jpg");
+    a = photo("a.jpg");
     startWithEngine();
     controller().addPaths({a}, TpathRoad::StartScreenDrop);
     ASSERT_TRUE(settleOpened());
@@ -214,7 +205,7 @@ TEST_P(MainWindowEngineTest, DroppedPhotoOpensIntoTheWorkViewWithBothViewsAttach
 }
 
 TEST_P(MainWindowEngineTest, RequestsWhileProcessingRunGiveExactlyOneMoreRun) {
-    const std::string a = photo("a.jpg");
+    a = photo("a.jpg");
     startWithEngine();
     controller().addPaths({a}, TpathRoad::StartScreenDrop);
     ASSERT_TRUE(settleOpened());
@@ -224,6 +215,7 @@ TEST_P(MainWindowEngineTest, RequestsWhileProcessingRunGiveExactlyOneMoreRun) {
     // running and are remembered as one.
     controller().processPhoto();
     ASSERT_TRUE(controller().anyTaskRunning());
+    EXPECT_FALSE(window->saveButton()->isEnabled()) << "Save stays unavailable while the engine processes";
     controller().processPhoto();
     controller().processPhoto();
     ASSERT_TRUE(settle([&] { return controller().processRuns >= 3; }));
@@ -243,7 +235,7 @@ TEST_P(MainWindowEngineTest, RequestsWhileProcessingRunGiveExactlyOneMoreRun) {
 INSTANTIATE_TEST_SUITE_P(Engines, MainWindowEngineTest, ::testing::Values(Engine::StandIn, Engine::Real), engineName);
 
 TEST_F(MainWindowTest, ProcessingRequestedDuringASlowSaveRunsOnceAfterIt) {
-    const std::string a = photo("a.jpg");
+    a = photo("a.jpg");
     startWithStandIn();
     // Saved photos stay, nothing else is loaded: only the request can start a run.
     controller().setSavedPhotosAction(false, false);
@@ -264,6 +256,43 @@ TEST_F(MainWindowTest, ProcessingRequestedDuringASlowSaveRunsOnceAfterIt) {
     expectViewsShowProcessor();
 }
 
+// Drops: onto the start screen they open the first photo; onto a work
+// view that holds photos they only add.
+TEST_F(MainWindowTest, DropsFillTheStripAndOpenOnlyFromTheStartScreen) {
+    const std::string folder = dir.file("drop");
+    // Made out of name order; a text file and a subfolder are passed over.
+    makePhoto(folder + "/zeta.jpg", "120x80");
+    makePhoto(folder + "/alpha.jpg", "120x80");
+    makePhoto(folder + "/sub/inner.jpg", "120x80");
+    testsupport::writeFile(folder + "/notes.txt", "not a photo\n");
+    const std::string later = photo("later.jpg");
+    startWithStandIn();
+
+    const auto drop = [&](const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        const QPoint at = window->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &dropped);
+    };
+    ASSERT_NO_FATAL_FAILURE(drop(folder));
+    ASSERT_TRUE(settleOpened());
+    EXPECT_TRUE(window->isNormaSize());
+    ASSERT_EQ(window->thumbnails()->count(), 2);
+    EXPECT_EQ(window->thumbnails()->item(0)->text(), "alpha.jpg");
+    EXPECT_EQ(window->thumbnails()->item(1)->text(), "zeta.jpg");
+    EXPECT_EQ(script->openedFiles(), std::vector<std::string>{folder + "/alpha.jpg"});
+
+    ASSERT_NO_FATAL_FAILURE(drop(later));
+    ASSERT_TRUE(settle([] { return true; }));
+    EXPECT_EQ(window->thumbnails()->count(), 3);
+    EXPECT_EQ(script->opens, 1) << "a drop onto a filled strip opened a photo";
+    EXPECT_EQ(controller().currentPhoto, folder + "/alpha.jpg");
+}
+
 // Saving.
 
 struct SaveCase {
@@ -272,18 +301,15 @@ struct SaveCase {
     bool writeNothing;
 };
 
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
+
 class MainWindowSaveTest : public MainWindowTest, public ::testing::WithParamInterface<SaveCase> {};
 
 // Two photos, saved photos leave the list and the next one is loaded: a
 // save that did not write its file must keep everything as it was.
 TEST_P(MainWindowSaveTest, OnlyAWrittenFileCountsAsSaved) {
     const SaveCase& c = GetParam();
-    const std::string a = photo("a.jpg");
-    const std::string b = photo("b.jpg");
-    startWithStandIn();
-    controller().setSavedPhotosAction(true, true);
-    controller().addPaths({a, b}, TpathRoad::StartScreenDrop);
-    ASSERT_TRUE(settleOpened());
+    ASSERT_NO_FATAL_FAILURE(openTwoPhotos(true, true));
 
     script->failSave = c.fail;
     script->saveWritesNothing = c.writeNothing;
@@ -323,30 +349,51 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, MainWindowSaveTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, SaveFinishLeavesTheViewsDetachedWhileTheNextPhotoOpens) {
-    const std::string a = photo("a.jpg");
-    const std::string b = photo("b.jpg");
-    startWithStandIn();
-    controller().setSavedPhotosAction(true, true);
-    controller().addPaths({a, b}, TpathRoad::StartScreenDrop);
-    ASSERT_TRUE(settleOpened());
-
-    script->openDelayMs = 600;
+    ASSERT_NO_FATAL_FAILURE(openTwoPhotos(true, true));
+    script->openDelayMs = 300;
+    // What the views show at the very end of the save's finish, when the
+    // next photo's opening has already begun.
+    bool looked = false;
+    const void* originalAtFinish = nullptr;
+    const void* editedAtFinish = nullptr;
+    bool openingAtFinish = false;
+    QObject::connect(&controller(), &glimora::TmainWindowController::roadFinished, window.get(), [&] {
+        if (looked || script->saves != 1) return;
+        looked = true;
+        originalAtFinish = window->originalView()->bitmap();
+        editedAtFinish = window->improvedView()->bitmap();
+        openingAtFinish = controller().anyTaskRunning() && script->opens == 1;
+    });
     window->saveButton()->click();
-    // Wait for the save's finish: the next opening is running then.
-    ASSERT_TRUE(runUntil([&] { return script->saves == 1 && script->opens == 1 && controller().anyTaskRunning() &&
-                                      savedNotice()->isVisible(); }));
-    EXPECT_EQ(window->originalView()->bitmap(), nullptr) << "the view shows a layer the opening rewrites";
-    EXPECT_EQ(window->improvedView()->bitmap(), nullptr);
     ASSERT_TRUE(settleOpened(2));
+    ASSERT_TRUE(looked);
+    EXPECT_TRUE(openingAtFinish);
+    EXPECT_EQ(originalAtFinish, nullptr) << "the view shows a layer the opening rewrites";
+    EXPECT_EQ(editedAtFinish, nullptr);
+    EXPECT_TRUE(savedNotice()->isVisible());
     EXPECT_EQ(controller().currentPhoto, b);
     expectViewsShowProcessor();
+}
+
+TEST_F(MainWindowTest, ProcessingGivesUpAfterThreeAttemptsWithANotice) {
+    a = photo("a.jpg");
+    startWithStandIn();
+    script->failProcess = true;
+    controller().addPaths({a}, TpathRoad::StartScreenDrop);
+    ASSERT_TRUE(settleOpened());
+    QTest::qWait(100);
+    EXPECT_EQ(script->processes, 3) << "three attempts, then the run counts as failed";
+    EXPECT_EQ(controller().processRuns, 1);
+    EXPECT_TRUE(window->lastNotice().startsWith("Processing failed")) << window->lastNotice().toStdString();
+    EXPECT_FALSE(window->statusBox()->isVisible());
+    expectUnlocked();
 }
 
 // Opening failures.
 
 TEST_F(MainWindowTest, FailedOpenProcessesNothingAndDisablesSaveUntilAGoodOpen) {
-    const std::string a = photo("a.jpg");
-    const std::string b = photo("b.jpg");
+    a = photo("a.jpg");
+    b = photo("b.jpg");
     startWithStandIn();
     script->failOpen = true;
     controller().addPaths({a, b}, TpathRoad::StartScreenDrop);
@@ -380,12 +427,38 @@ TEST_F(MainWindowTest, FailedOpenProcessesNothingAndDisablesSaveUntilAGoodOpen) 
     expectViewsShowProcessor();
 }
 
-TEST_F(MainWindowTest, ProgramSelectionInTheStripOpensNothing) {
-    const std::string a = photo("a.jpg");
-    const std::string b = photo("b.jpg");
+// The window's dark style must not leave a message unreadable: the notice
+// box keeps the system's light background, so its text has to stand out
+// from it.
+TEST_F(MainWindowTest, NoticeTextStandsOutFromItsBackground) {
+    a = photo("a.jpg");
     startWithStandIn();
-    controller().addPaths({a, b}, TpathRoad::StartScreenDrop);
-    ASSERT_TRUE(settleOpened());
+    script->failOpen = true;
+    controller().addPaths({a}, TpathRoad::StartScreenDrop);
+    ASSERT_TRUE(settle([&] { return script->opens == 1; }));
+    ASSERT_FALSE(window->lastNotice().isEmpty());
+
+    const auto boxes = window->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    QMessageBox* box = boxes.front();
+    ASSERT_TRUE(runUntil([&] { return box->isVisible(); }));
+    auto* text = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(text, nullptr);
+    const QImage picture = box->grab().toImage();
+    const QRect area(text->mapTo(box, QPoint(0, 0)), text->size());
+    // Luminance on 0..255; the label's corner is background.
+    const auto luminance = [](QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c); };
+    const double background = luminance(picture.pixel(area.topLeft()));
+    double strongest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            strongest = std::max(strongest, std::abs(luminance(picture.pixel(x, y)) - background));
+    EXPECT_GT(strongest, 100) << "notice text barely differs from its background (luminance "
+                              << background << ", largest difference " << strongest << ")";
+}
+
+TEST_F(MainWindowTest, ProgramSelectionInTheStripOpensNothing) {
+    ASSERT_NO_FATAL_FAILURE(openTwoPhotos(true, false));
     window->thumbnails()->setCurrentRow(1);
     QTest::qWait(200);
     EXPECT_FALSE(controller().anyTaskRunning());
@@ -400,6 +473,8 @@ struct CloseCase {
     std::atomic<int> StandInScript::*delay;
     std::atomic<int> StandInScript::*counter;  // the slow step's counter
 };
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
 class MainWindowCloseTest : public MainWindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -427,14 +502,14 @@ private:
 
 TEST_P(MainWindowCloseTest, CloseWaitsForTheRunningStepThenWritesTheSettings) {
     const CloseCase& c = GetParam();
-    const std::string a = photo("a.jpg");
-    const std::string b = photo("b.jpg");
-    startWithStandIn();
-    controller().setSavedPhotosAction(false, false);
     const bool slowOpen = c.delay == &StandInScript::openDelayMs;
-    if (!slowOpen) {
-        controller().addPaths({a, b}, TpathRoad::StartScreenDrop);
-        ASSERT_TRUE(settleOpened());
+    if (slowOpen) {
+        a = photo("a.jpg");
+        b = photo("b.jpg");
+        startWithStandIn();
+        controller().setSavedPhotosAction(false, false);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(openTwoPhotos(false, false));
     }
     const int before = (*script).*c.counter;
     (*script).*c.delay = 1500;
@@ -450,23 +525,20 @@ TEST_P(MainWindowCloseTest, CloseWaitsForTheRunningStepThenWritesTheSettings) {
     ASSERT_TRUE(controller().anyTaskRunning());
     EXPECT_FALSE(window->close()) << "the window closed under a running worker";
     EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(fs::exists(dir.file("config/Vantorell/Glimora/GlimoraSettings.db")) && storedKeys(dir.file("config/Vantorell/Glimora/GlimoraSettings.db")).size() == 9)
-        << "settings written before the step ended";
+    EXPECT_TRUE(storedKeys(settingsDatabase()).empty()) << "settings written before the step ended";
 
     ASSERT_TRUE(runUntil([&] { return !window->isVisible(); }));
     EXPECT_EQ(watch.atHide, before + 1) << "the window went before the step ended";
     EXPECT_FALSE(watch.workingAtHide);
     EXPECT_FALSE(controller().anyTaskRunning());
-    if (slowOpen) EXPECT_EQ(script->processes, 0) << "nothing new starts once a close is asked for";
+    if (slowOpen) {
+        EXPECT_EQ(script->processes, 0) << "nothing new starts once a close is asked for";
+    }
     if (c.delay == &StandInScript::saveDelayMs) {
         EXPECT_TRUE(fs::exists(dir.file("a_vt.jpg")));
         EXPECT_EQ(script->opens, 1);
     }
-    EXPECT_EQ(storedKeys(dir.file("config/Vantorell/Glimora/GlimoraSettings.db")),
-              (std::map<std::string, std::string>{
-                  {"jpegQuality", "95"}, {"jpegOptimized", "FALSE"}, {"jpegProgressive", "FALSE"},
-                  {"tiffCompression", "LZW"}, {"savedPhotos", "KEEP"}, {"nextPhoto", "NOTLOAD"},
-                  {"maximize_window", "FALSE"}, {"last_open_dir", ""}, {"DefaultTemplate", ""}}));
+    EXPECT_EQ(storedKeys(settingsDatabase()), defaultKeys("KEEP", kMaximized));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -480,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowTest, IdleCloseWritesTheNineDefaults) {
     startWithStandIn();
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(storedKeys(dir.file("config/Vantorell/Glimora/GlimoraSettings.db")), kDefaultKeys);
+    EXPECT_EQ(storedKeys(settingsDatabase()), defaultKeys("REMOVE", kMaximized));
 }
 
 // The overwrite question, with the real engine and real files.
@@ -493,11 +565,13 @@ struct OverwriteCase {
     const char* newOutput;  // a file the save makes beside it, or ""
 };
 
+void PrintTo(const OverwriteCase& c, std::ostream* out) { *out << c.name; }
+
 class MainWindowOverwriteTest : public MainWindowTest, public ::testing::WithParamInterface<OverwriteCase> {};
 
 TEST_P(MainWindowOverwriteTest, SavingOverThePhotoAsksFirst) {
     const OverwriteCase& c = GetParam();
-    const std::string a = photo("a.jpg");
+    a = photo("a.jpg");
     fs::create_symlink(a, dir.file("link.jpg"));
     const std::string original = testsupport::readAll(a);
     startWindow(glimora::makeGlimoraProcessor());
@@ -517,7 +591,9 @@ TEST_P(MainWindowOverwriteTest, SavingOverThePhotoAsksFirst) {
         EXPECT_EQ(now, original) << "the photo was overwritten";
     }
     const bool saved = c.photoReplaced || *c.newOutput;
-    if (*c.newOutput) EXPECT_TRUE(fs::exists(dir.file(c.newOutput)));
+    if (*c.newOutput) {
+        EXPECT_TRUE(fs::exists(dir.file(c.newOutput)));
+    }
     EXPECT_TRUE(fs::is_symlink(dir.file("link.jpg")));
     EXPECT_EQ(savedNotice()->isVisible(), saved);
     EXPECT_EQ(controller().todo.count(), saved ? 0 : 1);

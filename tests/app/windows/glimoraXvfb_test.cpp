@@ -1,0 +1,281 @@
+// The whole editor on a private X server: what the command line opens,
+// the window's size rules on screens of different sizes, a graceful close
+// on SIGTERM with the settings written, and screenshots of the start screen
+// and the work view. The program reports its state in the JSON file named
+// by GLIMORA_TEST_STATE after activation and after every road.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QJsonArray>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SettingsAndPhotos.h"
+#include "XProgram.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using glimoratest::makePhoto;
+
+using glimoratest::Glimora;
+using glimoratest::XServer;
+using glimoratest::defaultKeys;
+using glimoratest::storedKeys;
+namespace fs = std::filesystem;
+
+std::vector<std::string> entriesOf(const QJsonObject& state) {
+    std::vector<std::string> entries;
+    for (const auto& entry : state["entries"].toArray()) entries.push_back(entry.toString().toStdString());
+    return entries;
+}
+
+// Asks the program to close as a service manager (SIGTERM) or a terminal
+// (SIGINT) would; it must end on its own, successfully.
+void terminate(Glimora& glimora, int signal = SIGTERM) {
+    glimora.process().signal(signal);
+    const auto status = glimora.process().wait(glimoratest::HangGuard);
+    ASSERT_TRUE(status.has_value()) << "glimora did not end after signal " << signal;
+    ASSERT_TRUE(WIFEXITED(*status)) << "glimora was killed by signal " << WTERMSIG(*status) << "\n" << glimora.errors();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << glimora.errors();
+}
+
+// Where the screenshots go for a person to look at: the build folder, or
+// the folder GLIMORA_SCREENSHOTS names.
+std::string screenshotFolder() {
+    const char* folder = std::getenv("GLIMORA_SCREENSHOTS");
+    return folder && *folder ? folder : SCREENSHOT_FOLDER;
+}
+
+class GlimoraXvfbTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir{"glimora-xvfb"};
+};
+
+TEST_F(GlimoraXvfbTest, NoArgumentShowsTheStartScreenUnderItsTitle) {
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, {});
+    ASSERT_TRUE(glimora.waitForActivation()) << glimora.errors();
+    const QJsonObject state = glimora.state();
+    EXPECT_FALSE(state["isNormaSize"].toBool());
+    EXPECT_TRUE(entriesOf(state).empty());
+    EXPECT_EQ(state["width"].toInt(), 1536);
+    EXPECT_EQ(state["height"].toInt(), 970);
+    EXPECT_FALSE(x.findWindows("GLIMORA PRO").empty()) << "no window titled GLIMORA PRO";
+    EXPECT_TRUE(glimora.process().running());
+    terminate(glimora);
+}
+
+// What the command line opens. Arguments are relative to the program's
+// working folder, which is the test's folder.
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool workView;
+    std::vector<std::string> entries;  // relative to the folder
+    const char* opened;                // relative, "" when nothing opens
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+class GlimoraCommandLineTest : public GlimoraXvfbTest, public ::testing::WithParamInterface<CommandLineCase> {
+protected:
+    void SetUp() override {
+        makePhoto(dir.file("a.jpg"), "1200x800");
+        // Made out of name order: the first by name must still come first.
+        makePhoto(dir.file("photos/zeta.jpg"), "320x200");
+        makePhoto(dir.file("photos/alpha.jpg"), "320x200");
+        makePhoto(dir.file("photos/sub/c.jpg"), "320x200");
+        testsupport::writeFile(dir.file("photos/notes.txt"), "not a photo\n");
+        fs::create_directories(dir.file("texts"));
+        testsupport::writeFile(dir.file("texts/notes.txt"), "not a photo\n");
+    }
+};
+
+TEST_P(GlimoraCommandLineTest, OpensWhatTheArgumentsName) {
+    const CommandLineCase& c = GetParam();
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, c.args);
+    ASSERT_TRUE(glimora.waitForActivation()) << glimora.errors();
+    if (c.workView) {
+        ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    }
+    const QJsonObject state = glimora.state();
+
+    EXPECT_EQ(state["isNormaSize"].toBool(), c.workView);
+    std::vector<std::string> expected;
+    for (const auto& entry : c.entries) expected.push_back(dir.file(entry));
+    EXPECT_EQ(entriesOf(state), expected);
+    if (*c.opened) {
+        EXPECT_EQ(state["currentPhoto"].toString().toStdString(), dir.file(c.opened)) << "opened by its absolute path";
+        EXPECT_GE(state["processRuns"].toInt(), 1);
+        EXPECT_TRUE(state["photoReady"].toBool());
+        EXPECT_EQ(state["notice"].toString(), "");
+    } else {
+        EXPECT_EQ(state["processRuns"].toInt(), 0);
+    }
+    terminate(glimora);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, GlimoraCommandLineTest,
+    ::testing::Values(CommandLineCase{"OnePhoto", {"a.jpg"}, true, {"a.jpg"}, "a.jpg"},
+                      CommandLineCase{"Folder", {"photos"}, true, {"photos/alpha.jpg", "photos/zeta.jpg"}, "photos/alpha.jpg"},
+                      CommandLineCase{"MissingFile", {"missing.jpg"}, false, {}, ""},
+                      CommandLineCase{"FolderWithoutPhotos", {"texts"}, false, {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GlimoraXvfbTest, OpenedPhotoShowsItsInformation) {
+    makePhoto(dir.file("a.jpg"), "1200x800");
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, {dir.file("a.jpg")});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    const QString info = glimora.state()["info"].toString();
+    // Name (extension replaced by a blank), format, pixel size, file size, then the EXIF values.
+    const QStringList parts = info.split('|');
+    ASSERT_GE(parts.size(), 4) << info.toStdString();
+    EXPECT_EQ(parts[0], "a ");
+    EXPECT_EQ(parts[1], "JPEG");
+    EXPECT_EQ(parts[2], "1200 x 800");
+    EXPECT_TRUE(parts[3].endsWith(" KB")) << info.toStdString();
+    terminate(glimora);
+}
+
+TEST_F(GlimoraXvfbTest, TruncatedPhotoBesideAGoodOneDoesNotBringTheProgramDown) {
+    makePhoto(dir.file("a.jpg"), "1200x800");
+    const std::string whole = testsupport::readAll(dir.file("a.jpg"));
+    testsupport::writeFile(dir.file("bad.jpg"), whole.substr(0, whole.size() / 3));
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, {"bad.jpg", "a.jpg"});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    const QJsonObject state = glimora.state();
+    EXPECT_TRUE(glimora.process().running());
+    EXPECT_TRUE(state["isNormaSize"].toBool());
+    const auto entries = entriesOf(state);
+    EXPECT_NE(std::find(entries.begin(), entries.end(), dir.file("a.jpg")), entries.end());
+    // Either the broken photo opened as far as it goes, or it failed with a
+    // notice and nothing can be saved.
+    if (!state["notice"].toString().isEmpty()) {
+        EXPECT_FALSE(state["photoReady"].toBool());
+    }
+    std::printf("truncated photo: %zu entries, current %s, notice \"%s\"\n", entries.size(),
+                state["currentPhoto"].toString().toStdString().c_str(), state["notice"].toString().toStdString().c_str());
+    terminate(glimora);
+}
+
+// Closing on SIGTERM or SIGINT writes the nine settings, whether the
+// program was idle or still busy with the first photo.
+struct SigtermCase {
+    const char* name;
+    int signal;
+    bool withPhoto;
+};
+
+void PrintTo(const SigtermCase& c, std::ostream* out) { *out << c.name; }
+
+class GlimoraSigtermTest : public GlimoraXvfbTest, public ::testing::WithParamInterface<SigtermCase> {};
+
+TEST_P(GlimoraSigtermTest, ClosesGracefullyAndStoresTheNineDefaults) {
+    std::vector<std::string> args;
+    if (GetParam().withPhoto) {
+        makePhoto(dir.file("a.jpg"), "4000x3000");
+        args.push_back("a.jpg");
+    }
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, args);
+    // The state after activation: the first photo's opening has just begun.
+    ASSERT_TRUE(glimora.waitForActivation()) << glimora.errors();
+    ASSERT_NO_FATAL_FAILURE(terminate(glimora, GetParam().signal));
+    EXPECT_EQ(storedKeys(glimora.settingsDatabase()), defaultKeys());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, GlimoraSigtermTest,
+                         ::testing::Values(SigtermCase{"Idle", SIGTERM, false}, SigtermCase{"WhileOpening", SIGTERM, true},
+                                           SigtermCase{"InterruptWhileOpening", SIGINT, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The window's size and what the work view shows, by screen size.
+struct ScreenCase {
+    const char* name;
+    int screenWidth, screenHeight;
+    bool maximized;
+    int width, height;  // checked when not maximised (no window manager resizes)
+    bool toolColumn, exifGroup;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+
+class GlimoraScreenTest : public GlimoraXvfbTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(GlimoraScreenTest, WindowFitsTheScreen) {
+    const ScreenCase& c = GetParam();
+    makePhoto(dir.file("a.jpg"), "1200x800");
+    XServer x(c.screenWidth, c.screenHeight);
+    Glimora glimora(x, dir, {"a.jpg"});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    const QJsonObject state = glimora.state();
+    EXPECT_EQ(state["maximized"].toBool(), c.maximized);
+    if (!c.maximized) {
+        EXPECT_EQ(state["width"].toInt(), c.width);
+        EXPECT_EQ(state["height"].toInt(), c.height);
+        EXPECT_EQ(state["toolColumnVisible"].toBool(), c.toolColumn);
+        EXPECT_EQ(state["exifGroupVisible"].toBool(), c.exifGroup);
+    }
+    terminate(glimora);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GlimoraScreenTest,
+                         ::testing::Values(ScreenCase{"Screen1920x1080", 1920, 1080, false, 1536, 970, true, true},
+                                           ScreenCase{"Screen1600x1000", 1600, 1000, false, 1280, 900, true, false},
+                                           ScreenCase{"Screen1280x900", 1280, 900, true, 0, 0, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The screenshots a person looks at, with the one thing a program can see
+// for itself: both views show the photo, not the background.
+TEST_F(GlimoraXvfbTest, ScreenshotsOfTheStartScreenAndTheWorkView) {
+    makePhoto(dir.file("a.jpg"), "1200x800");
+    const std::string folder = screenshotFolder();
+    {
+        XServer x(1920, 1080);
+        Glimora glimora(x, dir, {});
+        ASSERT_TRUE(glimora.waitForActivation()) << glimora.errors();
+        ASSERT_TRUE(x.screenshot(folder + "/start-screen.png"));
+        terminate(glimora);
+    }
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, {"a.jpg"});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    const std::string shot = folder + "/work-view.png";
+    ASSERT_TRUE(x.screenshot(shot));
+    const QJsonObject state = glimora.state();
+    terminate(glimora);
+
+    QImage image(QString::fromStdString(shot));
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.size(), QSize(1920, 1080));
+    // The window is centred on the screen; its photo area lies between the
+    // top bar (60) and the bottom panel (200), left of the tool column (380).
+    const int width = state["width"].toInt(), height = state["height"].toInt();
+    const QPoint origin((1919 - width + 1) / 2, (1079 - height + 1) / 2);
+    const int photoAreaWidth = width - 380;
+    const int y = origin.y() + 60 + (height - 260) / 2;
+    const QColor background(0x1B, 0x1B, 0x1B);
+    for (const int x : {origin.x() + photoAreaWidth / 4, origin.x() + photoAreaWidth * 3 / 4}) {
+        const QColor seen = image.pixelColor(x, y);
+        const int difference = std::abs(seen.red() - background.red()) + std::abs(seen.green() - background.green()) +
+                               std::abs(seen.blue() - background.blue());
+        EXPECT_GT(difference, 60) << "the view at (" << x << ", " << y << ") shows the background "
+                                  << seen.name().toStdString();
+    }
+    std::printf("screenshots: %s/start-screen.png, %s\n", folder.c_str(), shot.c_str());
+}
+
+}  // namespace
