@@ -3,7 +3,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +21,11 @@ namespace {
 
 constexpr std::string_view DeletedSuffix = " (deleted)";
 constexpr auto KillWait = std::chrono::seconds(10);
+
+// Debian 12's glibc declares the pidfd calls without C linkage for C++:
+// the system calls directly.
+int openPidfd(int pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+void signalPidfd(int pidfd, int signal) { ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0); }
 
 struct DirClose {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -82,7 +87,7 @@ int endProgramProcesses(const std::string& folder, const std::string& name, std:
     std::vector<HeldProcess> held;
     for (const int pid : processIds()) {
         if (pid == ::getpid() || !ownedByUs(pid) || processExecutable(pid) != wanted) continue;
-        const int pidfd = ::pidfd_open(pid, 0);
+        const int pidfd = openPidfd(pid);
         if (pidfd < 0) continue;  // already gone
         // Looked at again through the pidfd's process: the id may have been
         // reused between the scan and the open.
@@ -93,13 +98,13 @@ int endProgramProcesses(const std::string& folder, const std::string& name, std:
         held.push_back({pid, pidfd});
     }
 
-    for (const HeldProcess& process : held) ::pidfd_send_signal(process.pidfd, SIGTERM, nullptr, 0);
+    for (const HeldProcess& process : held) signalPidfd(process.pidfd, SIGTERM);
     const auto graceEnd = std::chrono::steady_clock::now() + grace;
     bool allGone = true;
     for (const HeldProcess& process : held) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(graceEnd - std::chrono::steady_clock::now());
         if (waitGone(process.pidfd, std::max(left, std::chrono::milliseconds(0)))) continue;
-        ::pidfd_send_signal(process.pidfd, SIGKILL, nullptr, 0);
+        signalPidfd(process.pidfd, SIGKILL);
         if (!waitGone(process.pidfd, KillWait)) allGone = false;
     }
     for (const HeldProcess& process : held) ::close(process.pidfd);

@@ -108,6 +108,7 @@ std::vector<std::string> publishRelease(const TReleaseRequest& request) {
         throw EWebUpdateError("No program folder " + request.programFolder);
     const std::string privateKey = rtl::ReadFileBytes(request.privateKeyFile);
     const std::string notes = rtl::ReadFileBytes(request.notesFile);
+    signEd25519(privateKey, "");  // a wrong key fails before anything is written
 
     const std::string folder = rtl::ExcludeTrailingPathDelimiter(request.outputFolder) + "/" + ServerFolder;
     if (!rtl::ForceDirectories(folder)) throw EWebUpdateError("Cannot make " + folder);

@@ -1,0 +1,359 @@
+// The update component against a release on a loopback server.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "platform/webupdate/ProcessEnding.h"
+#include "platform/webupdate/WebUpdate.h"
+#include "platform/webupdate/WebUpdateError.h"
+#include "support/EnvGuard.h"
+#include "support/ProgramRun.h"
+#include "support/UpdateRelease.h"
+
+using namespace testsupport;
+using webupdate::EWebUpdateError;
+using webupdate::TWebUpdate;
+
+namespace {
+
+const std::vector<std::string> NotPartOfTheInstallation = {"WUPDATE.LOG"};
+
+// An installed version 5.1: root/bin is the program folder and root holds
+// nothing else, so anything written outside the program folder shows.
+struct Installation {
+    TempDir root{"install"};
+    TempDir logs{"standin-log"};
+    std::string bin = root.file("bin");
+    std::string standInLog = logs.file("standin.log");
+    EnvGuard logForRestartedPrograms{"GLIMORA_STANDIN_LOG", standInLog};
+
+    explicit Installation(const TKeyPair& keys) {
+        std::filesystem::create_directories(bin + "/magick");
+        installStandIn(bin, "glimora", "old");
+        writeFile(bin + "/glimora.version", "5.1\n");
+        writeFile(bin + "/readme.txt", "old readme");
+        writeFile(bin + "/magick/policy.xml", "old policy");
+        writeFile(bin + "/updateGlimora.pub", keys.publicPem);
+    }
+    std::vector<std::string> rootEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    ~Installation() {
+        // Programs the component started outlive it: end them here.
+        std::istringstream lines(readAll(standInLog));
+        std::string word;
+        int pid = 0;
+        while (lines >> word)
+            if (word == "started" && lines >> pid && webupdate::processExecutable(pid).starts_with(bin + "/"))
+                ::kill(pid, SIGKILL);
+    }
+    int startsLogged() const {
+        const std::string text = readAll(standInLog);
+        int count = 0;
+        for (std::size_t at = 0; (at = text.find("started ", at)) != std::string::npos; ++at) ++count;
+        return count;
+    }
+};
+
+std::string newRelease() {
+    return tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755), fileEntry("readme.txt", "new readme"),
+                  fileEntry("magick/policy.xml", "new policy"), fileEntry("docs/added.txt", "added")});
+}
+
+void configure(TWebUpdate& component, const TUpdateSite& site, const Installation& installation) {
+    component.URL = site.controlUrl();
+    component.PublicKeyFile = "updateGlimora.pub";
+    component.AppFolder = installation.bin;
+    component.ConnectTimeoutSeconds = 5;
+    component.LowSpeedTimeSeconds = 2;
+}
+
+bool hasStagingLeftovers(const std::string& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(WebUpdateCheck, SameOrOlderReleaseIsNoUpdateAndTheRequestsCarryAgentAndPath) {
+    TUpdateSite site;
+    Installation installation(site.keys);
+    for (const char* version : {"5.1", "5.1.0", "5.0.9"}) {
+        site.publish(version, newRelease());
+        TWebUpdate component;
+    configure(component, site, installation);
+        EXPECT_FALSE(component.NewVersionAvailable(false)) << version;
+    }
+    ASSERT_FALSE(site.server.requests().empty());
+    EXPECT_EQ(site.server.requests().front().path, "/update/Glimora/Glimora.INF");
+    for (const THttpRequest& request : site.server.requests()) {
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.userAgent, "TWebUpdate");
+    }
+}
+
+TEST(WebUpdateCheck, AFailedCheckThrowsInsteadOfReportingNoUpdate) {
+    TUpdateSite site;
+    Installation installation(site.keys);
+    site.publish("5.2", newRelease());
+    const auto stranger = makeKeyPair();
+
+    struct Case {
+        const char* what;
+        std::function<void(TWebUpdate&)> spoil;
+    };
+    const Case cases[] = {
+        {"no server", [](TWebUpdate& c) { c.URL = "http://127.0.0.1:1/update/Glimora/Glimora.INF"; }},
+        {"no control file", [&](TWebUpdate&) { site.server.remove(ControlPath); }},
+        {"signature by another key",
+         [&](TWebUpdate&) {
+             const auto control = site.publish("5.2", newRelease());
+             site.server.serve(std::string(ControlPath) + ".sig",
+                               webupdate::signEd25519(stranger.privatePem, webupdate::controlFileText(control)));
+         }},
+        {"control file changed after signing",
+         [&](TWebUpdate&) {
+             const auto control = site.publish("5.2", newRelease());
+             site.server.serve(ControlPath, webupdate::controlFileText(control) + "\r\n");
+         }},
+        {"no trusted key", [&](TWebUpdate& c) { c.PublicKeyFile = "missing.pub"; }},
+        {"unreadable control file",
+         [&](TWebUpdate&) {
+             const std::string text = "[update]\r\nnewversion=latest\r\n";
+             site.server.serve(ControlPath, text);
+             site.server.serve(std::string(ControlPath) + ".sig", webupdate::signEd25519(site.keys.privatePem, text));
+         }},
+    };
+    for (const Case& c : cases) {
+        site.publish("5.2", newRelease());
+        TWebUpdate component;
+    configure(component, site, installation);
+        c.spoil(component);
+        EXPECT_THROW(component.NewVersionAvailable(false), EWebUpdateError) << c.what;
+    }
+    EXPECT_NE(readAll(installation.bin + "/WUPDATE.LOG").find("Check failed: "), std::string::npos);
+}
+
+TEST(WebUpdateInstall, ASignedNewerReleaseReplacesTheFilesAndRestartsTheProgram) {
+    TUpdateSite site;
+    Installation installation(site.keys);
+    site.publish("5.2", newRelease(), "Line one\r\nLine two\r\n");
+    TRunningProgram running(installation.bin + "/glimora", {"GLIMORA_STANDIN_LOG=" + installation.standInLog});
+    ASSERT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    EXPECT_EQ(component.NewVersionInfo(), "5.2");
+    EXPECT_EQ(component.NewWhatsNew(false), (std::vector<std::string>{"Line one", "Line two"}));
+
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    std::string notesSeen;
+    bool restartAsked = false;
+    component.OnFileProgress = [&](const std::string& name, int64_t position, int64_t size) {
+        EXPECT_EQ(name, "glimora-5.2.tar.gz");
+        progress.emplace_back(position, size);
+    };
+    component.OnDownloadedWhatsNew = [&](const std::string& text, int& res) {
+        notesSeen = text;
+        EXPECT_EQ(res, 1);
+    };
+    component.OnAppRestart = [&](bool& allow) { restartAsked = allow; };
+    EXPECT_TRUE(component.DoUpdate());
+
+    EXPECT_FALSE(running.alive());
+    EXPECT_TRUE(readAll(installation.bin + "/glimora").ends_with("new"));
+    EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "new readme");
+    EXPECT_EQ(readAll(installation.bin + "/magick/policy.xml"), "new policy");
+    EXPECT_EQ(readAll(installation.bin + "/docs/added.txt"), "added");
+    EXPECT_EQ(readAll(installation.bin + "/glimora.version"), "5.2\n");
+    EXPECT_EQ(TWebUpdate::installedVersion(installation.bin), "5.2");
+    EXPECT_FALSE(hasStagingLeftovers(installation.bin));
+    EXPECT_EQ(installation.rootEntries(), std::vector<std::string>{"bin"});
+    EXPECT_EQ(notesSeen, "Line one\r\nLine two\r\n");
+    EXPECT_TRUE(restartAsked);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_TRUE(eventually([&] { return installation.startsLogged() == 2; }));  // the new program runs
+
+    const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+    for (const char* step : {"Checking http://127.0.0.1:", "Downloading glimora-5.2.tar.gz", "Release verified",
+                             "Ended 1 running glimora", "version 5.2 recorded", "Started " })
+        EXPECT_NE(log.find(step), std::string::npos) << step;
+    // After the update the installed release is the newest.
+    TWebUpdate again;
+    configure(again, site, installation);
+    EXPECT_FALSE(again.NewVersionAvailable(false));
+}
+
+namespace {
+
+struct FailureCase {
+    const char* what;
+    std::function<void(TUpdateSite&)> publish;
+};
+
+const std::string Escapee = "/tmp/wupdate-escapee-" + std::to_string(::getpid());
+
+}  // namespace
+
+TEST(WebUpdateInstall, AFailureBeforeTheEndLeavesTheProgramRunningAndTheFolderAsItWas) {
+    const FailureCase cases[] = {
+        {"wrong SHA-256",
+         [](TUpdateSite& site) {
+             auto control = site.publish("5.2", newRelease());
+             control.files[0].sha256 = webupdate::sha256Hex("something else");
+             site.publishControl(control);
+         }},
+        {"truncated download",
+         [](TUpdateSite& site) {
+             const std::string archive = newRelease();
+             site.publish("5.2", archive);
+             site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::ShortThenClose,
+                               archive.size() / 2);
+         }},
+        {"server stops answering",
+         [](TUpdateSite& site) {
+             const std::string archive = newRelease();
+             site.publish("5.2", archive);
+             site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::ShortThenSilence,
+                               archive.size() / 2);
+         }},
+        {"larger than announced",
+         [](TUpdateSite& site) {
+             const std::string archive = newRelease();
+             site.publish("5.2", archive);
+             site.server.serve(site.archivePath("5.2"), archive + std::string(4096, 'x'));
+         }},
+        {"archive holding ../evil",
+         [](TUpdateSite& site) { site.publish("5.2", tarGz({fileEntry("readme.txt", "new"), fileEntry("../evil", "x")})); }},
+        {"archive holding an absolute path",
+         [](TUpdateSite& site) { site.publish("5.2", tarGz({fileEntry("readme.txt", "new"), fileEntry(Escapee, "x")})); }},
+        {"archive holding a link out of the tree",
+         [](TUpdateSite& site) {
+             site.publish("5.2", tarGz({linkEntry(TArchiveEntry::Symlink, "escape", ".."), fileEntry("escape/evil", "x")}));
+         }},
+        {"archive holding an absolute link",
+         [](TUpdateSite& site) {
+             site.publish("5.2", tarGz({fileEntry("readme.txt", "new"), linkEntry(TArchiveEntry::Symlink, "passwd", "/etc/passwd")}));
+         }},
+    };
+    for (const FailureCase& c : cases) {
+        TUpdateSite site;
+        Installation installation(site.keys);
+        c.publish(site);
+        const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+        TRunningProgram running(installation.bin + "/glimora");
+
+        TWebUpdate component;
+    configure(component, site, installation);
+        ASSERT_TRUE(component.NewVersionAvailable(false)) << c.what;
+        EXPECT_THROW(component.DoUpdate(), EWebUpdateError) << c.what;
+
+        EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before) << c.what;
+        EXPECT_EQ(installation.rootEntries(), std::vector<std::string>{"bin"}) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(Escapee)) << c.what;
+        EXPECT_TRUE(running.alive()) << c.what;
+        EXPECT_NE(readAll(installation.bin + "/WUPDATE.LOG").find("Update failed: "), std::string::npos) << c.what;
+    }
+}
+
+TEST(WebUpdateInstall, AFailureAfterTheEndRollsBackAndStartsTheProgramAgain) {
+    TUpdateSite site;
+    Installation installation(site.keys);
+    // The release has a file where the installation has a folder: the
+    // replacement fails after the program was ended.
+    site.publish("5.2", tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755), fileEntry("magick", "a file")}));
+    const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+    TRunningProgram running(installation.bin + "/glimora", {"GLIMORA_STANDIN_LOG=" + installation.standInLog});
+    ASSERT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    EXPECT_THROW(component.DoUpdate(), EWebUpdateError);
+
+    EXPECT_FALSE(running.alive());
+    EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
+    EXPECT_TRUE(eventually([&] { return installation.startsLogged() == 2; }));  // the old program again
+    EXPECT_EQ(TWebUpdate::installedVersion(installation.bin), "5.1");
+}
+
+TEST(WebUpdateInstall, AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    TUpdateSite site;
+    Installation installation(site.keys);
+    site.publish("5.2", newRelease());
+    TRunningProgram running(installation.bin + "/glimora");
+    TWebUpdate component;
+    configure(component, site, installation);
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    ::chmod(installation.bin.c_str(), 0555);
+    EXPECT_THROW(component.DoUpdate(), EWebUpdateError);
+    ::chmod(installation.bin.c_str(), 0755);
+    EXPECT_FALSE(site.server.wasRequested(site.archivePath("5.2")));
+    EXPECT_TRUE(running.alive());
+}
+
+TEST(WebUpdateInstall, AbortStopsAHangingDownload) {
+    TUpdateSite site;
+    Installation installation(site.keys);
+    const std::string archive = newRelease();
+    site.publish("5.2", archive);
+    site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::ShortThenSilence, 10);
+    const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    component.LowSpeedTimeSeconds = 600;
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    component.OnFileProgress = [&](const std::string&, int64_t, int64_t) { component.Abort(); };
+    try {
+        component.DoUpdate();
+        ADD_FAILURE() << "the update went on";
+    } catch (const EWebUpdateError& failure) {
+        EXPECT_NE(std::string(failure.what()).find("aborted"), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
+}
+
+// The updater's own running file is replaced like any other: this test
+// program runs a copy of itself as "updateGlimora" in an installation
+// whose release holds a new updateGlimora.
+TEST(WebUpdateInstall, TheUpdaterReplacesItsOwnRunningFile) {
+    TUpdateSite site;
+    Installation installation(site.keys);
+    const std::string self = installation.bin + "/updateGlimora";
+    writeFile(self, readAll("/proc/self/exe"));
+    ::chmod(self.c_str(), 0755);
+    const std::string newUpdater = readAll("/proc/self/exe") + "new updater";
+    site.publish("5.2", tarGz({fileEntry("updateGlimora", newUpdater, 0755), fileEntry("readme.txt", "new readme")}));
+
+    const EnvGuard release("WEBUPDATE_SELFTEST_URL", site.controlUrl());
+    const auto run = runCapturing({self, "--gtest_filter=SelfUpdate.RunsTheUpdateFromItsOwnFolder"},
+                                  installation.logs.file("child.out"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readAll(self), newUpdater);
+    EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "new readme");
+    EXPECT_EQ(TWebUpdate::installedVersion(installation.bin), "5.2");
+}
+
+// The child side of the test above; skipped in a normal run.
+TEST(SelfUpdate, RunsTheUpdateFromItsOwnFolder) {
+    const char* url = std::getenv("WEBUPDATE_SELFTEST_URL");
+    if (!url) GTEST_SKIP() << "runs only as the copy started by TheUpdaterReplacesItsOwnRunningFile";
+    TWebUpdate component;
+    component.URL = url;
+    component.PublicKeyFile = "updateGlimora.pub";
+    component.AppFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    component.OnAppRestart = [](bool& allow) { allow = false; };
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    EXPECT_FALSE(component.DoUpdate());
+}
