@@ -16,13 +16,16 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/webupdate/ControlFile.h"
+#include "platform/webupdate/ProcessEnding.h"
 #include "platform/webupdate/Signature.h"
+#include "support/EnvGuard.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempDir.h"
 
@@ -149,16 +152,20 @@ inline std::string installStandIn(const std::string& folder, const std::string& 
 // A running program that is ended and reaped when the guard goes.
 class TRunningProgram {
 public:
-    explicit TRunningProgram(const std::string& path, const std::vector<std::string>& extraEnv = {}) {
+    explicit TRunningProgram(const std::string& path, const std::vector<std::string>& extraEnv = {},
+                             const std::vector<std::string>& args = {}) {
         std::vector<std::string> env;
         for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string program = path;
-        char* argv[] = {program.data(), nullptr};
-        if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        std::vector<std::string> arguments{path};
+        arguments.insert(arguments.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
             throw std::runtime_error("cannot start " + path);
     }
     ~TRunningProgram() {
@@ -219,5 +226,45 @@ inline std::map<std::string, std::string> snapshot(const std::string& folder,
     }
     return entries;
 }
+
+// An installed version 5.1: root/bin is the program folder and root holds
+// nothing else, so anything written outside the program folder shows.
+struct TInstallation {
+    TempDir root{"install"};
+    TempDir logs{"standin-log"};
+    std::string bin = root.file("bin");
+    std::string standInLog = logs.file("standin.log");
+    EnvGuard logForRestartedPrograms{"GLIMORA_STANDIN_LOG", standInLog};
+
+    explicit TInstallation(const TKeyPair& keys) {
+        std::filesystem::create_directories(bin + "/magick");
+        installStandIn(bin, "glimora", "old");
+        writeFile(bin + "/glimora.version", "5.1\n");
+        writeFile(bin + "/readme.txt", "old readme");
+        writeFile(bin + "/magick/policy.xml", "old policy");
+        writeFile(bin + "/updateGlimora.pub", keys.publicPem);
+    }
+    std::vector<std::string> rootEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    ~TInstallation() {
+        // Programs the component started outlive it: end them here.
+        std::istringstream lines(readAll(standInLog));
+        std::string word;
+        int pid = 0;
+        while (lines >> word)
+            if (word == "started" && lines >> pid && webupdate::processExecutable(pid).starts_with(bin + "/"))
+                ::kill(pid, SIGKILL);
+    }
+    int startsLogged() const {
+        const std::string text = readAll(standInLog);
+        int count = 0;
+        for (std::size_t at = 0; (at = text.find("started ", at)) != std::string::npos; ++at) ++count;
+        return count;
+    }
+};
 
 }  // namespace testsupport

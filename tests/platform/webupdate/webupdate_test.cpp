@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <sstream>
 
 #include "platform/webupdate/ProcessEnding.h"
 #include "platform/webupdate/WebUpdate.h"
@@ -19,52 +18,12 @@ namespace {
 
 const std::vector<std::string> NotPartOfTheInstallation = {"WUPDATE.LOG"};
 
-// An installed version 5.1: root/bin is the program folder and root holds
-// nothing else, so anything written outside the program folder shows.
-struct Installation {
-    TempDir root{"install"};
-    TempDir logs{"standin-log"};
-    std::string bin = root.file("bin");
-    std::string standInLog = logs.file("standin.log");
-    EnvGuard logForRestartedPrograms{"GLIMORA_STANDIN_LOG", standInLog};
-
-    explicit Installation(const TKeyPair& keys) {
-        std::filesystem::create_directories(bin + "/magick");
-        installStandIn(bin, "glimora", "old");
-        writeFile(bin + "/glimora.version", "5.1\n");
-        writeFile(bin + "/readme.txt", "old readme");
-        writeFile(bin + "/magick/policy.xml", "old policy");
-        writeFile(bin + "/updateGlimora.pub", keys.publicPem);
-    }
-    std::vector<std::string> rootEntries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(root.path()))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-    ~Installation() {
-        // Programs the component started outlive it: end them here.
-        std::istringstream lines(readAll(standInLog));
-        std::string word;
-        int pid = 0;
-        while (lines >> word)
-            if (word == "started" && lines >> pid && webupdate::processExecutable(pid).starts_with(bin + "/"))
-                ::kill(pid, SIGKILL);
-    }
-    int startsLogged() const {
-        const std::string text = readAll(standInLog);
-        int count = 0;
-        for (std::size_t at = 0; (at = text.find("started ", at)) != std::string::npos; ++at) ++count;
-        return count;
-    }
-};
-
 std::string newRelease() {
     return tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755), fileEntry("readme.txt", "new readme"),
                   fileEntry("magick/policy.xml", "new policy"), fileEntry("docs/added.txt", "added")});
 }
 
-void configure(TWebUpdate& component, const TUpdateSite& site, const Installation& installation) {
+void configure(TWebUpdate& component, const TUpdateSite& site, const TInstallation& installation) {
     component.URL = site.controlUrl();
     component.PublicKeyFile = "updateGlimora.pub";
     component.AppFolder = installation.bin;
@@ -84,7 +43,7 @@ bool hasStagingLeftovers(const std::string& folder) {
 
 TEST(WebUpdateCheck, SameOrOlderReleaseIsNoUpdateAndTheRequestsCarryAgentAndPath) {
     TUpdateSite site;
-    Installation installation(site.keys);
+    TInstallation installation(site.keys);
     for (const char* version : {"5.1", "5.1.0", "5.0.9"}) {
         site.publish(version, newRelease());
         TWebUpdate component;
@@ -101,7 +60,7 @@ TEST(WebUpdateCheck, SameOrOlderReleaseIsNoUpdateAndTheRequestsCarryAgentAndPath
 
 TEST(WebUpdateCheck, AFailedCheckThrowsInsteadOfReportingNoUpdate) {
     TUpdateSite site;
-    Installation installation(site.keys);
+    TInstallation installation(site.keys);
     site.publish("5.2", newRelease());
     const auto stranger = makeKeyPair();
 
@@ -143,7 +102,7 @@ TEST(WebUpdateCheck, AFailedCheckThrowsInsteadOfReportingNoUpdate) {
 
 TEST(WebUpdateInstall, ASignedNewerReleaseReplacesTheFilesAndRestartsTheProgram) {
     TUpdateSite site;
-    Installation installation(site.keys);
+    TInstallation installation(site.keys);
     site.publish("5.2", newRelease(), "Line one\r\nLine two\r\n");
     TRunningProgram running(installation.bin + "/glimora", {"GLIMORA_STANDIN_LOG=" + installation.standInLog});
     ASSERT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
@@ -247,7 +206,7 @@ TEST(WebUpdateInstall, AFailureBeforeTheEndLeavesTheProgramRunningAndTheFolderAs
     };
     for (const FailureCase& c : cases) {
         TUpdateSite site;
-        Installation installation(site.keys);
+        TInstallation installation(site.keys);
         c.publish(site);
         const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
         TRunningProgram running(installation.bin + "/glimora");
@@ -267,7 +226,7 @@ TEST(WebUpdateInstall, AFailureBeforeTheEndLeavesTheProgramRunningAndTheFolderAs
 
 TEST(WebUpdateInstall, AFailureAfterTheEndRollsBackAndStartsTheProgramAgain) {
     TUpdateSite site;
-    Installation installation(site.keys);
+    TInstallation installation(site.keys);
     // The release has a file where the installation has a folder: the
     // replacement fails after the program was ended.
     site.publish("5.2", tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755), fileEntry("magick", "a file")}));
@@ -289,7 +248,7 @@ TEST(WebUpdateInstall, AFailureAfterTheEndRollsBackAndStartsTheProgramAgain) {
 TEST(WebUpdateInstall, AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
     TUpdateSite site;
-    Installation installation(site.keys);
+    TInstallation installation(site.keys);
     site.publish("5.2", newRelease());
     TRunningProgram running(installation.bin + "/glimora");
     TWebUpdate component;
@@ -304,7 +263,7 @@ TEST(WebUpdateInstall, AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded)
 
 TEST(WebUpdateInstall, AbortStopsAHangingDownload) {
     TUpdateSite site;
-    Installation installation(site.keys);
+    TInstallation installation(site.keys);
     const std::string archive = newRelease();
     site.publish("5.2", archive);
     site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::ShortThenSilence, 10);
@@ -329,7 +288,7 @@ TEST(WebUpdateInstall, AbortStopsAHangingDownload) {
 // whose release holds a new updateGlimora.
 TEST(WebUpdateInstall, TheUpdaterReplacesItsOwnRunningFile) {
     TUpdateSite site;
-    Installation installation(site.keys);
+    TInstallation installation(site.keys);
     const std::string self = installation.bin + "/updateGlimora";
     writeFile(self, readAll("/proc/self/exe"));
     ::chmod(self.c_str(), 0755);
