@@ -134,6 +134,11 @@ public:
         publishControl(control);
         return control;
     }
+    int controlFileRequests() const {
+        int count = 0;
+        for (const THttpRequest& request : server.requests()) count += request.path == ControlPath;
+        return count;
+    }
     void publishControl(const webupdate::TControlFile& control) {
         const std::string text = webupdate::controlFileText(control);
         server.serve(ControlPath, text);

@@ -25,11 +25,6 @@ protected:
     bool checkLogged(const std::string& outcome) const {
         return eventually([&] { return readAll(installation.bin + "/WUPDATE.LOG").find(outcome) != std::string::npos; });
     }
-    int controlRequests() const {
-        int count = 0;
-        for (const THttpRequest& request : site.server.requests()) count += request.path == ControlPath;
-        return count;
-    }
 
     TUpdateSite site;
     TInstallation installation{site.keys};
@@ -64,10 +59,10 @@ TEST_F(UpdaterProgram, WithoutTheSwitchNothingIsStarted) {
 TEST_F(UpdaterProgram, ASecondInstanceIsRefused) {
     site.server.serve(ControlPath, "", LoopbackHttpServer::Delivery::ShortThenSilence, 0);  // the first one waits
     auto first = startUpdater({});
-    ASSERT_TRUE(eventually([&] { return controlRequests() == 1; }));
+    ASSERT_TRUE(eventually([&] { return site.controlFileRequests() == 1; }));
     auto second = startUpdater({"/restartapp"});
     EXPECT_TRUE(eventually([&] { return !second->alive(); }));
     EXPECT_TRUE(first->alive());
-    EXPECT_EQ(controlRequests(), 1);
+    EXPECT_EQ(site.controlFileRequests(), 1);
     EXPECT_EQ(installation.startsLogged(), 0);
 }

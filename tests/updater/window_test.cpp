@@ -43,11 +43,6 @@ protected:
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(window.spSkinXFormButton2->graphicsEffect());
         return !window.spSkinXFormButton2->isEnabled() && effect && qRound(effect->opacity() * 255) == 128;
     }
-    int controlRequests() const {
-        int count = 0;
-        for (const THttpRequest& request : site.server.requests()) count += request.path == ControlPath;
-        return count;
-    }
 
     TUpdateSite site;
     TInstallation installation{site.keys};
@@ -73,9 +68,9 @@ TEST_F(UpdateWindow, ChecksWithTheBusySignAndStopsTheCheckWhenClosed) {
     const QRect screen = window->screen()->geometry();
     EXPECT_EQ(window->x(), (screen.width() - 518) / 2);
 
-    ASSERT_TRUE(waitWithEvents([&] { return controlRequests() == 1; }));
+    ASSERT_TRUE(waitWithEvents([&] { return site.controlFileRequests() == 1; }));
     window.reset();  // returns only once the check thread is gone
-    EXPECT_EQ(controlRequests(), 1);
+    EXPECT_EQ(site.controlFileRequests(), 1);
 }
 
 TEST_F(UpdateWindow, NoNewerReleaseShowsTheLatestVersionText) {
@@ -130,7 +125,7 @@ TEST_F(UpdateWindow, ALaterActivationStartsNoSecondCheck) {
     window->FormActivate();
     window->activateWindow();
     waitWithEvents([] { return false; }, 300);
-    EXPECT_EQ(controlRequests(), 1);
+    EXPECT_EQ(site.controlFileRequests(), 1);
 }
 
 TEST_F(UpdateWindow, TheButtonInstallsTheReleaseRestartsGlimoraAndCloses) {
