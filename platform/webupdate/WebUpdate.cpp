@@ -161,11 +161,12 @@ bool TWebUpdate::DoUpdate() {
     log("Update to version " + control_->newVersion + " started");
     int endedCount = 0;
     try {
+        // First of all: a program folder that cannot be written fails here.
+        const Staging staging(inAppFolder(TempDirectory));
         int res = ResultGoOn;
         if (OnDownloadedWhatsNew) OnDownloadedWhatsNew(fetchNotes(), res);
         if (res != ResultGoOn) throw EWebUpdateError("The update was declined");
 
-        const Staging staging(inAppFolder(TempDirectory));
         const std::string tree = staging.folder + "/tree";
         if (::mkdir(tree.c_str(), 0700) != 0) throw EWebUpdateError("Cannot make " + tree);
         for (std::size_t i = 0; i < control_->files.size(); ++i) {

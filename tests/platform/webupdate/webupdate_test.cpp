@@ -1,6 +1,8 @@
 // The update component against a release on a loopback server.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 
 #include "platform/webupdate/ProcessEnding.h"
@@ -245,20 +247,78 @@ TEST(WebUpdateInstall, AFailureAfterTheEndRollsBackAndStartsTheProgramAgain) {
     EXPECT_EQ(TWebUpdate::installedVersion(installation.bin), "5.1");
 }
 
+namespace {
+
+// Runs this test program's TEST(UnwritableFolder, ...) as another user
+// (root writes into any folder, so a folder root cannot write needs a
+// process that is not root). Returns the child's exit status.
+int runUpdateAsNobody(const TInstallation& installation, const std::string& controlUrl) {
+    for (const std::string& folder : {installation.root.path(), installation.logs.path()})
+        ::chmod(folder.c_str(), 0755);
+    const std::string child = installation.logs.file("child");
+    writeFile(child, readAll("/proc/self/exe"));
+    ::chmod(child.c_str(), 0755);
+    std::vector<std::string> env{"WEBUPDATE_UNWRITABLE_URL=" + controlUrl,
+                                 "WEBUPDATE_UNWRITABLE_FOLDER=" + installation.bin, "HOME=/"};
+    std::vector<std::string> args{child, "--gtest_filter=UnwritableFolder.TheUpdateFailsBeforeAnythingElse"};
+    std::vector<char*> envp, argv;
+    for (std::string& e : env) envp.push_back(e.data());
+    for (std::string& a : args) argv.push_back(a.data());
+    envp.push_back(nullptr);
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const gid_t nogroup = 65534;
+        if (::setgroups(1, &nogroup) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+        ::execve(child.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
 TEST(WebUpdateInstall, AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
     TUpdateSite site;
     TInstallation installation(site.keys);
     site.publish("5.2", newRelease());
     TRunningProgram running(installation.bin + "/glimora");
-    TWebUpdate component;
-    configure(component, site, installation);
-    ASSERT_TRUE(component.NewVersionAvailable(false));
-    ::chmod(installation.bin.c_str(), 0555);
-    EXPECT_THROW(component.DoUpdate(), EWebUpdateError);
-    ::chmod(installation.bin.c_str(), 0755);
+    const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(runUpdateAsNobody(installation, site.controlUrl()), 0);
+    } else {
+        ::chmod(installation.bin.c_str(), 0555);
+        const EnvGuard url("WEBUPDATE_UNWRITABLE_URL", site.controlUrl());
+        const EnvGuard folder("WEBUPDATE_UNWRITABLE_FOLDER", installation.bin);
+        const auto run = runCapturing({"/proc/self/exe", "--gtest_filter=UnwritableFolder.TheUpdateFailsBeforeAnythingElse"},
+                                      installation.logs.file("child.out"));
+        ::chmod(installation.bin.c_str(), 0755);
+        EXPECT_EQ(run.status, 0) << run.output;
+    }
+    EXPECT_TRUE(site.server.wasRequested(ControlPath));  // the child did check
     EXPECT_FALSE(site.server.wasRequested(site.archivePath("5.2")));
+    EXPECT_FALSE(site.server.wasRequested("/update/Glimora/whatsnew.txt"));
     EXPECT_TRUE(running.alive());
+    EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
+}
+
+// The child side of the test above; skipped in a normal run.
+TEST(UnwritableFolder, TheUpdateFailsBeforeAnythingElse) {
+    const char* url = std::getenv("WEBUPDATE_UNWRITABLE_URL");
+    if (!url) GTEST_SKIP() << "runs only as the child of AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded";
+    TWebUpdate component;
+    component.URL = url;
+    component.PublicKeyFile = "updateGlimora.pub";
+    component.AppFolder = std::getenv("WEBUPDATE_UNWRITABLE_FOLDER");
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    try {
+        component.DoUpdate();
+        ADD_FAILURE() << "the update went on";
+    } catch (const EWebUpdateError& failure) {
+        EXPECT_NE(std::string(failure.what()).find("cannot be written"), std::string::npos) << failure.what();
+    }
 }
 
 TEST(WebUpdateInstall, AbortStopsAHangingDownload) {
