@@ -63,9 +63,8 @@ QString joinedLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 TGlimoraUpdate::TGlimoraUpdate(TUpdaterOptions options, QWidget* parent)
-    : QWidget(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       options_(std::move(options)) {
     WebUpdate1.URL = options_.controlFileUrl;
     WebUpdate1.PublicKeyFile = options_.publicKeyFile;
@@ -150,7 +149,8 @@ void TGlimoraUpdate::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Without a window manager a window may never be activated: the
     // first showing counts as an activation.
-    QMetaObject::invokeMethod(this, [this] { FormActivate(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FormActivate(); }, Qt::QueuedConnection);
 }
 
 void TGlimoraUpdate::changeEvent(QEvent* event) {
@@ -160,7 +160,8 @@ void TGlimoraUpdate::changeEvent(QEvent* event) {
 
 void TGlimoraUpdate::FormActivate() {
     if (appstarted) return;
-    JvThread1.Execute(this, [this] { startUpdate(); }, [this] { JvThread1Finish(); });
+    JvThread1.Execute(
+        this, [this] { startUpdate(); }, [this] { JvThread1Finish(); });
 }
 
 void TGlimoraUpdate::startUpdate() {

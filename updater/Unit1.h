@@ -24,16 +24,16 @@ public:
     explicit TGlimoraUpdate(TUpdaterOptions options, QWidget* parent = nullptr);
     ~TGlimoraUpdate() override;
 
-    bool appstarted = false;                 // the check has finished: no further check
-    QLabel* spSkinShadowLabel10 = nullptr;   // the status line
-    QLabel* spSkinShadowLabel11 = nullptr;   // "Release Notes:"
-    QPlainTextEdit* JvMemo1 = nullptr;       // the release notes
-    QProgressBar* JvGIFAnimator1 = nullptr;  // busy sign while checking
-    QLabel* Image1 = nullptr;                // shown when a release is available
+    bool appstarted = false;                    // the check has finished: no further check
+    QLabel* spSkinShadowLabel10 = nullptr;      // the status line
+    QLabel* spSkinShadowLabel11 = nullptr;      // "Release Notes:"
+    QPlainTextEdit* JvMemo1 = nullptr;          // the release notes
+    QProgressBar* JvGIFAnimator1 = nullptr;     // busy sign while checking
+    QLabel* Image1 = nullptr;                   // shown when a release is available
     QPushButton* spSkinXFormButton2 = nullptr;  // "Update and Restart"
-    QProgressBar* spSkinGauge1 = nullptr;    // download progress
+    QProgressBar* spSkinGauge1 = nullptr;       // download progress
     webupdate::TWebUpdate WebUpdate1;
-    TExclusiveThread JvThread1;              // the check
+    TExclusiveThread JvThread1;  // the check
 
     void FormActivate();
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 struct TUpdaterOptions {
-    std::string programFolder;   // the installation: glimora, the manifest, the log
+    std::string programFolder;  // the installation: glimora, the manifest, the log
     std::string controlFileUrl;
     std::string publicKeyFile;
-    bool restartApp = false;     // start glimora when there is nothing to install
+    bool restartApp = false;  // start glimora when there is nothing to install
 };
 
 inline constexpr const char* UpdaterSettingsFileName = "updateGlimora.ini";

@@ -15,14 +15,13 @@ constexpr int MaxFileCount = 100;
 
 std::string required(const rtl::TIniFile& ini, const std::string& section, const std::string& key) {
     const auto value = ini.find(section, key);
-    if (!value || value->empty())
-        throw EWebUpdateError("The control file has no value for [" + section + "] " + key);
+    if (!value || value->empty()) throw EWebUpdateError("The control file has no value for [" + section + "] " + key);
     return *value;
 }
 
 bool isSha256Hex(std::string_view text) {
-    return text.size() == 64 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return text.size() == 64 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 TServerFile readServerFile(const rtl::TIniFile& ini, const std::string& section) {
@@ -37,7 +36,8 @@ TServerFile readServerFile(const rtl::TIniFile& ini, const std::string& section)
     }
     if (file.size < 0) throw EWebUpdateError("The control file has a negative size in [" + section + "]");
     file.sha256 = rtl::LowerCase(required(ini, section, "sha256"));
-    if (!isSha256Hex(file.sha256)) throw EWebUpdateError("The control file has a malformed sha256 in [" + section + "]");
+    if (!isSha256Hex(file.sha256))
+        throw EWebUpdateError("The control file has a malformed sha256 in [" + section + "]");
     return file;
 }
 

@@ -30,7 +30,7 @@ struct TControlFile {
     std::string newVersion;  // dotted integers, shown as it is
     std::string date;        // informational, as the release tool wrote it
     std::string time;
-    TServerFile whatsNew;        // the release notes, UTF-8 text
+    TServerFile whatsNew;            // the release notes, UTF-8 text
     std::vector<TServerFile> files;  // archives expanded into the program folder
     bool operator==(const TControlFile&) const = default;
 };

@@ -10,9 +10,9 @@
 namespace webupdate {
 
 struct TFetchSettings {
-    std::string agent;                 // the User-Agent header
+    std::string agent;  // the User-Agent header
     long connectTimeoutSeconds = 20;
-    long lowSpeedTimeSeconds = 30;     // below 1 byte/s for this long: given up
+    long lowSpeedTimeSeconds = 30;             // below 1 byte/s for this long: given up
     const std::atomic<bool>* abort = nullptr;  // set: the transfer stops at once
 };
 

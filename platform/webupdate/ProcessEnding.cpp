@@ -3,8 +3,8 @@
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,7 +63,8 @@ bool waitGone(int pidfd, std::chrono::milliseconds timeout) {
     pollfd watch{pidfd, POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const int ready = ::poll(&watch, 1, int(std::max<long long>(left.count(), 0)));
         if (ready > 0) return true;
         if (ready == 0) return false;
@@ -102,7 +103,8 @@ int endProgramProcesses(const std::string& folder, const std::string& name, std:
     const auto graceEnd = std::chrono::steady_clock::now() + grace;
     bool allGone = true;
     for (const HeldProcess& process : held) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(graceEnd - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(graceEnd - std::chrono::steady_clock::now());
         if (waitGone(process.pidfd, std::max(left, std::chrono::milliseconds(0)))) continue;
         signalPidfd(process.pidfd, SIGKILL);
         if (!waitGone(process.pidfd, KillWait)) allGone = false;

@@ -90,20 +90,20 @@ public:
             return;
         }
         switch (archive_entry_filetype(entry)) {
-        case AE_IFDIR:
-            makeFolder(parentFd.get(), leaf, name);
-            break;
-        case AE_IFREG:
-            writeFile(reader, entry, parentFd.get(), leaf, name);
-            break;
-        case AE_IFLNK: {
-            const char* target = archive_entry_symlink(entry);
-            if (!target || !isDescendingLinkTarget(target)) refuse(name, "is a link leaving the folder");
-            if (::symlinkat(target, parentFd.get(), leaf.c_str()) != 0) refuse(name, "cannot be made");
-            break;
-        }
-        default:
-            refuse(name, "is a device, FIFO or socket");
+            case AE_IFDIR:
+                makeFolder(parentFd.get(), leaf, name);
+                break;
+            case AE_IFREG:
+                writeFile(reader, entry, parentFd.get(), leaf, name);
+                break;
+            case AE_IFLNK: {
+                const char* target = archive_entry_symlink(entry);
+                if (!target || !isDescendingLinkTarget(target)) refuse(name, "is a link leaving the folder");
+                if (::symlinkat(target, parentFd.get(), leaf.c_str()) != 0) refuse(name, "cannot be made");
+                break;
+            }
+            default:
+                refuse(name, "is a device, FIFO or socket");
         }
     }
 
@@ -116,8 +116,7 @@ private:
         parts.pop_back();
         Fd current(::dup(root_.get()));
         for (const std::string& part : parts) {
-            if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST)
-                refuse(name, "cannot be made");
+            if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST) refuse(name, "cannot be made");
             Fd next(::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (next.get() < 0) refuse(name, "lies behind a link or a file");
             current = std::move(next);
@@ -163,8 +162,7 @@ private:
         }
     }
 
-    void linkToExpandedFile(int parentFd, const std::string& leaf, const std::string& target,
-                            const std::string& name) {
+    void linkToExpandedFile(int parentFd, const std::string& leaf, const std::string& target, const std::string& name) {
         if (target.empty()) refuse(name, "is a hard link to no expanded file");
         // Reaching the target must not pass through a link either.
         const auto [targetParent, targetLeaf] = openParent(target, name);
@@ -208,8 +206,7 @@ void expandArchiveSafely(const std::string& archivePath, const std::string& fold
     while (true) {
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
-        if (status != ARCHIVE_OK)
-            throw EWebUpdateError("The archive is damaged: " + errorText(reader.get()));
+        if (status != ARCHIVE_OK) throw EWebUpdateError("The archive is damaged: " + errorText(reader.get()));
         expander.expand(reader.get(), entry);
     }
 }

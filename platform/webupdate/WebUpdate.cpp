@@ -43,8 +43,7 @@ struct TWebUpdate::Staging {
     std::string folder;
     explicit Staging(const std::string& parent) {
         std::string pattern = parent + "/.wupdate-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            throw EWebUpdateError("The program folder " + parent + " cannot be written");
+        if (!::mkdtemp(pattern.data())) throw EWebUpdateError("The program folder " + parent + " cannot be written");
         folder = pattern;
     }
     ~Staging() {
@@ -145,8 +144,7 @@ void TWebUpdate::install(const std::string& stagedTree) {
         throw EWebUpdateError("Cannot record the new version: " + std::string(failure.what()));
     }
     replacement.commit();
-    log(std::to_string(replacement.replacedCount()) + " files replaced, version " + control_->newVersion +
-        " recorded");
+    log(std::to_string(replacement.replacedCount()) + " files replaced, version " + control_->newVersion + " recorded");
 }
 
 bool TWebUpdate::restartApplication() {

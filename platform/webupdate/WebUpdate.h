@@ -38,8 +38,8 @@ public:
     std::string TempDirectory = ".";          // staging, relative to the program folder
     std::string DateFormat = "dd/mm/yyyy", DateSeparator = "/";
     std::string TimeFormat = "hh:nn", TimeSeparator = ":";
-    std::string PublicKeyFile;                // PEM; relative to the program folder
-    std::string AppFolder;                    // the program folder that is updated
+    std::string PublicKeyFile;  // PEM; relative to the program folder
+    std::string AppFolder;      // the program folder that is updated
     long ConnectTimeoutSeconds = 20;
     long LowSpeedTimeSeconds = 30;
     int64_t MaxReleaseBytes = int64_t(1) << 30;  // downloads and expanded files, each

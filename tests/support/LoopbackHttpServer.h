@@ -29,9 +29,9 @@ class LoopbackHttpServer {
 public:
     // What the server does with a path's body.
     enum class Delivery {
-        Whole,              // the whole body
-        ShortThenClose,     // announces the whole length, sends sentBytes, closes
-        ShortThenSilence,   // announces the whole length, sends sentBytes, then nothing
+        Whole,             // the whole body
+        ShortThenClose,    // announces the whole length, sends sentBytes, closes
+        ShortThenSilence,  // announces the whole length, sends sentBytes, then nothing
     };
 
     LoopbackHttpServer() {
@@ -70,9 +70,7 @@ public:
         std::lock_guard lock(mutex_);
         routes_.erase(path);
     }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     std::vector<THttpRequest> requests() const {
         std::lock_guard lock(mutex_);
         return log_;

@@ -61,7 +61,7 @@ struct TArchiveEntry {
     std::string path;
     std::string content;  // a file's bytes
     int mode = 0644;
-    std::string target;   // a link's target
+    std::string target;  // a link's target
 };
 
 inline TArchiveEntry fileEntry(std::string path, std::string content, int mode = 0644) {
@@ -84,20 +84,24 @@ inline std::string tarGz(const std::vector<TArchiveEntry>& entries) {
         archive_entry_set_pathname(entry, item.path.c_str());
         archive_entry_set_perm(entry, item.mode);
         switch (item.kind) {
-        case TArchiveEntry::File:
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_size(entry, la_int64_t(item.content.size()));
-            break;
-        case TArchiveEntry::Folder: archive_entry_set_filetype(entry, AE_IFDIR); break;
-        case TArchiveEntry::Symlink:
-            archive_entry_set_filetype(entry, AE_IFLNK);
-            archive_entry_set_symlink(entry, item.target.c_str());
-            break;
-        case TArchiveEntry::Hardlink:
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_hardlink(entry, item.target.c_str());
-            break;
-        case TArchiveEntry::Fifo: archive_entry_set_filetype(entry, AE_IFIFO); break;
+            case TArchiveEntry::File:
+                archive_entry_set_filetype(entry, AE_IFREG);
+                archive_entry_set_size(entry, la_int64_t(item.content.size()));
+                break;
+            case TArchiveEntry::Folder:
+                archive_entry_set_filetype(entry, AE_IFDIR);
+                break;
+            case TArchiveEntry::Symlink:
+                archive_entry_set_filetype(entry, AE_IFLNK);
+                archive_entry_set_symlink(entry, item.target.c_str());
+                break;
+            case TArchiveEntry::Hardlink:
+                archive_entry_set_filetype(entry, AE_IFREG);
+                archive_entry_set_hardlink(entry, item.target.c_str());
+                break;
+            case TArchiveEntry::Fifo:
+                archive_entry_set_filetype(entry, AE_IFIFO);
+                break;
         }
         archive_write_header(writer, entry);
         if (item.kind == TArchiveEntry::File) archive_write_data(writer, item.content.data(), item.content.size());
@@ -118,7 +122,9 @@ public:
     LoopbackHttpServer server;
 
     std::string controlUrl() const { return server.url(ControlPath); }
-    std::string archivePath(const std::string& version) const { return "/update/Glimora/glimora-" + version + ".tar.gz"; }
+    std::string archivePath(const std::string& version) const {
+        return "/update/Glimora/glimora-" + version + ".tar.gz";
+    }
 
     // Publishes the release and returns its control file.
     webupdate::TControlFile publish(const std::string& version, const std::string& archive,
@@ -128,7 +134,8 @@ public:
         control.date = "13/12/2026";
         control.time = "18:00";
         control.whatsNew = {"whatsnew.txt", int64_t(notes.size()), webupdate::sha256Hex(notes)};
-        control.files.push_back({"glimora-" + version + ".tar.gz", int64_t(archive.size()), webupdate::sha256Hex(archive)});
+        control.files.push_back(
+            {"glimora-" + version + ".tar.gz", int64_t(archive.size()), webupdate::sha256Hex(archive)});
         server.serve("/update/Glimora/whatsnew.txt", notes);
         server.serve(archivePath(version), archive);
         publishControl(control);

@@ -20,8 +20,9 @@ TEST(UpdaterCommandLine, RestartAppIsASwitchBehindDashOrSlashInAnyCaseAnywhere) 
 
 TEST(UpdaterSettings, ReadFromTheFileBesideTheProgram) {
     testsupport::TempDir folder;
-    folder.write("updateGlimora.ini", "[WebUpdate]\r\nURL=http://127.0.0.1:8080/update/Glimora/Glimora.INF\r\n"
-                                      "PublicKeyFile=/etc/vantorell/release.pub\r\n");
+    folder.write("updateGlimora.ini",
+                 "[WebUpdate]\r\nURL=http://127.0.0.1:8080/update/Glimora/Glimora.INF\r\n"
+                 "PublicKeyFile=/etc/vantorell/release.pub\r\n");
     const TUpdaterOptions options = readUpdaterOptions(folder.path(), {"updateGlimora", "/restartapp"});
     EXPECT_EQ(options.programFolder, folder.path());
     EXPECT_EQ(options.controlFileUrl, "http://127.0.0.1:8080/update/Glimora/Glimora.INF");

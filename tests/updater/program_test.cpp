@@ -23,7 +23,8 @@ protected:
                                                  std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, args);
     }
     bool checkLogged(const std::string& outcome) const {
-        return eventually([&] { return readAll(installation.bin + "/WUPDATE.LOG").find(outcome) != std::string::npos; });
+        return eventually(
+            [&] { return readAll(installation.bin + "/WUPDATE.LOG").find(outcome) != std::string::npos; });
     }
 
     TUpdateSite site;

@@ -1,6 +1,7 @@
+#include "platform/webupdate/ControlFile.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/webupdate/ControlFile.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 using namespace webupdate;
@@ -67,7 +68,8 @@ TEST(ControlFile, RefusesMissingOrMalformedValues) {
 TEST(ControlFile, ServerFilesResolveBesideTheControlFileOnly) {
     EXPECT_EQ(resolveServerFile("https://host:8080/update/Glimora/Glimora.INF", "whatsnew.txt"),
               "https://host:8080/update/Glimora/whatsnew.txt");
-    EXPECT_EQ(resolveServerFile("http://h/update/Glimora/Glimora.INF?x=/y", "a.tar.gz"), "http://h/update/Glimora/a.tar.gz");
+    EXPECT_EQ(resolveServerFile("http://h/update/Glimora/Glimora.INF?x=/y", "a.tar.gz"),
+              "http://h/update/Glimora/a.tar.gz");
     for (const char* name : {"", "..", "../x", "a/b", "/x", "x y", "%2e%2e", "http:x"})
         EXPECT_THROW(resolveServerFile("http://h/update/Glimora/Glimora.INF", name), EWebUpdateError) << name;
 }

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "platform/webupdate/ProcessEnding.h"
+
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/webupdate/ProcessEnding.h"
 #include "support/UpdateRelease.h"
 
 using namespace testsupport;

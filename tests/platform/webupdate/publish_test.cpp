@@ -84,7 +84,8 @@ TEST(ReleaseTool, RefusesABadVersionOrKeyAndSaysHowToCallIt) {
     const std::string publicKey = work.write("public.pem", makeKeyPair().publicPem);
     const std::string privateKey = work.write("private.pem", makeKeyPair().privatePem);
 
-    EXPECT_NE(runCapturing({PUBLISH_TOOL, privateKey, "5.2-beta", built, notes, work.file("www")}, work.file("o")).status, 0);
+    EXPECT_NE(
+        runCapturing({PUBLISH_TOOL, privateKey, "5.2-beta", built, notes, work.file("www")}, work.file("o")).status, 0);
     EXPECT_NE(runCapturing({PUBLISH_TOOL, publicKey, "5.2", built, notes, work.file("www")}, work.file("o")).status, 0);
     EXPECT_FALSE(std::filesystem::exists(work.file("www/update/Glimora/Glimora.INF")));
     const auto usage = runCapturing({PUBLISH_TOOL, privateKey}, work.file("o"));

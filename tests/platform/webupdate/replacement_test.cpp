@@ -1,6 +1,7 @@
+#include "platform/webupdate/Replacement.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/webupdate/Replacement.h"
 #include "platform/webupdate/WebUpdateError.h"
 #include "support/UpdateRelease.h"
 

@@ -1,7 +1,8 @@
+#include "platform/webupdate/SafeExpand.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/webupdate/SafeExpand.h"
 #include "platform/webupdate/WebUpdateError.h"
 #include "support/UpdateRelease.h"
 
@@ -48,8 +49,10 @@ struct HostileCase {
 
 TEST(SafeExpand, ExpandsFilesFoldersAndInnerLinksWithMaskedModes) {
     ExpandArea area;
-    area.expand({fileEntry("./glimora", "program", 04777), fileEntry("magick/policy.xml", "<policy/>", 0666),
-                 {TArchiveEntry::Folder, "empty/", "", 0700, ""}, linkEntry(TArchiveEntry::Symlink, "current", "magick/policy.xml"),
+    area.expand({fileEntry("./glimora", "program", 04777),
+                 fileEntry("magick/policy.xml", "<policy/>", 0666),
+                 {TArchiveEntry::Folder, "empty/", "", 0700, ""},
+                 linkEntry(TArchiveEntry::Symlink, "current", "magick/policy.xml"),
                  linkEntry(TArchiveEntry::Hardlink, "magick/copy.xml", "magick/policy.xml")});
     const std::string s = area.staging;
     EXPECT_EQ(readAll(s + "/glimora"), "program");
@@ -70,8 +73,10 @@ TEST(SafeExpand, RefusesEntriesThatWouldLeaveTheFolder) {
         {"link up", {linkEntry(TArchiveEntry::Symlink, "evil", "../evil")}},
         {"link up from inside", {linkEntry(TArchiveEntry::Symlink, "a/evil", "b/../../x")}},
         {"write through a link", {linkEntry(TArchiveEntry::Symlink, "up", "."), fileEntry("up/../evil", "x")}},
-        {"folder link then file", {linkEntry(TArchiveEntry::Symlink, "sub", "inner"), {TArchiveEntry::Folder, "inner", "", 0755, ""},
-                                   fileEntry("sub/evil", "x")}},
+        {"folder link then file",
+         {linkEntry(TArchiveEntry::Symlink, "sub", "inner"),
+          {TArchiveEntry::Folder, "inner", "", 0755, ""},
+          fileEntry("sub/evil", "x")}},
         {"hard link out", {linkEntry(TArchiveEntry::Hardlink, "evil", "../release.tar.gz")}},
         {"hard link absolute", {linkEntry(TArchiveEntry::Hardlink, "evil", "/etc/passwd")}},
         {"hard link to nothing", {linkEntry(TArchiveEntry::Hardlink, "evil", "missing")}},
@@ -100,5 +105,6 @@ TEST(SafeExpand, RefusesWhatIsNoArchive) {
                  EWebUpdateError);
     std::string archive = tarGz({fileEntry("glimora", std::string(100000, 'g'))});
     archive.resize(archive.size() / 2);
-    EXPECT_THROW(expandArchiveSafely(area.area.write("release.tar.gz", archive), area.staging, Plenty), EWebUpdateError);
+    EXPECT_THROW(expandArchiveSafely(area.area.write("release.tar.gz", archive), area.staging, Plenty),
+                 EWebUpdateError);
 }

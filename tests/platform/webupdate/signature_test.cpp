@@ -1,6 +1,7 @@
+#include "platform/webupdate/Signature.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/webupdate/Signature.h"
 #include "platform/webupdate/WebUpdateError.h"
 #include "support/UpdateRelease.h"
 

@@ -1,8 +1,9 @@
+#include "platform/webupdate/UpdateLog.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "platform/webupdate/UpdateLog.h"
 #include "support/TempDir.h"
 
 using namespace webupdate;

@@ -1,6 +1,7 @@
+#include "platform/webupdate/VersionNumber.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/webupdate/VersionNumber.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 using webupdate::compareVersions;
@@ -33,7 +34,6 @@ TEST(VersionComparison, ComparesDottedIntegersPartByPart) {
 }
 
 TEST(VersionComparison, RefusesTextsThatAreNotVersions) {
-    for (const char* text : {"", "5.", ".5", "5..2", "5.2a", "v5", " 5.2", "5.-1", "+5", "5,2",
-                             "18446744073709551616"})
+    for (const char* text : {"", "5.", ".5", "5..2", "5.2a", "v5", " 5.2", "5.-1", "+5", "5,2", "18446744073709551616"})
         EXPECT_THROW(compareVersions(text, "1"), webupdate::EWebUpdateError) << '"' << text << '"';
 }

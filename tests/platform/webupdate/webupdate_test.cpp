@@ -1,12 +1,12 @@
 // The update component against a release on a loopback server.
-#include <gtest/gtest.h>
+#include "platform/webupdate/WebUpdate.h"
+
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-
 #include "platform/webupdate/ProcessEnding.h"
-#include "platform/webupdate/WebUpdate.h"
 #include "platform/webupdate/WebUpdateError.h"
 #include "support/EnvGuard.h"
 #include "support/ProgramRun.h"
@@ -49,7 +49,7 @@ TEST(WebUpdateCheck, SameOrOlderReleaseIsNoUpdateAndTheRequestsCarryAgentAndPath
     for (const char* version : {"5.1", "5.1.0", "5.0.9"}) {
         site.publish(version, newRelease());
         TWebUpdate component;
-    configure(component, site, installation);
+        configure(component, site, installation);
         EXPECT_FALSE(component.NewVersionAvailable(false)) << version;
     }
     ASSERT_FALSE(site.server.requests().empty());
@@ -85,6 +85,7 @@ TEST(WebUpdateCheck, AFailedCheckThrowsInsteadOfReportingNoUpdate) {
              site.server.serve(ControlPath, webupdate::controlFileText(control) + "\r\n");
          }},
         {"no trusted key", [&](TWebUpdate& c) { c.PublicKeyFile = "missing.pub"; }},
+        {"not http or https", [&](TWebUpdate& c) { c.URL = "file://" + installation.bin + "/glimora.version"; }},
         {"unreadable control file",
          [&](TWebUpdate&) {
              const std::string text = "[update]\r\nnewversion=latest\r\n";
@@ -95,7 +96,7 @@ TEST(WebUpdateCheck, AFailedCheckThrowsInsteadOfReportingNoUpdate) {
     for (const Case& c : cases) {
         site.publish("5.2", newRelease());
         TWebUpdate component;
-    configure(component, site, installation);
+        configure(component, site, installation);
         c.spoil(component);
         EXPECT_THROW(component.NewVersionAvailable(false), EWebUpdateError) << c.what;
     }
@@ -146,7 +147,7 @@ TEST(WebUpdateInstall, ASignedNewerReleaseReplacesTheFilesAndRestartsTheProgram)
 
     const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
     for (const char* step : {"Checking http://127.0.0.1:", "Downloading glimora-5.2.tar.gz", "Release verified",
-                             "Ended 1 running glimora", "version 5.2 recorded", "Started " })
+                             "Ended 1 running glimora", "version 5.2 recorded", "Started "})
         EXPECT_NE(log.find(step), std::string::npos) << step;
     // After the update the installed release is the newest.
     TWebUpdate again;
@@ -167,6 +168,12 @@ const std::string Escapee = "/tmp/wupdate-escapee-" + std::to_string(::getpid())
 
 TEST(WebUpdateInstall, AFailureBeforeTheEndLeavesTheProgramRunningAndTheFolderAsItWas) {
     const FailureCase cases[] = {
+        {"signature by another key",
+         [](TUpdateSite& site) {
+             const auto control = site.publish("5.2", newRelease());
+             site.server.serve(std::string(ControlPath) + ".sig",
+                               webupdate::signEd25519(makeKeyPair().privatePem, webupdate::controlFileText(control)));
+         }},
         {"wrong SHA-256",
          [](TUpdateSite& site) {
              auto control = site.publish("5.2", newRelease());
@@ -194,16 +201,22 @@ TEST(WebUpdateInstall, AFailureBeforeTheEndLeavesTheProgramRunningAndTheFolderAs
              site.server.serve(site.archivePath("5.2"), archive + std::string(4096, 'x'));
          }},
         {"archive holding ../evil",
-         [](TUpdateSite& site) { site.publish("5.2", tarGz({fileEntry("readme.txt", "new"), fileEntry("../evil", "x")})); }},
+         [](TUpdateSite& site) {
+             site.publish("5.2", tarGz({fileEntry("readme.txt", "new"), fileEntry("../evil", "x")}));
+         }},
         {"archive holding an absolute path",
-         [](TUpdateSite& site) { site.publish("5.2", tarGz({fileEntry("readme.txt", "new"), fileEntry(Escapee, "x")})); }},
+         [](TUpdateSite& site) {
+             site.publish("5.2", tarGz({fileEntry("readme.txt", "new"), fileEntry(Escapee, "x")}));
+         }},
         {"archive holding a link out of the tree",
          [](TUpdateSite& site) {
-             site.publish("5.2", tarGz({linkEntry(TArchiveEntry::Symlink, "escape", ".."), fileEntry("escape/evil", "x")}));
+             site.publish("5.2",
+                          tarGz({linkEntry(TArchiveEntry::Symlink, "escape", ".."), fileEntry("escape/evil", "x")}));
          }},
         {"archive holding an absolute link",
          [](TUpdateSite& site) {
-             site.publish("5.2", tarGz({fileEntry("readme.txt", "new"), linkEntry(TArchiveEntry::Symlink, "passwd", "/etc/passwd")}));
+             site.publish("5.2", tarGz({fileEntry("readme.txt", "new"),
+                                        linkEntry(TArchiveEntry::Symlink, "passwd", "/etc/passwd")}));
          }},
     };
     for (const FailureCase& c : cases) {
@@ -214,15 +227,14 @@ TEST(WebUpdateInstall, AFailureBeforeTheEndLeavesTheProgramRunningAndTheFolderAs
         TRunningProgram running(installation.bin + "/glimora");
 
         TWebUpdate component;
-    configure(component, site, installation);
-        ASSERT_TRUE(component.NewVersionAvailable(false)) << c.what;
-        EXPECT_THROW(component.DoUpdate(), EWebUpdateError) << c.what;
+        configure(component, site, installation);
+        EXPECT_THROW(component.DoUpdate(), EWebUpdateError) << c.what;  // checks first
 
         EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before) << c.what;
         EXPECT_EQ(installation.rootEntries(), std::vector<std::string>{"bin"}) << c.what;
         EXPECT_FALSE(std::filesystem::exists(Escapee)) << c.what;
         EXPECT_TRUE(running.alive()) << c.what;
-        EXPECT_NE(readAll(installation.bin + "/WUPDATE.LOG").find("Update failed: "), std::string::npos) << c.what;
+        EXPECT_NE(readAll(installation.bin + "/WUPDATE.LOG").find(" failed: "), std::string::npos) << c.what;
     }
 }
 
@@ -231,7 +243,8 @@ TEST(WebUpdateInstall, AFailureAfterTheEndRollsBackAndStartsTheProgramAgain) {
     TInstallation installation(site.keys);
     // The release has a file where the installation has a folder: the
     // replacement fails after the program was ended.
-    site.publish("5.2", tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755), fileEntry("magick", "a file")}));
+    site.publish("5.2",
+                 tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755), fileEntry("magick", "a file")}));
     const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
     TRunningProgram running(installation.bin + "/glimora", {"GLIMORA_STANDIN_LOG=" + installation.standInLog});
     ASSERT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
@@ -292,8 +305,9 @@ TEST(WebUpdateInstall, AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded)
         ::chmod(installation.bin.c_str(), 0555);
         const EnvGuard url("WEBUPDATE_UNWRITABLE_URL", site.controlUrl());
         const EnvGuard folder("WEBUPDATE_UNWRITABLE_FOLDER", installation.bin);
-        const auto run = runCapturing({"/proc/self/exe", "--gtest_filter=UnwritableFolder.TheUpdateFailsBeforeAnythingElse"},
-                                      installation.logs.file("child.out"));
+        const auto run =
+            runCapturing({"/proc/self/exe", "--gtest_filter=UnwritableFolder.TheUpdateFailsBeforeAnythingElse"},
+                         installation.logs.file("child.out"));
         ::chmod(installation.bin.c_str(), 0755);
         EXPECT_EQ(run.status, 0) << run.output;
     }
