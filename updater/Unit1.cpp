@@ -173,7 +173,7 @@ void TGlimoraUpdate::startUpdate() {
             return;
         }
         postToWindow([this] { showNothingToInstall(LatestText); });
-    } catch (const std::exception&) {
+    } catch (...) {
         // The component has logged why.
         postToWindow([this] { showNothingToInstall(CheckFailedText); });
     }
@@ -239,7 +239,7 @@ void TGlimoraUpdate::spSkinXFormButton2Click() {
                     emit updateFinished(true);
                     close();  // glimora runs the new release now
                 });
-            } catch (const std::exception&) {
+            } catch (...) {
                 postToWindow([this] {
                     showUpdateFailed();
                     emit updateFinished(false);
