@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/EnvGuard.h"
+
 namespace testsupport {
 
 struct THttpRequest {
@@ -34,7 +36,7 @@ public:
         ShortThenSilence,  // announces the whole length, sends sentBytes, then nothing
     };
 
-    LoopbackHttpServer() {
+    LoopbackHttpServer() : noProxy_("no_proxy", "127.0.0.1,localhost") {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -172,6 +174,9 @@ private:
         ::close(fd);
     }
 
+    // A proxy from the environment must not stand between the programs
+    // under test and this server.
+    EnvGuard noProxy_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
