@@ -244,11 +244,11 @@ inline std::map<std::string, std::string> snapshot(const std::string& folder,
 struct TInstallation {
     TempDir root{"install"};
     TempDir logs{"standin-log"};
-    std::string bin = root.file("bin");
+    std::string bin;
     std::string standInLog = logs.file("standin.log");
     EnvGuard logForRestartedPrograms{"GLIMORA_STANDIN_LOG", standInLog};
 
-    explicit TInstallation(const TKeyPair& keys) {
+    explicit TInstallation(const TKeyPair& keys, const std::string& folderName = "bin") : bin(root.file(folderName)) {
         std::filesystem::create_directories(bin + "/magick");
         installStandIn(bin, "glimora", "old");
         writeFile(bin + "/glimora.version", "5.1\n");

@@ -8,7 +8,7 @@ using namespace testsupport;
 
 namespace {
 
-class UpdaterProgram : public ::testing::Test {
+class UpdaterProgram : public ::testing::TestWithParam<const char*> {
 protected:
     UpdaterProgram() {
         const std::string updater = installation.bin + "/updateGlimora";
@@ -28,12 +28,12 @@ protected:
     }
 
     TUpdateSite site;
-    TInstallation installation{site.keys};
+    TInstallation installation{site.keys, GetParam()};
 };
 
 }  // namespace
 
-TEST_F(UpdaterProgram, RestartAppStartsGlimoraWhenNoNewerReleaseExists) {
+TEST_P(UpdaterProgram, RestartAppStartsGlimoraWhenNoNewerReleaseExists) {
     auto updater = startUpdater({"/RESTARTAPP"});
     ASSERT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
     EXPECT_TRUE(fileHasLine(installation.standInLog, "ready"));
@@ -44,20 +44,20 @@ TEST_F(UpdaterProgram, RestartAppStartsGlimoraWhenNoNewerReleaseExists) {
     EXPECT_EQ(requests.front().userAgent, "TWebUpdate");
 }
 
-TEST_F(UpdaterProgram, RestartAppStartsGlimoraWhenTheCheckFails) {
+TEST_P(UpdaterProgram, RestartAppStartsGlimoraWhenTheCheckFails) {
     site.server.serve(std::string(ControlPath) + ".sig", "forged");
     auto updater = startUpdater({"first", "-restartapp"});
     ASSERT_TRUE(checkLogged("Check failed: "));
     EXPECT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
 }
 
-TEST_F(UpdaterProgram, WithoutTheSwitchNothingIsStarted) {
+TEST_P(UpdaterProgram, WithoutTheSwitchNothingIsStarted) {
     auto updater = startUpdater({"restartapp"});  // not a switch without "-" or "/"
     ASSERT_TRUE(checkLogged("up to date"));
     EXPECT_FALSE(eventually([&] { return installation.startsLogged() > 0; }, std::chrono::seconds(2)));
 }
 
-TEST_F(UpdaterProgram, ASecondInstanceIsRefused) {
+TEST_P(UpdaterProgram, ASecondInstanceIsRefused) {
     site.server.serve(ControlPath, "", LoopbackHttpServer::Delivery::ShortThenSilence, 0);  // the first one waits
     auto first = startUpdater({});
     ASSERT_TRUE(eventually([&] { return site.controlFileRequests() == 1; }));
@@ -67,3 +67,7 @@ TEST_F(UpdaterProgram, ASecondInstanceIsRefused) {
     EXPECT_EQ(site.controlFileRequests(), 1);
     EXPECT_EQ(installation.startsLogged(), 0);
 }
+
+// A folder name with a blank changes nothing: programs start from argument vectors.
+INSTANTIATE_TEST_SUITE_P(ProgramFolders, UpdaterProgram, ::testing::Values("bin", "my programs"),
+                         [](const auto& info) { return info.index == 0 ? "Plain" : "WithABlank"; });
