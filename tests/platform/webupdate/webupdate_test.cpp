@@ -162,6 +162,16 @@ struct FailureCase {
     std::function<void(TUpdateSite&)> publish;
 };
 
+// Publishes the release, then serves its archive half and stopped, or
+// with extra bytes beyond its announced size.
+std::function<void(TUpdateSite&)> servedWrongly(LoopbackHttpServer::Delivery delivery, std::size_t extraBytes) {
+    return [=](TUpdateSite& site) {
+        const std::string archive = newRelease();
+        site.publish("5.2", archive);
+        site.server.serve(site.archivePath("5.2"), archive + std::string(extraBytes, 'x'), delivery, archive.size() / 2);
+    };
+}
+
 const std::string Escapee = "/tmp/wupdate-escapee-" + std::to_string(::getpid());
 
 }  // namespace
@@ -180,26 +190,9 @@ TEST(WebUpdateInstall, AFailureBeforeTheEndLeavesTheProgramRunningAndTheFolderAs
              control.files[0].sha256 = webupdate::sha256Hex("something else");
              site.publishControl(control);
          }},
-        {"truncated download",
-         [](TUpdateSite& site) {
-             const std::string archive = newRelease();
-             site.publish("5.2", archive);
-             site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::ShortThenClose,
-                               archive.size() / 2);
-         }},
-        {"server stops answering",
-         [](TUpdateSite& site) {
-             const std::string archive = newRelease();
-             site.publish("5.2", archive);
-             site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::ShortThenSilence,
-                               archive.size() / 2);
-         }},
-        {"larger than announced",
-         [](TUpdateSite& site) {
-             const std::string archive = newRelease();
-             site.publish("5.2", archive);
-             site.server.serve(site.archivePath("5.2"), archive + std::string(4096, 'x'));
-         }},
+        {"truncated download", servedWrongly(LoopbackHttpServer::Delivery::ShortThenClose, 0)},
+        {"server stops answering", servedWrongly(LoopbackHttpServer::Delivery::ShortThenSilence, 0)},
+        {"larger than announced", servedWrongly(LoopbackHttpServer::Delivery::Whole, 4096)},
         {"archive holding ../evil",
          [](TUpdateSite& site) {
              site.publish("5.2", tarGz({fileEntry("readme.txt", "new"), fileEntry("../evil", "x")}));
