@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -31,20 +32,32 @@ std::string lockFolder() {
 
 }  // namespace
 
-TInstanceControl::TInstanceControl(const std::string& key) {
-    const std::string path =
-        lockFolder() + "/vantorell-instance-" + std::to_string(::getuid()) + "-" + keyDigest(key) + ".lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+TInstanceControl::TInstanceControl(const std::string& key)
+    : path_(lockFolder() + "/vantorell-instance-" + std::to_string(::getuid()) + "-" + keyDigest(key) + ".lock") {
+    // The last instance removes the file; one that locked a file already
+    // removed that way tries again with the file now at the path.
+    while (true) {
+        const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return;
+        }
+        struct stat locked {
+        }, named{};
+        if (::fstat(fd, &locked) == 0 && ::stat(path_.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino) {
+            fd_ = fd;
+            return;
+        }
         ::close(fd);
-        return;
     }
-    fd_ = fd;
 }
 
 TInstanceControl::~TInstanceControl() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());  // while still locked, so no one else holds this file
+    ::close(fd_);
 }
 
 }  // namespace instancecontrol

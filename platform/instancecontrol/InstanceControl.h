@@ -1,7 +1,7 @@
 #pragma once
 // One running instance of a program at a time: the first instance holds
-// an advisory lock for its key until it ends (a crash frees it too); later
-// ones find it taken.
+// an advisory lock on a file for its key until it ends (a crash frees it
+// too, leaving only the empty file); later ones find it taken.
 #include <string>
 
 namespace instancecontrol {
@@ -19,6 +19,7 @@ public:
     bool isFirstInstance() const { return fd_ >= 0; }
 
 private:
+    std::string path_;
     int fd_ = -1;
 };
 

@@ -168,7 +168,8 @@ std::function<void(TUpdateSite&)> servedWrongly(LoopbackHttpServer::Delivery del
     return [=](TUpdateSite& site) {
         const std::string archive = newRelease();
         site.publish("5.2", archive);
-        site.server.serve(site.archivePath("5.2"), archive + std::string(extraBytes, 'x'), delivery, archive.size() / 2);
+        site.server.serve(site.archivePath("5.2"), archive + std::string(extraBytes, 'x'), delivery,
+                          archive.size() / 2);
     };
 }
 
