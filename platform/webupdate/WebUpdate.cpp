@@ -91,15 +91,17 @@ bool TWebUpdate::NewVersionAvailable(bool initPath) {
     if (initPath) rtl::SetCurrentDir(appFolder());
     control_.reset();
     notes_.reset();
+    newerAvailable_ = false;
     log("Checking " + URL);
     try {
         control_ = parseControlFile(fetchVerifiedControlFile());
-    } catch (const rtl::Exception& failure) {
+    } catch (const std::exception& failure) {
         log("Check failed: " + std::string(failure.what()));
         throw;
     }
     const std::string installed = installedVersion(appFolder());
     const bool newer = compareVersions(control_->newVersion, installed) > 0;
+    newerAvailable_ = newer;
     log("Installed version " + installed + ", server version " + control_->newVersion +
         (newer ? ": update available" : ": up to date"));
     return newer;
@@ -155,7 +157,8 @@ bool TWebUpdate::restartApplication() {
 }
 
 bool TWebUpdate::DoUpdate() {
-    if (!control_ && !NewVersionAvailable(false)) throw EWebUpdateError("No newer release to install");
+    if (!control_) NewVersionAvailable(false);
+    if (!newerAvailable_) throw EWebUpdateError("No newer release to install");
     log("Update to version " + control_->newVersion + " started");
     int endedCount = 0;
     try {
@@ -178,12 +181,14 @@ bool TWebUpdate::DoUpdate() {
         endedCount = endProgramProcesses(appFolder(), ApplicationName);
         log("Ended " + std::to_string(endedCount) + " running " + ApplicationName);
         install(tree);
-    } catch (const rtl::Exception& failure) {
+    } catch (const std::exception& failure) {
         log("Update failed: " + std::string(failure.what()));
         if (endedCount > 0) restartApplication();
-        throw;
+        if (dynamic_cast<const EWebUpdateError*>(&failure)) throw;
+        throw EWebUpdateError(failure.what());
     }
     control_.reset();
+    newerAvailable_ = false;
     bool allow = true;
     if (OnAppRestart) OnAppRestart(allow);
     return allow && restartApplication();

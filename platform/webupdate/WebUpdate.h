@@ -62,7 +62,7 @@ public:
     std::string NewVersionInfo() const;
     // Installs the checked release (checking first when no check was
     // made). True when the program was started again afterwards. Throws
-    // EWebUpdateError when the update failed.
+    // EWebUpdateError when the update failed or there is nothing newer.
     bool DoUpdate();
     // Stops a running download as soon as possible (any thread).
     void Abort() { aborted_ = true; }
@@ -83,7 +83,8 @@ private:
     void install(const std::string& stagedTree);
     bool restartApplication();
 
-    std::optional<TControlFile> control_;
+    std::optional<TControlFile> control_;  // the last verified control file
+    bool newerAvailable_ = false;
     std::optional<std::string> notes_;
     std::atomic<bool> aborted_{false};
 };

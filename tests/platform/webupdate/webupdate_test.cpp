@@ -51,7 +51,10 @@ TEST(WebUpdateCheck, SameOrOlderReleaseIsNoUpdateAndTheRequestsCarryAgentAndPath
         TWebUpdate component;
         configure(component, site, installation);
         EXPECT_FALSE(component.NewVersionAvailable(false)) << version;
+        EXPECT_THROW(component.DoUpdate(), EWebUpdateError) << version;  // nothing newer to install
     }
+    EXPECT_FALSE(site.server.wasRequested(site.archivePath("5.1")));
+    EXPECT_EQ(TWebUpdate::installedVersion(installation.bin), "5.1");
     ASSERT_FALSE(site.server.requests().empty());
     EXPECT_EQ(site.server.requests().front().path, "/update/Glimora/Glimora.INF");
     for (const THttpRequest& request : site.server.requests()) {
