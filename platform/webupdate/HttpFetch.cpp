@@ -1,0 +1,136 @@
+#include "platform/webupdate/HttpFetch.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+
+#include "platform/webupdate/WebUpdateError.h"
+
+namespace webupdate {
+
+namespace {
+
+struct CurlFree {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+// Where the body goes and what it may cost.
+struct Transfer {
+    int64_t maxBytes = 0;
+    int64_t received = 0;
+    int64_t expectedSize = 0;
+    std::string* memory = nullptr;
+    int fd = -1;
+    bool tooLarge = false;
+    bool writeFailed = false;
+    const std::atomic<bool>* abort = nullptr;
+    const TFetchProgress* progress = nullptr;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (transfer.received + int64_t(length) > transfer.maxBytes) {
+        transfer.tooLarge = true;
+        return 0;  // a short write ends the transfer
+    }
+    if (transfer.memory) {
+        transfer.memory->append(data, length);
+    } else {
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t written = ::write(transfer.fd, data + done, length - done);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                transfer.writeFailed = true;
+                return 0;
+            }
+            done += size_t(written);
+        }
+    }
+    transfer.received += int64_t(length);
+    if (transfer.progress && *transfer.progress) (*transfer.progress)(transfer.received, transfer.expectedSize);
+    return length;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& transfer = *static_cast<Transfer*>(user);
+    return transfer.abort && transfer.abort->load() ? 1 : 0;
+}
+
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void fetch(const std::string& url, const TFetchSettings& settings, Transfer& transfer) {
+    initialiseCurlOnce();
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    if (!curl) throw EWebUpdateError("Cannot start a download");
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, settings.agent.c_str());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedTimeSeconds);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.maxBytes));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+
+    const CURLcode result = curl_easy_perform(c);
+    if (result == CURLE_OK) return;
+    if (result == CURLE_ABORTED_BY_CALLBACK) throw EWebUpdateError("Download of " + url + " aborted");
+    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        throw EWebUpdateError("Download of " + url + " is larger than announced");
+    if (transfer.writeFailed) throw EWebUpdateError("Cannot write the download of " + url);
+    throw EWebUpdateError("Download of " + url + " failed: " + curl_easy_strerror(result));
+}
+
+}  // namespace
+
+std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetchSettings& settings) {
+    std::string body;
+    Transfer transfer;
+    transfer.maxBytes = maxBytes;
+    transfer.expectedSize = maxBytes;
+    transfer.memory = &body;
+    transfer.abort = settings.abort;
+    fetch(url, settings, transfer);
+    return body;
+}
+
+void fetchToFile(const std::string& url, const std::string& path, int64_t maxBytes, int64_t expectedSize,
+                 const TFetchSettings& settings, const TFetchProgress& progress) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw EWebUpdateError("Cannot create " + path);
+    Transfer transfer;
+    transfer.maxBytes = maxBytes;
+    transfer.expectedSize = expectedSize;
+    transfer.fd = fd;
+    transfer.abort = settings.abort;
+    transfer.progress = &progress;
+    try {
+        fetch(url, settings, transfer);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed) throw EWebUpdateError("Cannot write the download of " + url);
+}
+
+}  // namespace webupdate

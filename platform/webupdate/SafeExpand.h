@@ -1,0 +1,24 @@
+#pragma once
+// Expands a release archive (tar, any compression libarchive reads) into
+// an empty folder without ever writing outside it.
+//
+// Refused, and the whole expansion failed: absolute paths, ".." parts,
+// symbolic links whose target is absolute or holds "..", hard links to
+// anything but a file already expanded, devices, FIFOs and sockets, a name
+// twice, a path through a link, and more than maxTotalBytes of content.
+// Files get mode 0755 when the archive gives any execute bit, else 0644;
+// folders get 0755.
+#include <cstdint>
+#include <string>
+
+namespace webupdate {
+
+// Throws EWebUpdateError naming the offending entry; what was expanded
+// before stays for the caller to remove.
+void expandArchiveSafely(const std::string& archive, const std::string& folder, int64_t maxTotalBytes);
+
+// An archive path as a clean relative path ("a/b/c"): "./" and empty parts
+// dropped. Throws EWebUpdateError for an absolute path or a ".." part.
+std::string cleanArchivePath(const std::string& path);
+
+}  // namespace webupdate

@@ -1,0 +1,92 @@
+#pragma once
+// The update component: finds out whether the update server has a newer
+// release of the program, hands out its notes, and installs it.
+//
+// Trust: the control file counts only with a valid detached Ed25519
+// signature (control file URL + ".sig") by the trusted public key, and
+// every downloaded file must have the size and SHA-256 the control file
+// gives. Order of an update: download and verify everything, then end the
+// running program, replace the files as one transaction, record the new
+// version (glimora.version, the commit point) and start the program again.
+// A failure before the program is ended leaves everything as it was; a
+// failure after it rolls the files back and starts the program again.
+//
+// One thread at a time uses an object; only Abort() may come from another.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/webupdate/ControlFile.h"
+
+namespace webupdate {
+
+class TWebUpdate {
+public:
+    // The program that is ended, replaced and started again: a fixed name
+    // in the program folder, never taken from the server.
+    static constexpr const char* ApplicationName = "glimora";
+    // The installed version, written by the build and by each update.
+    static constexpr const char* VersionManifestName = "glimora.version";
+
+    // Settings.
+    std::string URL;                          // the control file
+    std::string Agent = "TWebUpdate";         // the HTTP User-Agent
+    std::string LogFileName = "WUPDATE.LOG";  // in the program folder
+    std::string TempDirectory = ".";          // staging, relative to the program folder
+    std::string DateFormat = "dd/mm/yyyy", DateSeparator = "/";
+    std::string TimeFormat = "hh:nn", TimeSeparator = ":";
+    std::string PublicKeyFile;  // PEM; relative to the program folder
+    std::string AppFolder;      // the program folder that is updated
+    long ConnectTimeoutSeconds = 20;
+    long LowSpeedTimeSeconds = 30;
+    int64_t MaxReleaseBytes = int64_t(1) << 30;  // downloads and expanded files, each
+
+    // Events, called on the thread that runs the operation.
+    std::function<void(const std::string& fileName, int64_t position, int64_t size)> OnFileProgress;
+    std::function<void(bool& allow)> OnAppRestart;  // allow starts true
+    // res starts at 1 (go on); any other value stops the update.
+    std::function<void(const std::string& text, int& res)> OnDownloadedWhatsNew;
+
+    // Fetches and verifies the control file and compares its version with
+    // the installed one. With initPath the current folder becomes the
+    // program folder. Throws EWebUpdateError when the check cannot be made
+    // (no server, bad signature, unreadable control file).
+    bool NewVersionAvailable(bool initPath);
+    // The release notes of the checked release, as lines (no dialog is
+    // ever shown). Throws EWebUpdateError.
+    std::vector<std::string> NewWhatsNew(bool showDialog);
+    // The checked release's version text; "" before a check.
+    std::string NewVersionInfo() const;
+    // Installs the checked release (checking first when no check was
+    // made). True when the program was started again afterwards. Throws
+    // EWebUpdateError when the update failed or there is nothing newer.
+    bool DoUpdate();
+    // Stops a running download as soon as possible (any thread).
+    void Abort() { aborted_ = true; }
+
+    // The installed version: the manifest's text, "0" when it is missing
+    // or not a version.
+    static std::string installedVersion(const std::string& appFolder);
+
+private:
+    struct Staging;
+    std::string appFolder() const;
+    std::string inAppFolder(const std::string& name) const;
+    void log(const std::string& text) const;
+    void throwIfAborted() const;
+    std::string fetchVerifiedControlFile() const;
+    std::string fetchNotes();
+    void downloadAndVerify(const TServerFile& file, const std::string& path);
+    void install(const std::string& stagedTree);
+    bool restartApplication();
+
+    std::optional<TControlFile> control_;  // the last verified control file
+    bool newerAvailable_ = false;
+    std::optional<std::string> notes_;
+    std::atomic<bool> aborted_{false};
+};
+
+}  // namespace webupdate

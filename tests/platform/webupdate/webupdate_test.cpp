@@ -1,0 +1,389 @@
+// The update component against a release on a loopback server.
+#include "platform/webupdate/WebUpdate.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "platform/webupdate/ProcessEnding.h"
+#include "platform/webupdate/WebUpdateError.h"
+#include "support/EnvGuard.h"
+#include "support/ProgramRun.h"
+#include "support/UpdateRelease.h"
+
+using namespace testsupport;
+using webupdate::EWebUpdateError;
+using webupdate::TWebUpdate;
+
+namespace {
+
+const std::vector<std::string> NotPartOfTheInstallation = {"WUPDATE.LOG"};
+
+std::string newRelease() {
+    return tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755), fileEntry("readme.txt", "new readme"),
+                  fileEntry("magick/policy.xml", "new policy"), fileEntry("docs/added.txt", "added")});
+}
+
+void configure(TWebUpdate& component, const TUpdateSite& site, const TInstallation& installation) {
+    component.URL = site.controlUrl();
+    component.PublicKeyFile = "updateGlimora.pub";
+    component.AppFolder = installation.bin;
+    component.ConnectTimeoutSeconds = 5;
+    component.LowSpeedTimeSeconds = 2;
+}
+
+bool hasStagingLeftovers(const std::string& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(WebUpdateCheck, SameOrOlderReleaseIsNoUpdateAndTheRequestsCarryAgentAndPath) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    for (const char* version : {"5.1", "5.1.0", "5.0.9"}) {
+        site.publish(version, newRelease());
+        TWebUpdate component;
+        configure(component, site, installation);
+        EXPECT_FALSE(component.NewVersionAvailable(false)) << version;
+        EXPECT_THROW(component.DoUpdate(), EWebUpdateError) << version;  // nothing newer to install
+    }
+    EXPECT_FALSE(site.server.wasRequested(site.archivePath("5.1")));
+    EXPECT_EQ(TWebUpdate::installedVersion(installation.bin), "5.1");
+    ASSERT_FALSE(site.server.requests().empty());
+    EXPECT_EQ(site.server.requests().front().path, "/update/Glimora/Glimora.INF");
+    for (const THttpRequest& request : site.server.requests()) {
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.userAgent, "TWebUpdate");
+    }
+}
+
+TEST(WebUpdateCheck, AFailedCheckThrowsInsteadOfReportingNoUpdate) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    site.publish("5.2", newRelease());
+    const auto stranger = makeKeyPair();
+
+    struct Case {
+        const char* what;
+        std::function<void(TWebUpdate&)> spoil;
+    };
+    const Case cases[] = {
+        {"no server", [](TWebUpdate& c) { c.URL = "http://127.0.0.1:1/update/Glimora/Glimora.INF"; }},
+        {"no control file", [&](TWebUpdate&) { site.server.remove(ControlPath); }},
+        {"signature by another key",
+         [&](TWebUpdate&) {
+             const auto control = site.publish("5.2", newRelease());
+             site.server.serve(std::string(ControlPath) + ".sig",
+                               webupdate::signEd25519(stranger.privatePem, webupdate::controlFileText(control)));
+         }},
+        {"control file changed after signing",
+         [&](TWebUpdate&) {
+             const auto control = site.publish("5.2", newRelease());
+             site.server.serve(ControlPath, webupdate::controlFileText(control) + "\r\n");
+         }},
+        {"no trusted key", [&](TWebUpdate& c) { c.PublicKeyFile = "missing.pub"; }},
+        {"not http or https", [&](TWebUpdate& c) { c.URL = "file://" + installation.bin + "/glimora.version"; }},
+        {"unreadable control file",
+         [&](TWebUpdate&) {
+             const std::string text = "[update]\r\nnewversion=latest\r\n";
+             site.server.serve(ControlPath, text);
+             site.server.serve(std::string(ControlPath) + ".sig", webupdate::signEd25519(site.keys.privatePem, text));
+         }},
+    };
+    for (const Case& c : cases) {
+        site.publish("5.2", newRelease());
+        TWebUpdate component;
+        configure(component, site, installation);
+        c.spoil(component);
+        EXPECT_THROW(component.NewVersionAvailable(false), EWebUpdateError) << c.what;
+    }
+    EXPECT_NE(readAll(installation.bin + "/WUPDATE.LOG").find("Check failed: "), std::string::npos);
+}
+
+TEST(WebUpdateInstall, ASignedNewerReleaseReplacesTheFilesAndRestartsTheProgram) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    site.publish("5.2", newRelease(), "Line one\r\nLine two\r\n");
+    TRunningProgram running(installation.bin + "/glimora", {"GLIMORA_STANDIN_LOG=" + installation.standInLog});
+    ASSERT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    EXPECT_EQ(component.NewVersionInfo(), "5.2");
+    EXPECT_EQ(component.NewWhatsNew(false), (std::vector<std::string>{"Line one", "Line two"}));
+
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    std::string notesSeen;
+    bool restartAsked = false;
+    component.OnFileProgress = [&](const std::string& name, int64_t position, int64_t size) {
+        EXPECT_EQ(name, "glimora-5.2.tar.gz");
+        progress.emplace_back(position, size);
+    };
+    component.OnDownloadedWhatsNew = [&](const std::string& text, int& res) {
+        notesSeen = text;
+        EXPECT_EQ(res, 1);
+    };
+    component.OnAppRestart = [&](bool& allow) { restartAsked = allow; };
+    EXPECT_TRUE(component.DoUpdate());
+
+    EXPECT_FALSE(running.alive());
+    EXPECT_TRUE(readAll(installation.bin + "/glimora").ends_with("new"));
+    EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "new readme");
+    EXPECT_EQ(readAll(installation.bin + "/magick/policy.xml"), "new policy");
+    EXPECT_EQ(readAll(installation.bin + "/docs/added.txt"), "added");
+    EXPECT_EQ(readAll(installation.bin + "/glimora.version"), "5.2\n");
+    EXPECT_EQ(TWebUpdate::installedVersion(installation.bin), "5.2");
+    EXPECT_FALSE(hasStagingLeftovers(installation.bin));
+    EXPECT_EQ(installation.rootEntries(), std::vector<std::string>{"bin"});
+    EXPECT_EQ(notesSeen, "Line one\r\nLine two\r\n");
+    EXPECT_TRUE(restartAsked);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_TRUE(eventually([&] { return installation.startsLogged() == 2; }));  // the new program runs
+
+    const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+    for (const char* step : {"Checking http://127.0.0.1:", "Downloading glimora-5.2.tar.gz", "Release verified",
+                             "Ended 1 running glimora", "version 5.2 recorded", "Started "})
+        EXPECT_NE(log.find(step), std::string::npos) << step;
+    // After the update the installed release is the newest.
+    TWebUpdate again;
+    configure(again, site, installation);
+    EXPECT_FALSE(again.NewVersionAvailable(false));
+}
+
+namespace {
+
+struct FailureCase {
+    const char* what;
+    std::function<void(TUpdateSite&)> publish;
+};
+
+// Publishes the release, then serves its archive half and stopped, or
+// with extra bytes beyond its announced size.
+std::function<void(TUpdateSite&)> servedWrongly(LoopbackHttpServer::Delivery delivery, std::size_t extraBytes) {
+    return [=](TUpdateSite& site) {
+        const std::string archive = newRelease();
+        site.publish("5.2", archive);
+        site.server.serve(site.archivePath("5.2"), archive + std::string(extraBytes, 'x'), delivery,
+                          archive.size() / 2);
+    };
+}
+
+const std::string Escapee = "/tmp/wupdate-escapee-" + std::to_string(::getpid());
+
+}  // namespace
+
+TEST(WebUpdateInstall, AFailureBeforeTheEndLeavesTheProgramRunningAndTheFolderAsItWas) {
+    const FailureCase cases[] = {
+        {"signature by another key",
+         [](TUpdateSite& site) {
+             const auto control = site.publish("5.2", newRelease());
+             site.server.serve(std::string(ControlPath) + ".sig",
+                               webupdate::signEd25519(makeKeyPair().privatePem, webupdate::controlFileText(control)));
+         }},
+        {"wrong SHA-256",
+         [](TUpdateSite& site) {
+             auto control = site.publish("5.2", newRelease());
+             control.files[0].sha256 = webupdate::sha256Hex("something else");
+             site.publishControl(control);
+         }},
+        {"truncated download", servedWrongly(LoopbackHttpServer::Delivery::ShortThenClose, 0)},
+        {"server stops answering", servedWrongly(LoopbackHttpServer::Delivery::ShortThenSilence, 0)},
+        {"larger than announced", servedWrongly(LoopbackHttpServer::Delivery::Whole, 4096)},
+        {"archive holding ../evil",
+         [](TUpdateSite& site) {
+             site.publish("5.2", tarGz({fileEntry("readme.txt", "new"), fileEntry("../evil", "x")}));
+         }},
+        {"archive holding an absolute path",
+         [](TUpdateSite& site) {
+             site.publish("5.2", tarGz({fileEntry("readme.txt", "new"), fileEntry(Escapee, "x")}));
+         }},
+        {"archive holding a link out of the tree",
+         [](TUpdateSite& site) {
+             site.publish("5.2",
+                          tarGz({linkEntry(TArchiveEntry::Symlink, "escape", ".."), fileEntry("escape/evil", "x")}));
+         }},
+        {"archive holding an absolute link",
+         [](TUpdateSite& site) {
+             site.publish("5.2", tarGz({fileEntry("readme.txt", "new"),
+                                        linkEntry(TArchiveEntry::Symlink, "passwd", "/etc/passwd")}));
+         }},
+    };
+    for (const FailureCase& c : cases) {
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        c.publish(site);
+        const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+        TRunningProgram running(installation.bin + "/glimora");
+
+        TWebUpdate component;
+        configure(component, site, installation);
+        EXPECT_THROW(component.DoUpdate(), EWebUpdateError) << c.what;  // checks first
+
+        EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before) << c.what;
+        EXPECT_EQ(installation.rootEntries(), std::vector<std::string>{"bin"}) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(Escapee)) << c.what;
+        EXPECT_TRUE(running.alive()) << c.what;
+        EXPECT_NE(readAll(installation.bin + "/WUPDATE.LOG").find(" failed: "), std::string::npos) << c.what;
+    }
+}
+
+TEST(WebUpdateInstall, AFailureAfterTheEndRollsBackAndStartsTheProgramAgain) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    // The release has a file where the installation has a folder: the
+    // replacement fails after the program was ended.
+    site.publish("5.2",
+                 tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755), fileEntry("magick", "a file")}));
+    const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+    TRunningProgram running(installation.bin + "/glimora", {"GLIMORA_STANDIN_LOG=" + installation.standInLog});
+    ASSERT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    EXPECT_THROW(component.DoUpdate(), EWebUpdateError);
+
+    EXPECT_FALSE(running.alive());
+    EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
+    EXPECT_TRUE(eventually([&] { return installation.startsLogged() == 2; }));  // the old program again
+    EXPECT_EQ(TWebUpdate::installedVersion(installation.bin), "5.1");
+}
+
+namespace {
+
+// Runs this test program's TEST(UnwritableFolder, ...) as another user
+// (root writes into any folder, so a folder root cannot write needs a
+// process that is not root). Returns the child's exit status.
+int runUpdateAsNobody(const TInstallation& installation, const std::string& controlUrl) {
+    for (const std::string& folder : {installation.root.path(), installation.logs.path()})
+        ::chmod(folder.c_str(), 0755);
+    const std::string child = installation.logs.file("child");
+    writeFile(child, readAll("/proc/self/exe"));
+    ::chmod(child.c_str(), 0755);
+    std::vector<std::string> env{"WEBUPDATE_UNWRITABLE_URL=" + controlUrl,
+                                 "WEBUPDATE_UNWRITABLE_FOLDER=" + installation.bin, "HOME=/"};
+    std::vector<std::string> args{child, "--gtest_filter=UnwritableFolder.TheUpdateFailsBeforeAnythingElse"};
+    std::vector<char*> envp, argv;
+    for (std::string& e : env) envp.push_back(e.data());
+    for (std::string& a : args) argv.push_back(a.data());
+    envp.push_back(nullptr);
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const gid_t nogroup = 65534;
+        if (::setgroups(1, &nogroup) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+        ::execve(child.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(WebUpdateInstall, AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    site.publish("5.2", newRelease());
+    TRunningProgram running(installation.bin + "/glimora");
+    const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(runUpdateAsNobody(installation, site.controlUrl()), 0);
+    } else {
+        ::chmod(installation.bin.c_str(), 0555);
+        const EnvGuard url("WEBUPDATE_UNWRITABLE_URL", site.controlUrl());
+        const EnvGuard folder("WEBUPDATE_UNWRITABLE_FOLDER", installation.bin);
+        const auto run =
+            runCapturing({"/proc/self/exe", "--gtest_filter=UnwritableFolder.TheUpdateFailsBeforeAnythingElse"},
+                         installation.logs.file("child.out"));
+        ::chmod(installation.bin.c_str(), 0755);
+        EXPECT_EQ(run.status, 0) << run.output;
+    }
+    EXPECT_TRUE(site.server.wasRequested(ControlPath));  // the child did check
+    EXPECT_FALSE(site.server.wasRequested(site.archivePath("5.2")));
+    EXPECT_FALSE(site.server.wasRequested("/update/Glimora/whatsnew.txt"));
+    EXPECT_TRUE(running.alive());
+    EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
+}
+
+// The child side of the test above; skipped in a normal run.
+TEST(UnwritableFolder, TheUpdateFailsBeforeAnythingElse) {
+    const char* url = std::getenv("WEBUPDATE_UNWRITABLE_URL");
+    if (!url) GTEST_SKIP() << "runs only as the child of AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded";
+    TWebUpdate component;
+    component.URL = url;
+    component.PublicKeyFile = "updateGlimora.pub";
+    component.AppFolder = std::getenv("WEBUPDATE_UNWRITABLE_FOLDER");
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    try {
+        component.DoUpdate();
+        ADD_FAILURE() << "the update went on";
+    } catch (const EWebUpdateError& failure) {
+        EXPECT_NE(std::string(failure.what()).find("cannot be written"), std::string::npos) << failure.what();
+    }
+}
+
+TEST(WebUpdateInstall, AbortStopsAHangingDownload) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    const std::string archive = newRelease();
+    site.publish("5.2", archive);
+    site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::ShortThenSilence, 10);
+    const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    component.LowSpeedTimeSeconds = 600;
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    component.OnFileProgress = [&](const std::string&, int64_t, int64_t) { component.Abort(); };
+    try {
+        component.DoUpdate();
+        ADD_FAILURE() << "the update went on";
+    } catch (const EWebUpdateError& failure) {
+        EXPECT_NE(std::string(failure.what()).find("aborted"), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
+}
+
+// The updater's own running file is replaced like any other: this test
+// program runs a copy of itself as "updateGlimora" in an installation
+// whose release holds a new updateGlimora.
+TEST(WebUpdateInstall, TheUpdaterReplacesItsOwnRunningFile) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    const std::string self = installation.bin + "/updateGlimora";
+    writeFile(self, readAll("/proc/self/exe"));
+    ::chmod(self.c_str(), 0755);
+    const std::string newUpdater = readAll("/proc/self/exe") + "new updater";
+    site.publish("5.2", tarGz({fileEntry("updateGlimora", newUpdater, 0755), fileEntry("readme.txt", "new readme")}));
+
+    const EnvGuard release("WEBUPDATE_SELFTEST_URL", site.controlUrl());
+    const auto run = runCapturing({self, "--gtest_filter=SelfUpdate.RunsTheUpdateFromItsOwnFolder"},
+                                  installation.logs.file("child.out"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readAll(self), newUpdater);
+    EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "new readme");
+    EXPECT_EQ(TWebUpdate::installedVersion(installation.bin), "5.2");
+}
+
+// The child side of the test above; skipped in a normal run.
+TEST(SelfUpdate, RunsTheUpdateFromItsOwnFolder) {
+    const char* url = std::getenv("WEBUPDATE_SELFTEST_URL");
+    if (!url) GTEST_SKIP() << "runs only as the copy started by TheUpdaterReplacesItsOwnRunningFile";
+    TWebUpdate component;
+    component.URL = url;
+    component.PublicKeyFile = "updateGlimora.pub";
+    component.AppFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    component.OnAppRestart = [](bool& allow) { allow = false; };
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    EXPECT_FALSE(component.DoUpdate());
+}

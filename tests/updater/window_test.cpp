@@ -1,0 +1,171 @@
+// The update window on Qt's offscreen platform, against a release on a
+// loopback server.
+#include <gtest/gtest.h>
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <memory>
+
+#include "platform/rtl/SysUtils.h"
+#include "support/UpdateRelease.h"
+#include "updater/Unit1.h"
+#include "updater/UpdaterTestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+const char* const Caption = "Vantorell Glimora Software Update";
+
+std::string newRelease() {
+    return tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755), fileEntry("readme.txt", "new readme")});
+}
+
+class UpdateWindow : public ::testing::Test {
+protected:
+    UpdateWindow() { offscreenApplication(); }
+
+    std::unique_ptr<TGlimoraUpdate> openWindow(bool restartApp = false) {
+        auto window = std::make_unique<TGlimoraUpdate>(
+            TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", restartApp});
+        window->WebUpdate1.LowSpeedTimeSeconds = 2;
+        window->show();
+        return window;
+    }
+    static bool checked(const TGlimoraUpdate& window) {
+        return waitWithEvents([&] { return window.appstarted; });
+    }
+    static bool buttonLooksDisabled(const TGlimoraUpdate& window) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(window.spSkinXFormButton2->graphicsEffect());
+        return !window.spSkinXFormButton2->isEnabled() && effect && qRound(effect->opacity() * 255) == 128;
+    }
+
+    TUpdateSite site;
+    TInstallation installation{site.keys};
+};
+
+}  // namespace
+
+TEST_F(UpdateWindow, ChecksWithTheBusySignAndStopsTheCheckWhenClosed) {
+    site.publish("5.2", newRelease());
+    site.server.serve(ControlPath, "", LoopbackHttpServer::Delivery::ShortThenSilence, 0);  // never answers
+    auto window = openWindow();
+    EXPECT_EQ(window->windowTitle(), Caption);
+    EXPECT_EQ(window->spSkinShadowLabel10->text(), "Checking fo new software...");
+    EXPECT_EQ(window->height(), 65);
+    EXPECT_EQ(window->width(), 518);
+    EXPECT_TRUE(window->JvGIFAnimator1->isVisible());
+    EXPECT_FALSE(window->spSkinShadowLabel11->isVisible());
+    EXPECT_FALSE(window->Image1->isVisible());
+    EXPECT_FALSE(window->spSkinGauge1->isVisible());
+    EXPECT_EQ(window->spSkinGauge1->format(), "Downloading");
+    EXPECT_TRUE(buttonLooksDisabled(*window));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    const QRect screen = window->screen()->geometry();
+    EXPECT_EQ(window->x(), (screen.width() - 518) / 2);
+
+    ASSERT_TRUE(waitWithEvents([&] { return site.controlFileRequests() == 1; }));
+    window.reset();  // returns only once the check thread is gone
+    EXPECT_EQ(site.controlFileRequests(), 1);
+}
+
+TEST_F(UpdateWindow, NoNewerReleaseShowsTheLatestVersionText) {
+    site.publish("5.1", newRelease());
+    auto window = openWindow();
+    ASSERT_TRUE(checked(*window));
+    EXPECT_EQ(window->windowTitle(), Caption);
+    EXPECT_EQ(window->spSkinShadowLabel10->text(), "You are using the latest version of Vantorell Glimora");
+    EXPECT_EQ(window->height(), 65);
+    EXPECT_FALSE(window->JvGIFAnimator1->isVisible());
+    EXPECT_FALSE(window->spSkinShadowLabel11->isVisible());
+    EXPECT_FALSE(window->Image1->isVisible());
+    EXPECT_TRUE(buttonLooksDisabled(*window));
+    EXPECT_EQ(installation.startsLogged(), 0);  // no restartapp: nothing started
+}
+
+TEST_F(UpdateWindow, AFailedCheckSaysSoInsteadOfClaimingTheLatestVersion) {
+    site.publish("5.2", newRelease());
+    site.server.serve(std::string(ControlPath) + ".sig", std::string(64, 'x'));
+    auto window = openWindow();
+    ASSERT_TRUE(checked(*window));
+    EXPECT_EQ(window->windowTitle(), Caption);
+    EXPECT_EQ(window->spSkinShadowLabel10->text(), "Could not check for new software");
+    EXPECT_EQ(window->height(), 65);
+    EXPECT_TRUE(buttonLooksDisabled(*window));
+}
+
+TEST_F(UpdateWindow, ANewerReleaseShowsItsNotesAsPlainTextAndEnablesTheButton) {
+    site.publish("5.2", newRelease(), "<b>Faster</b> saving\r\nbell\x07 and\ttab\r\n");
+    auto window = openWindow();
+    ASSERT_TRUE(checked(*window));
+    EXPECT_EQ(window->windowTitle(), "Vantorell Glimora Software Update Available");
+    EXPECT_EQ(window->spSkinShadowLabel10->text(), "A version 5.2 of Vantorell Glimora is available!");
+    EXPECT_EQ(window->spSkinShadowLabel10->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window->JvMemo1->toPlainText(), "<b>Faster</b> saving\nbell and tab");
+    EXPECT_TRUE(window->JvMemo1->isReadOnly());
+    EXPECT_TRUE(window->spSkinShadowLabel11->isVisible());
+    EXPECT_EQ(window->spSkinShadowLabel11->text(), "Release Notes:");
+    EXPECT_TRUE(window->Image1->isVisible());
+    EXPECT_TRUE(window->spSkinXFormButton2->isEnabled());
+    EXPECT_EQ(window->spSkinXFormButton2->graphicsEffect(), nullptr);
+    EXPECT_EQ(window->spSkinXFormButton2->text(), "Update and Restart");
+    EXPECT_EQ(window->height(), 532);
+    const double screenHeight = window->screen()->geometry().height();
+    EXPECT_EQ(window->y(), rtl::roundHalfEven(screenHeight / 2 - 266));
+}
+
+TEST_F(UpdateWindow, ALaterActivationStartsNoSecondCheck) {
+    site.publish("5.1", newRelease());
+    auto window = openWindow();
+    ASSERT_TRUE(checked(*window));
+    window->FormActivate();
+    window->activateWindow();
+    waitWithEvents([] { return false; }, 300);
+    EXPECT_EQ(site.controlFileRequests(), 1);
+}
+
+TEST_F(UpdateWindow, TheButtonInstallsTheReleaseRestartsGlimoraAndCloses) {
+    site.publish("5.2", newRelease());
+    TRunningProgram running(installation.bin + "/glimora", {"GLIMORA_STANDIN_LOG=" + installation.standInLog});
+    ASSERT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
+    auto window = openWindow();
+    ASSERT_TRUE(checked(*window));
+    std::optional<bool> installed;
+    QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
+
+    window->spSkinXFormButton2->click();
+    EXPECT_TRUE(buttonLooksDisabled(*window));
+    EXPECT_TRUE(window->spSkinGauge1->isVisible());
+    ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
+    EXPECT_TRUE(*installed);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(running.alive());
+    EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "new readme");
+    EXPECT_EQ(webupdate::TWebUpdate::installedVersion(installation.bin), "5.2");
+    EXPECT_TRUE(eventually([&] { return installation.startsLogged() == 2; }));
+    EXPECT_EQ(window->spSkinGauge1->value(), window->spSkinGauge1->maximum());
+}
+
+TEST_F(UpdateWindow, AFailedUpdateIsReportedAndGlimoraKeepsRunning) {
+    auto control = site.publish("5.2", newRelease());
+    control.files[0].sha256 = webupdate::sha256Hex("other bytes");
+    site.publishControl(control);
+    TRunningProgram running(installation.bin + "/glimora");
+    auto window = openWindow();
+    ASSERT_TRUE(checked(*window));
+    std::optional<bool> installed;
+    QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
+
+    window->spSkinXFormButton2->click();
+    ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
+    EXPECT_FALSE(*installed);
+    EXPECT_EQ(window->spSkinShadowLabel10->text(), "The update could not be installed");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->spSkinGauge1->isVisible());
+    EXPECT_TRUE(running.alive());
+    EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "old readme");
+}

@@ -1,0 +1,293 @@
+#include "updater/Unit1.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <climits>
+
+#include "helpers/CommandLine.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/rtl/SysUtils.h"
+#include "updater/DisplayText.h"
+#include "updater/WinExec.h"
+#include "updater/almdevbuttonutils.h"
+
+namespace {
+
+const QString Caption = "Vantorell Glimora Software Update";
+const QString CaptionAvailable = "Vantorell Glimora Software Update Available";
+const QString CheckingText = "Checking fo new software...";
+const QString LatestText = "You are using the latest version of Vantorell Glimora";
+// Our own texts: a failed check or update is never reported as success.
+const QString CheckFailedText = "Could not check for new software";
+const QString UpdateFailedText = "The update could not be installed";
+
+constexpr int DestroyPollMilliseconds = 100;
+
+// A green disc with a downward arrow: "something new to fetch".
+QPixmap releasePicture() {
+    QPixmap picture(48, 48);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(46, 160, 67));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(2, 2, 44, 44);
+    QPainterPath arrow;
+    arrow.moveTo(20, 10);
+    arrow.lineTo(28, 10);
+    arrow.lineTo(28, 24);
+    arrow.lineTo(36, 24);
+    arrow.lineTo(24, 38);
+    arrow.lineTo(12, 24);
+    arrow.lineTo(20, 24);
+    arrow.closeSubpath();
+    painter.setBrush(Qt::white);
+    painter.drawPath(arrow);
+    return picture;
+}
+
+QString joinedLines(const std::vector<std::string>& lines) {
+    QStringList shown;
+    for (const std::string& line : lines) shown << displayText(line);
+    return shown.join(u'\n');
+}
+
+}  // namespace
+
+TGlimoraUpdate::TGlimoraUpdate(TUpdaterOptions options, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      options_(std::move(options)) {
+    WebUpdate1.URL = options_.controlFileUrl;
+    WebUpdate1.PublicKeyFile = options_.publicKeyFile;
+    WebUpdate1.AppFolder = options_.programFolder;
+    WebUpdate1.OnFileProgress = [this](const std::string& name, int64_t position, int64_t size) {
+        WebUpdate1FileProgress(name, position, size);
+    };
+    WebUpdate1.OnAppRestart = [this](bool& allow) { WebUpdate1AppRestart(allow); };
+    WebUpdate1.OnDownloadedWhatsNew = [this](const std::string& text, int& res) {
+        WebUpdate1DownloadedWhatsNew(text, res);
+    };
+    buildControls();
+    FormCreate();
+}
+
+TGlimoraUpdate::~TGlimoraUpdate() { FormDestroy(); }
+
+void TGlimoraUpdate::buildControls() {
+    setWindowTitle(Caption);
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::WindowText, Qt::white);
+    setPalette(black);
+
+    auto* frame = new QLabel(this);  // the thin frame line round the panel
+    frame->setGeometry(2, 2, ClientWidth - 4, ReleaseHeight - 4);
+    frame->setStyleSheet("border: 1px solid #3c3c3c;");
+    frame->lower();
+
+    spSkinShadowLabel10 = new QLabel(this);
+    spSkinShadowLabel10->setGeometry(10, 6, 430, 28);
+    spSkinShadowLabel10->setAlignment(Qt::AlignCenter);
+    spSkinShadowLabel10->setWordWrap(true);
+    spSkinShadowLabel10->setTextFormat(Qt::PlainText);
+    QFont bold = spSkinShadowLabel10->font();
+    bold.setBold(true);
+    spSkinShadowLabel10->setFont(bold);
+
+    JvGIFAnimator1 = new QProgressBar(this);
+    JvGIFAnimator1->setGeometry(159, 40, 200, 12);
+    JvGIFAnimator1->setRange(0, 0);  // runs until stopped
+    JvGIFAnimator1->setTextVisible(false);
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(456, 8, 48, 48);
+    Image1->setPixmap(releasePicture());
+    Image1->hide();
+
+    spSkinShadowLabel11 = new QLabel("Release Notes:", this);
+    spSkinShadowLabel11->setGeometry(10, 70, 200, 20);
+    spSkinShadowLabel11->setTextFormat(Qt::PlainText);
+    spSkinShadowLabel11->hide();
+
+    JvMemo1 = new QPlainTextEdit(this);
+    JvMemo1->setGeometry(10, 94, ClientWidth - 20, 340);
+    JvMemo1->setReadOnly(true);
+    JvMemo1->setTextInteractionFlags(Qt::TextSelectableByMouse);  // read-only, no caret
+    JvMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    spSkinGauge1 = new QProgressBar(this);
+    spSkinGauge1->setGeometry(10, 444, ClientWidth - 20, 22);
+    spSkinGauge1->setRange(0, 100);
+    spSkinGauge1->setFormat("Downloading");
+    spSkinGauge1->hide();
+
+    spSkinXFormButton2 = new QPushButton("Update and Restart", this);
+    spSkinXFormButton2->setGeometry(184, 480, 150, 34);
+    DisableSkinButton(spSkinXFormButton2);
+    connect(spSkinXFormButton2, &QPushButton::clicked, this, [this] { spSkinXFormButton2Click(); });
+}
+
+void TGlimoraUpdate::FormCreate() {
+    appstarted = false;
+    spSkinShadowLabel10->setText(CheckingText);
+    setWindowHeight(CheckingHeight);
+    const QRect screenArea = screen()->geometry();
+    move(screenArea.x() + (screenArea.width() - width()) / 2, screenArea.y() + (screenArea.height() - height()) / 2);
+}
+
+void TGlimoraUpdate::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Without a window manager a window may never be activated: the
+    // first showing counts as an activation.
+    QMetaObject::invokeMethod(
+        this, [this] { FormActivate(); }, Qt::QueuedConnection);
+}
+
+void TGlimoraUpdate::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TGlimoraUpdate::FormActivate() {
+    if (appstarted) return;
+    JvThread1.Execute(
+        this, [this] { startUpdate(); }, [this] { JvThread1Finish(); });
+}
+
+void TGlimoraUpdate::startUpdate() {
+    try {
+        if (WebUpdate1.NewVersionAvailable(false)) {
+            const QString version = displayText(WebUpdate1.NewVersionInfo());
+            const QString notes = joinedLines(WebUpdate1.NewWhatsNew(false));
+            postToWindow([this, version, notes] { showReleaseAvailable(version, notes); });
+            return;
+        }
+        postToWindow([this] { showNothingToInstall(LatestText); });
+    } catch (...) {
+        // The component has logged why.
+        postToWindow([this] { showNothingToInstall(CheckFailedText); });
+    }
+    if (options_.restartApp && !JvThread1.Terminated()) startGlimora();
+}
+
+void TGlimoraUpdate::JvThread1Finish() { appstarted = true; }
+
+void TGlimoraUpdate::showReleaseAvailable(const QString& version, const QString& notes) {
+    stopBusySign();
+    setWindowTitle(CaptionAvailable);
+    JvMemo1->setPlainText(notes);
+    spSkinShadowLabel11->show();
+    spSkinShadowLabel10->setText("A version " + version + " of Vantorell Glimora is available!");
+    EnableSkinButton(spSkinXFormButton2);
+    setWindowHeight(ReleaseHeight);
+    const double screenHeight = screen()->geometry().height();
+    move(x(), int(rtl::roundHalfEven(screenHeight / 2 - height() / 2.0)));
+    Image1->show();
+    bringToFront();
+}
+
+void TGlimoraUpdate::showNothingToInstall(const QString& status) {
+    stopBusySign();
+    Image1->hide();
+    setWindowTitle(Caption);
+    spSkinShadowLabel11->hide();
+    spSkinShadowLabel10->setText(status);
+    setWindowHeight(CheckingHeight);
+    bringToFront();
+}
+
+void TGlimoraUpdate::stopBusySign() {
+    JvGIFAnimator1->setRange(0, 1);
+    JvGIFAnimator1->hide();
+}
+
+void TGlimoraUpdate::setWindowHeight(int height) { setFixedSize(ClientWidth, height); }
+
+void TGlimoraUpdate::bringToFront() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TGlimoraUpdate::startGlimora() {
+    helpers::TCommandLine command;
+    command.arg(rtl::IncludeTrailingPathDelimiter(options_.programFolder) + webupdate::TWebUpdate::ApplicationName);
+    WinExecNoWait(command);
+}
+
+void TGlimoraUpdate::spSkinXFormButton2Click() {
+    DisableSkinButton(spSkinXFormButton2);
+    spSkinGauge1->show();
+    // Ending the running glimora is part of the update: only after the
+    // release has been downloaded and verified.
+    updateThread_.Execute(
+        this,
+        [this] {
+            try {
+                WebUpdate1.DoUpdate();
+                postToWindow([this] {
+                    emit updateFinished(true);
+                    close();  // glimora runs the new release now
+                });
+            } catch (...) {
+                postToWindow([this] {
+                    showUpdateFailed();
+                    emit updateFinished(false);
+                });
+            }
+        },
+        [] {});
+}
+
+void TGlimoraUpdate::showUpdateFailed() {
+    spSkinGauge1->hide();
+    spSkinShadowLabel10->setText(UpdateFailedText);
+}
+
+void TGlimoraUpdate::WebUpdate1FileProgress(const std::string&, int64_t position, int64_t size) {
+    const int maximum = int(std::min<int64_t>(size, INT_MAX));
+    const int value = int(std::min<int64_t>(position, maximum));
+    postToWindow([this, maximum, value] {
+        spSkinGauge1->setMaximum(maximum);
+        spSkinGauge1->setValue(value);
+    });
+}
+
+void TGlimoraUpdate::WebUpdate1AppRestart(bool& allow) { allow = true; }
+
+void TGlimoraUpdate::WebUpdate1DownloadedWhatsNew(const std::string&, int& res) { res = 1; }
+
+void TGlimoraUpdate::postToWindow(std::function<void()> step) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, step = std::move(step)] {
+            if (!destroying_) step();
+        },
+        Qt::QueuedConnection);
+}
+
+void TGlimoraUpdate::FormDestroy() {
+    destroying_ = true;
+    // A running check or download is told to stop (curl gives up at its
+    // next progress call); the window stays until both threads are gone,
+    // because they use the component it owns.
+    JvThread1.Terminate();
+    updateThread_.Terminate();
+    WebUpdate1.Abort();
+    while (!JvThread1.Gone() || !updateThread_.Gone()) {
+        QThread::msleep(DestroyPollMilliseconds);
+        QCoreApplication::processEvents();
+    }
+    JvThread1.WaitFor();
+    updateThread_.WaitFor();
+}

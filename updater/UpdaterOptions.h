@@ -1,0 +1,27 @@
+#pragma once
+// What the updater needs to know before its window opens: the command
+// line's switch and the settings file beside the program.
+//
+// updateGlimora.ini:
+//   [WebUpdate]
+//   URL=https://<our host>/update/Glimora/Glimora.INF
+//   PublicKeyFile=updateGlimora.pub     (relative to the program folder)
+#include <string>
+#include <vector>
+
+struct TUpdaterOptions {
+    std::string programFolder;  // the installation: glimora, the manifest, the log
+    std::string controlFileUrl;
+    std::string publicKeyFile;
+    bool restartApp = false;  // start glimora when there is nothing to install
+};
+
+inline constexpr const char* UpdaterSettingsFileName = "updateGlimora.ini";
+
+// "restartapp" behind "-" or "/", in any letter case, anywhere after the
+// program name.
+bool hasRestartAppSwitch(const std::vector<std::string>& arguments);
+
+// The options of the updater in programFolder with the given command line
+// (program name first).
+TUpdaterOptions readUpdaterOptions(const std::string& programFolder, const std::vector<std::string>& arguments);
