@@ -34,7 +34,11 @@ ExclusiveTask::~ExclusiveTask() {
 bool ExclusiveTask::start(Step begin, Step work, Step finish) {
     if (running_) return false;
     running_ = true;
-    runGuarded("begin", begin);
+    // Without its begin (views detached, controls locked) the work may not run.
+    if (!runGuarded("begin", begin)) {
+        running_ = false;
+        return false;
+    }
     run_ = new Run;
     connect(&run_->watcher, &QFutureWatcherBase::finished, this, [this, finish = std::move(finish)] {
         finishing_ = true;

@@ -134,7 +134,7 @@ void TmainWindowController::loadFirstPhoto() {
 void TmainWindowController::loadNextThumb(bool thumbnailsVisible) {
     if (!thumbnailsVisible) return;
     const int next = todo.nextIndex();
-    if (next < 0) return;
+    if (next < 0 || openingBlocked()) return;
     todo.selected = next;
     if (view_) view_->toDoListChanged();
     loadPhoto(todo.path(next));
@@ -142,7 +142,7 @@ void TmainWindowController::loadNextThumb(bool thumbnailsVisible) {
 
 void TmainWindowController::loadPrevThumb() {
     const int previous = todo.prevIndex();
-    if (previous < 0) return;
+    if (previous < 0 || openingBlocked()) return;
     todo.selected = previous;
     if (view_) view_->toDoListChanged();
     loadPhoto(todo.path(previous));
@@ -176,16 +176,21 @@ void TmainWindowController::removeAllFromList() {
 
 // Opening.
 
-void TmainWindowController::loadPhoto(const std::string& filename) {
+bool TmainWindowController::openingBlocked() const {
     // A second opening would overwrite the photo's name under the first.
-    if (closeRequested_ || openFileThread_.isRunning() || processFileThread_.isWorking() || saveFileThread_.isWorking())
-        return;
+    return closeRequested_ || openFileThread_.isRunning() || processFileThread_.isWorking() ||
+           saveFileThread_.isWorking();
+}
+
+void TmainWindowController::loadPhoto(const std::string& filename) {
+    if (openingBlocked()) return;
     if (view_) view_->showStatusBox("Loading Image");
     currentPhoto = filename;
     inputFolder = rtl::ExtractFilePath(filename);
     openFileThread_.start(
         [this] {
             externalBimapsDisabled = true;
+            editedReady = false;
             pendingReprocess_ = false;
             panel.resetAdjustmentsControls();
             isScreenLocked = true;
@@ -204,8 +209,8 @@ void TmainWindowController::loadPhoto(const std::string& filename) {
         [this] {
             if (openError_.empty()) {
                 photoReady = true;
-                if (view_) view_->setSaveAvailable(true);
-                updateDetailsFromImage();
+                // The details are a courtesy: the photo is processed anyway.
+                runGuarded("photo details", [this] { updateDetailsFromImage(); });
                 processPhoto();
                 emit roadFinished();
                 return;
@@ -272,10 +277,13 @@ void TmainWindowController::processPhoto() {
         processor_->setEngineSetup();
     });
     if (!setupError.empty()) {
+        editedReady = false;
         if (view_) view_->showNotice("The photo could not be processed: " + setupError);
         unlockAfterFailedRun();
         return;
     }
+    // This run takes every request made so far.
+    pendingReprocess_ = false;
     processFileThread_.start(
         [this] {
             if (!view_) return;
@@ -292,6 +300,7 @@ void TmainWindowController::processPhoto() {
         },
         [this] {
             ++processRuns;
+            editedReady = processError_.empty();
             if (view_) view_->hideStatusBox();
             externalBimapsDisabled = false;
             if (view_) {
@@ -324,7 +333,7 @@ void TmainWindowController::unlockAfterFailedRun() {
 // Saving.
 
 void TmainWindowController::saveOutputImage() {
-    if (closeRequested_ || anyTaskRunning() || !photoReady) return;
+    if (closeRequested_ || anyTaskRunning() || !canSave()) return;
     TsaveRequest request = buildSaveRequest(outputControls, outputAdjustmentsValues, currentPhoto, safetyNameforEmpty,
                                             outputICCprofileFile, programFolder_);
     if (request.nameBoxText != outputControls.nameBoxText) {
@@ -339,13 +348,14 @@ void TmainWindowController::saveOutputImage() {
         if (view_) view_->showNotice("The photo could not be saved: " + setupError);
         return;
     }
+    if (request.askOverwrite && view_) {
+        view_->setSavedNotice(false);
+        // The window may have been asked to close while the question showed.
+        if (!view_->askOverwrite() || closeRequested_) return;
+    }
     if (request.profileMissing && view_)
         view_->showNotice("The colour profile " + outputICCprofileFile +
                           " is missing: the photo is saved without colour management.");
-    if (request.askOverwrite && view_) {
-        view_->setSavedNotice(false);
-        if (!view_->askOverwrite()) return;
-    }
     saveTarget_ = request.outputfile;
     saveFileThread_.start(
         [this] {
@@ -353,6 +363,8 @@ void TmainWindowController::saveOutputImage() {
             if (!view_) return;
             view_->showStatusBox("Saving Photo");
             view_->setSavedNotice(false);
+            // Writing may flatten the edited layer in place.
+            view_->detachViews(false);
             view_->lockScreen();
         },
         [this, target = saveTarget_] {
@@ -389,9 +401,9 @@ void TmainWindowController::saveOutputImage() {
 // Closing.
 
 bool TmainWindowController::requestClose() {
-    if (!anyTaskRunning()) return true;
+    // From now on no road starts, also not from a dialog still open.
     closeRequested_ = true;
-    return false;
+    return !anyTaskRunning();
 }
 
 void TmainWindowController::afterTaskIdle() {

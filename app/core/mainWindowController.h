@@ -115,7 +115,9 @@ public:
     bool savedPhotosLoadNext = false;
     bool isScreenLocked = false;
     bool externalBimapsDisabled = false;
-    bool photoReady = false;  // the current photo opened and can be saved
+    bool photoReady = false;   // the current photo opened
+    bool editedReady = false;  // and its last processing run succeeded
+    bool canSave() const { return photoReady && editedReady; }
     int processRuns = 0;      // finished processing runs, for tests
     const std::string& applicationSettingsFile() const { return settings_->settingsFilename; }
 
@@ -129,6 +131,8 @@ private:
     void afterTaskIdle();
     void applyChoicesToOutputControls();
     void unlockAfterFailedRun();
+    // A new opening would be refused now.
+    bool openingBlocked() const;
 
     ImainView* view_ = nullptr;
     std::unique_ptr<IphotoProcessor> processor_;

@@ -26,9 +26,12 @@ QImage readWithImagePack(const std::string& path, QSize size) {
         imagepack::TIOParams params;
         const imagepack::TBitmap full = imagepack::loadImageFile(path, params);
         const imagepack::TBitmap small = imagepack::makeThumbnailBitmap(full, std::max(size.width(), size.height()));
-        const QImage view(small.data(), int(small.width()), int(small.height()), qsizetype(small.rowBytes()),
-                          QImage::Format_RGB888);
-        return view.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // A deep copy: the bitmap goes away on return, and scaling to the
+        // same size would hand back an image still pointing into it.
+        const QImage own = QImage(small.data(), int(small.width()), int(small.height()), qsizetype(small.rowBytes()),
+                                  QImage::Format_RGB888)
+                               .copy();
+        return own.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } catch (...) {
         return {};
     }

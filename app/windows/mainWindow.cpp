@@ -121,7 +121,7 @@ TmainWindowForm::TmainWindowForm(std::unique_ptr<IphotoProcessor> processor, std
     layout->addWidget(buildBottomPanel());
     statusBox_ = new StatusBox(this);
 
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const TwindowGeometry geometry = initialWindowGeometry(screen.width(), screen.height());
     resize(geometry.width, geometry.height);
     move(screen.center() - QPoint(geometry.width / 2, geometry.height / 2));
@@ -365,6 +365,9 @@ QWidget* TmainWindowForm::buildBottomPanel() {
     thumbnails_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     thumbnails_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     thumbnails_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Keys would move the selection without opening the photo: the strip
+    // is driven by the mouse.
+    thumbnails_->setFocusPolicy(Qt::NoFocus);
     // Only the user's pick opens a photo; selections the program makes don't.
     connect(thumbnails_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         runGuarded("select", [&] { vtCPU_->thumbnailsImageSelect(thumbnails_->row(item)); });
@@ -585,7 +588,7 @@ void TmainWindowForm::unLockScreen() {
     for (QWidget* w : lockableParts())
         w->setEnabled(true);
     screenLocked_ = false;
-    saveButton_->setEnabled(vtCPU_->photoReady);
+    saveButton_->setEnabled(vtCPU_->canSave());
     setBusyCursor(false);
 }
 
@@ -595,7 +598,7 @@ void TmainWindowForm::setProcessingLock(bool locked) {
     for (QWidget* w : lockableParts())
         w->setEnabled(!locked);
     // Saving uses the engine too: never while it processes.
-    saveButton_->setEnabled(!locked && vtCPU_->photoReady);
+    saveButton_->setEnabled(!locked && vtCPU_->canSave());
 }
 
 void TmainWindowForm::detachViews(bool clear) {
@@ -611,7 +614,11 @@ void TmainWindowForm::detachViews(bool clear) {
 
 void TmainWindowForm::attachViews() {
     if (!vtCPU_->photoReady) return;
-    improvedView_->attach(&vtCPU_->processor().editedBitmap());
+    // A failed run leaves no edited photo worth showing.
+    if (vtCPU_->editedReady)
+        improvedView_->attach(&vtCPU_->processor().editedBitmap());
+    else
+        improvedView_->detach();
     originalView_->attach(&vtCPU_->processor().originalBitmap());
     improvedView_->setVisible(true);
     originalView_->setVisible(!editedOnlyButton_->isChecked());

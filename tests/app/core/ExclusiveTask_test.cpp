@@ -90,14 +90,23 @@ TEST_F(ExclusiveTaskTest, FinishRunsAfterAFailedWorkAndAStartInsideItIsIgnored) 
     EXPECT_TRUE(again);
 }
 
-TEST_F(ExclusiveTaskTest, AFailingBeginOrFinishNeverEscapes) {
+TEST_F(ExclusiveTaskTest, AFailedBeginStartsNoWork) {
     ExclusiveTask task;
-    bool worked = false;
-    ASSERT_TRUE(task.start([] { throw std::runtime_error("begin"); }, [&] { worked = true; },
-                           [] { throw std::logic_error("finish"); }));
-    waitForIdle(task);
-    EXPECT_TRUE(worked);
+    bool worked = false, finished = false;
+    EXPECT_FALSE(task.start([] { throw std::runtime_error("begin"); }, [&] { worked = true; }, [&] { finished = true; }));
     EXPECT_FALSE(task.isRunning());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(worked) << "the work would run without what its begin prepares";
+    EXPECT_FALSE(finished);
+}
+
+TEST_F(ExclusiveTaskTest, AFailingFinishStillEndsTheRun) {
+    ExclusiveTask task;
+    ASSERT_TRUE(task.start([] {}, [] {}, [] { throw std::logic_error("finish"); }));
+    waitForIdle(task);
+    EXPECT_FALSE(task.isRunning());
+    EXPECT_TRUE(task.start([] {}, [] {}, [] {}));
+    waitForIdle(task);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <tuple>
 
 #include "platform/imagepack/ImageIO.h"
 #include "support/ProgramRun.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 namespace glimora {
@@ -305,16 +307,47 @@ TEST_F(RealEngine, WritesTheCorrectedPhotoWithTheEditorsName) {
     EXPECT_EQ(testsupport::exifTag(output, "-EXIF:Software"), "Vantorell Glimora");
 }
 
+// Qt sets the process locale from the environment, and the engine's
+// children inherit it: a German locale must change no number anywhere.
+class GermanLocale {
+public:
+    GermanLocale() : previous_(std::setlocale(LC_ALL, nullptr)), env_("LC_ALL", "de_DE.UTF-8") {
+        active_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~GermanLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    bool active() const { return active_; }
+
+private:
+    std::string previous_;
+    testsupport::EnvGuard env_;
+    bool active_ = false;
+};
+
 TEST_F(RealEngine, GivesTheSamePhotoWhateverTheLocale) {
     const std::string plain = dir.path() + "/plain.jpg";
     const std::string german = dir.path() + "/german.jpg";
     correctAndSave(plain);
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
-    correctAndSave(german);
-    std::setlocale(LC_ALL, previous.c_str());
+    {
+        GermanLocale locale;
+        ASSERT_TRUE(locale.active()) << "de_DE.UTF-8 missing: scripts/install-deps generates it";
+        correctAndSave(german);
+    }
     imagepack::TIOParams a, b;
     EXPECT_EQ(imagepack::loadImageFile(plain, a), imagepack::loadImageFile(german, b));
+}
+
+TEST(ProcessorFacadeLocale, MapsDecimalsTheSameUnderAGermanLocale) {
+    const auto mapped = [] {
+        MappedPhoto photo(2000, 1001, 72);
+        photo.set("DynamicCorrectionBlur", "62.5").set("landscapeWidth", "1000").set("dpi", "144");
+        const auto& s = photo.map();
+        return std::make_tuple(s.DynamicCorrection_blur, s.xsize, s.ysize, photo.facade.adjustmentsDetails);
+    };
+    const auto plain = mapped();
+    GermanLocale locale;
+    ASSERT_TRUE(locale.active()) << "de_DE.UTF-8 missing: scripts/install-deps generates it";
+    EXPECT_EQ(std::get<0>(plain), 62);
+    EXPECT_EQ(mapped(), plain);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <QWheelEvent>
 
 #include "app/widgets/StatusBox.h"
+#include "app/widgets/ThumbnailImage.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
 
 namespace glimora {
 namespace {
@@ -108,6 +111,21 @@ TEST(StatusTexts, EveryUnknownKeyReadsAsLoadingFiles) {
     EXPECT_EQ(statusDisplayText("Loading Photo"), statusDisplayText("Loading Image"));
     EXPECT_EQ(statusDisplayText("Loading Thumbnails"), statusDisplayText("anything"));
     EXPECT_NE(statusDisplayText("Processing Photo"), statusDisplayText("Saving Photo"));
+}
+
+// Formats Qt cannot read go through the image pack; a wide photo already
+// fits the strip, so nothing is rescaled after decoding.
+TEST_F(WidgetTest, ThumbnailOfAWidePhotoOwnsItsPixels) {
+    testsupport::TempDir dir;
+    const std::string tiff = dir.path() + "/pano.tif";
+    testsupport::runProgram("convert", {"-size", "300x100", "xc:#C81E32", tiff});
+    const QImage thumbnail = makeThumbnailImage(tiff, QSize(150, 75));
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(thumbnail.size(), QSize(150, 50));
+    // Overwrite the heap the decoder used, then read the thumbnail.
+    std::vector<std::vector<uint8_t>> noise(64, std::vector<uint8_t>(150 * 50 * 3, 0xAB));
+    const QColor centre = thumbnail.pixelColor(75, 25);
+    EXPECT_EQ(centre, QColor(0xC8, 0x1E, 0x32));
 }
 
 }  // namespace

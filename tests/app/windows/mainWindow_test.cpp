@@ -387,6 +387,60 @@ TEST_F(MainWindowTest, ProcessingGivesUpAfterThreeAttemptsWithANotice) {
     EXPECT_TRUE(window->lastNotice().startsWith("Processing failed")) << window->lastNotice().toStdString();
     EXPECT_FALSE(window->statusBox()->isVisible());
     expectUnlocked();
+    // The edited layer holds no finished correction: nothing to show or save.
+    EXPECT_EQ(window->improvedView()->bitmap(), nullptr);
+    EXPECT_FALSE(window->saveButton()->isEnabled());
+    controller().saveOutputImage();
+    QTest::qWait(100);
+    EXPECT_EQ(script->saves, 0);
+
+    script->failProcess = false;
+    controller().processPhoto();
+    ASSERT_TRUE(settleOpened(2));
+    EXPECT_TRUE(window->saveButton()->isEnabled()) << "a good run makes the photo savable again";
+    expectViewsShowProcessor();
+}
+
+TEST_F(MainWindowTest, ARequestDuringAnOpeningRunsOnlyOnce) {
+    ASSERT_NO_FATAL_FAILURE(openTwoPhotos(false, false));
+    script->openDelayMs = 300;
+    controller().thumbnailsImageSelect(1);
+    ASSERT_TRUE(controller().anyTaskRunning());
+    // The opening's own first run takes this request with it.
+    controller().processPhoto();
+    ASSERT_TRUE(settleOpened(2));
+    QTest::qWait(300);
+    EXPECT_EQ(controller().processRuns, 2);
+    EXPECT_EQ(script->processes, 2);
+}
+
+TEST_F(MainWindowTest, TheViewsLetGoOfTheLayersWhileASaveWrites) {
+    a = photo("a.jpg");
+    startWithStandIn();
+    controller().setSavedPhotosAction(false, false);
+    controller().addPaths({a}, TpathRoad::StartScreenDrop);
+    ASSERT_TRUE(settleOpened());
+    script->saveDelayMs = 300;
+    window->saveButton()->click();
+    ASSERT_TRUE(controller().anyTaskRunning());
+    EXPECT_EQ(window->originalView()->bitmap(), nullptr);
+    EXPECT_EQ(window->improvedView()->bitmap(), nullptr) << "writing may flatten the edited layer in place";
+    ASSERT_TRUE(settle([&] { return script->saves == 1; }));
+    expectViewsShowProcessor();
+}
+
+TEST_F(MainWindowTest, NothingIsSavedOnceTheWindowIsClosing) {
+    a = photo("a.jpg");
+    startWithStandIn();
+    controller().addPaths({a}, TpathRoad::StartScreenDrop);
+    ASSERT_TRUE(settleOpened());
+    // A close accepted while a question was still on screen.
+    ASSERT_TRUE(controller().requestClose());
+    controller().saveOutputImage();
+    controller().processPhoto();
+    QTest::qWait(100);
+    EXPECT_EQ(script->saves, 0);
+    EXPECT_EQ(controller().processRuns, 1);
 }
 
 // Opening failures.
