@@ -52,7 +52,7 @@ protected:
 
 TEST_F(UpdateWindow, ChecksWithTheBusySignAndStopsTheCheckWhenClosed) {
     site.publish("5.2", newRelease());
-    site.server.serve(ControlPath, "", LoopbackHttpServer::Delivery::ShortThenSilence, 0);  // never answers
+    site.server.serve(ControlPath, std::string(64, 'x'), LoopbackHttpServer::Delivery::ShortThenSilence, 0);  // never answers
     auto window = openWindow();
     EXPECT_EQ(window->windowTitle(), Caption);
     EXPECT_EQ(window->spSkinShadowLabel10->text(), "Checking fo new software...");
