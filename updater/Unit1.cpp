@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "updater/DisplayText.h"
 #include "updater/WinExec.h"
+#include "updater/WindowArt.h"
 #include "updater/almdevbuttonutils.h"
 
 namespace {
@@ -31,28 +31,15 @@ const QString UpdateFailedText = "The update could not be installed";
 
 constexpr int DestroyPollMilliseconds = 100;
 
-// A green disc with a downward arrow: "something new to fetch".
-QPixmap releasePicture() {
-    QPixmap picture(48, 48);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(46, 160, 67));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(2, 2, 44, 44);
-    QPainterPath arrow;
-    arrow.moveTo(20, 10);
-    arrow.lineTo(28, 10);
-    arrow.lineTo(28, 24);
-    arrow.lineTo(36, 24);
-    arrow.lineTo(24, 38);
-    arrow.lineTo(12, 24);
-    arrow.lineTo(20, 24);
-    arrow.closeSubpath();
-    painter.setBrush(Qt::white);
-    painter.drawPath(arrow);
-    return picture;
-}
+// Where the pictures and the status line sit: the suite's mark at the
+// left and the release picture at the right, the status line centred
+// between them so that it lines up with the busy sign and the button.
+constexpr int PictureMargin = 8;
+constexpr int PictureSize = 48;
+constexpr int StatusLeft = PictureMargin + PictureSize + 8;
+constexpr int StatusWidth = TGlimoraUpdate::ClientWidth - 2 * StatusLeft;
+constexpr int FrameInset = 2;
+const QColor FrameColour(60, 60, 60);
 
 QString joinedLines(const std::vector<std::string>& lines) {
     QStringList shown;
@@ -84,19 +71,12 @@ TGlimoraUpdate::~TGlimoraUpdate() { FormDestroy(); }
 
 void TGlimoraUpdate::buildControls() {
     setWindowTitle(Caption);
+    mark_ = productMark();
+    setWindowIcon(mark_);
     setAutoFillBackground(true);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    black.setColor(QPalette::WindowText, Qt::white);
-    setPalette(black);
-
-    auto* frame = new QLabel(this);  // the thin frame line round the panel
-    frame->setGeometry(2, 2, ClientWidth - 4, ReleaseHeight - 4);
-    frame->setStyleSheet("border: 1px solid #3c3c3c;");
-    frame->lower();
+    setPalette(panelPalette(palette()));
 
     spSkinShadowLabel10 = new QLabel(this);
-    spSkinShadowLabel10->setGeometry(10, 6, 430, 28);
     spSkinShadowLabel10->setAlignment(Qt::AlignCenter);
     spSkinShadowLabel10->setWordWrap(true);
     spSkinShadowLabel10->setTextFormat(Qt::PlainText);
@@ -110,7 +90,7 @@ void TGlimoraUpdate::buildControls() {
     JvGIFAnimator1->setTextVisible(false);
 
     Image1 = new QLabel(this);
-    Image1->setGeometry(456, 8, 48, 48);
+    Image1->setGeometry(ClientWidth - PictureMargin - PictureSize, PictureMargin, PictureSize, PictureSize);
     Image1->setPixmap(releasePicture());
     Image1->hide();
 
@@ -211,7 +191,29 @@ void TGlimoraUpdate::stopBusySign() {
     JvGIFAnimator1->hide();
 }
 
-void TGlimoraUpdate::setWindowHeight(int height) { setFixedSize(ClientWidth, height); }
+void TGlimoraUpdate::setWindowHeight(int height) {
+    setFixedSize(ClientWidth, height);
+    arrangeStatusLine();
+}
+
+void TGlimoraUpdate::arrangeStatusLine() {
+    if (height() == ReleaseHeight)  // beside the pictures, room for a wrapped second line
+        spSkinShadowLabel10->setGeometry(StatusLeft, PictureMargin, StatusWidth, PictureSize);
+    else if (!JvGIFAnimator1->isHidden())  // above the busy sign
+        spSkinShadowLabel10->setGeometry(StatusLeft, 6, StatusWidth, 30);
+    else  // alone in the short window: in its middle, not stuck to the top
+        spSkinShadowLabel10->setGeometry(StatusLeft, FrameInset, StatusWidth, height() - 2 * FrameInset);
+}
+
+void TGlimoraUpdate::paintEvent(QPaintEvent*) {
+    // The frame follows the window's height, so that the short window is
+    // closed at the bottom as well.
+    QPainter painter(this);
+    painter.setPen(FrameColour);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(FrameInset, FrameInset, -FrameInset - 1, -FrameInset - 1));
+    painter.drawPixmap(PictureMargin, PictureMargin, mark_);
+}
 
 void TGlimoraUpdate::bringToFront() {
     show();

@@ -1,6 +1,7 @@
 #pragma once
 // The update window: checks for a newer release of glimora on a worker
 // thread, shows its notes, and installs it on request.
+#include <QPixmap>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildControls();
@@ -61,12 +63,14 @@ private:
     void showUpdateFailed();
     void stopBusySign();
     void setWindowHeight(int height);
+    void arrangeStatusLine();
     void bringToFront();
     void startGlimora();
     // Runs the step on this window's thread unless the window is going.
     void postToWindow(std::function<void()> step);
 
     TUpdaterOptions options_;
+    QPixmap mark_;  // the suite's mark, painted on the panel in every state
     TExclusiveThread updateThread_;
     std::atomic<bool> destroying_{false};
 };

@@ -58,7 +58,7 @@ TEST_P(UpdaterProgram, WithoutTheSwitchNothingIsStarted) {
 }
 
 TEST_P(UpdaterProgram, ASecondInstanceIsRefused) {
-    site.server.serve(ControlPath, "", LoopbackHttpServer::Delivery::ShortThenSilence, 0);  // the first one waits
+    site.server.serve(ControlPath, std::string(64, 'x'), LoopbackHttpServer::Delivery::ShortThenSilence, 0);  // the first one waits
     auto first = startUpdater({});
     ASSERT_TRUE(eventually([&] { return site.controlFileRequests() == 1; }));
     auto second = startUpdater({"/restartapp"});

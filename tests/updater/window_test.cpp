@@ -52,7 +52,7 @@ protected:
 
 TEST_F(UpdateWindow, ChecksWithTheBusySignAndStopsTheCheckWhenClosed) {
     site.publish("5.2", newRelease());
-    site.server.serve(ControlPath, "", LoopbackHttpServer::Delivery::ShortThenSilence, 0);  // never answers
+    site.server.serve(ControlPath, std::string(64, 'x'), LoopbackHttpServer::Delivery::ShortThenSilence, 0);  // never answers
     auto window = openWindow();
     EXPECT_EQ(window->windowTitle(), Caption);
     EXPECT_EQ(window->spSkinShadowLabel10->text(), "Checking fo new software...");
@@ -96,6 +96,34 @@ TEST_F(UpdateWindow, AFailedCheckSaysSoInsteadOfClaimingTheLatestVersion) {
     EXPECT_EQ(window->spSkinShadowLabel10->text(), "Could not check for new software");
     EXPECT_EQ(window->height(), 65);
     EXPECT_TRUE(buttonLooksDisabled(*window));
+}
+
+// The short window once showed a frame open at the bottom, a bare left
+// side and a status line off the window's middle.
+TEST_F(UpdateWindow, TheShortWindowIsFramedAllRoundWithItsPictureAndACentredStatusLine) {
+    site.publish("5.2", newRelease());
+    site.server.serve(std::string(ControlPath) + ".sig", std::string(64, 'x'));
+    auto window = openWindow();
+    ASSERT_TRUE(checked(*window));
+    ASSERT_EQ(window->height(), 65);
+    const QImage shown = window->grab().toImage();
+    const QColor background = window->palette().color(QPalette::Window);
+    auto drawnIn = [&](const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (shown.pixelColor(x, y) != background) return true;
+        return false;
+    };
+    const int middle = shown.width() / 2;
+    EXPECT_TRUE(drawnIn(QRect(middle, shown.height() - 4, 1, 4))) << "bottom edge";
+    EXPECT_TRUE(drawnIn(QRect(middle, 0, 1, 4))) << "top edge";
+    EXPECT_TRUE(drawnIn(QRect(0, 32, 4, 1))) << "left edge";
+    EXPECT_TRUE(drawnIn(QRect(shown.width() - 4, 32, 4, 1))) << "right edge";
+    EXPECT_TRUE(drawnIn(QRect(8, 8, 48, 48))) << "picture at the left";
+    const QRect status = window->spSkinShadowLabel10->geometry();
+    EXPECT_EQ(status.center().x(), window->spSkinXFormButton2->geometry().center().x());
+    EXPECT_EQ(status.center().x(), window->JvGIFAnimator1->geometry().center().x());
+    EXPECT_NEAR(status.center().y(), window->height() / 2, 1);
 }
 
 TEST_F(UpdateWindow, ANewerReleaseShowsItsNotesAsPlainTextAndEnablesTheButton) {
