@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <jpeglib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -84,6 +85,21 @@ std::string iptcFromPhotoshopBlock(const uint8_t* p, std::size_t n) {
     return {};
 }
 
+// Sequential Huffman coding spends at least one bit on each block's DC
+// difference and one on its AC coefficients (an end-of-block code at the
+// least), so the file must hold a quarter byte per 8 x 8 block of every
+// component. A header claiming more blocks than that lies. Progressive
+// and arithmetic coding can spend less; their cost still follows the
+// data, since rows are only touched as they are decoded.
+bool dataSuffices(j_decompress_ptr cinfo, FILE* file) {
+    if (cinfo->progressive_mode || cinfo->arith_code) return true;
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo->num_components; ++c)
+        blocks += uint64_t(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks;
+    struct stat st {};
+    return ::fstat(fileno(file), &st) != 0 || uint64_t(st.st_size) >= blocks / 4;
+}
+
 }  // namespace
 
 TDecoded readJpeg(const std::string& path) {
@@ -122,7 +138,18 @@ TDecoded readJpeg(const std::string& path) {
         cinfo.out_color_space = JCS_RGB;
 
     // Check the size before the decoder allocates anything large.
-    out.bitmap.allocate(cinfo.image_width, cinfo.image_height);
+    // (A failure here is thrown past the setjmp: the decoder goes first.)
+    if (!dataSuffices(&cinfo, file.get())) {
+        const std::string size = std::to_string(cinfo.image_width) + " x " + std::to_string(cinfo.image_height);
+        jpeg_destroy_decompress(&cinfo);
+        fail(path, "is not a readable JPEG: the file is too short for a picture of " + size + " pixels");
+    }
+    try {
+        out.bitmap.allocateUninitialized(cinfo.image_width, cinfo.image_height);
+    } catch (...) {
+        jpeg_destroy_decompress(&cinfo);
+        throw;
+    }
     out.samplesPerPixel = cmyk ? 4 : components;
     out.bitsPerSample = cinfo.data_precision;
 

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "IoTestSupport.h"
-#include "RawFixture.h"
+#include "support/RawFixture.h"
 #include "platform/imagepack/ImageIO.h"
 
 using namespace imagepack;
@@ -145,19 +145,19 @@ TEST(Robustness, HeadersPromisingHugePicturesAreRefusedBeforeAllocating) {
 TEST(Robustness, DamagedCopiesOfEveryFormatLoadOrRaiseAnError) {
     TempFolder tmp;
     const std::string base = tmp.file("base.png");
-    runTool("convert", {"-size", "48x40", "gradient:none-teal", "-swirl", "60", base}, tmp.path());
+    runTool("convert", {"-size", "48x40", "gradient:none-teal", "-swirl", "60", base});
     // Written by ImageMagick, GraphicsMagick and the pack itself.
     std::vector<std::string> fixtures;
     for (const char* name : {"f.jpg", "f.tif", "f.png", "f.bmp", "f.gif", "f.psd", "f.jp2", "f.j2k"}) {
-        runTool("convert", {base, tmp.file(name)}, tmp.path());
+        runTool("convert", {base, tmp.file(name)});
         fixtures.push_back(tmp.file(name));
     }
-    runTool("convert", {base, "-colorspace", "CMYK", tmp.file("cmyk.jpg")}, tmp.path());
-    runTool("convert", {base, "-compress", "None", "-depth", "16", tmp.file("raw16.psd")}, tmp.path());
-    runTool("gm", {"convert", base, tmp.file("gm.bmp")}, tmp.path());
-    runTool("convert", {base, "-type", "Palette", "-define", "bmp:format=bmp3", tmp.file("pal.bmp")}, tmp.path());
+    runTool("convert", {base, "-colorspace", "CMYK", tmp.file("cmyk.jpg")});
+    runTool("convert", {base, "-compress", "None", "-depth", "16", tmp.file("raw16.psd")});
+    runTool("gm", {"convert", base, tmp.file("gm.bmp")});
+    runTool("convert", {base, "-type", "Palette", "-define", "bmp:format=bmp3", tmp.file("pal.bmp")});
     for (const char* name : {"cmyk.jpg", "raw16.psd", "gm.bmp", "pal.bmp"}) fixtures.push_back(tmp.file(name));
-    ASSERT_TRUE(writeTinyDng(tmp.file("camera.dng")));
+    ASSERT_TRUE(testsupport::writeTinyDng(tmp.file("camera.dng")));
     fixtures.push_back(tmp.file("camera.dng"));
     // The pack's own writers, with metadata.
     TIOParams params;
