@@ -1,8 +1,20 @@
-# vantorell_test(<name> SOURCES ... LIBS ...)
+# vantorell_test(<name> SOURCES ... LIBS ... [LABELS ...])
 # A GoogleTest executable in build/tests (not in the program folder). Tests
 # find the built programs through VANTORELL_BIN.
+#
+# Labels: the given ones plus VANTORELL_TEST_LABELS, which a test folder
+# sets for all of its tests (and its sub-folders'). The label "sanitize"
+# marks tests that feed outside input (photos, settings, list, workflow
+# and template files) to the code or run whole programs: the sanitizer
+# tree runs those when it cannot run everything (make check-sanitize).
 function(vantorell_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(labels ${VANTORELL_TEST_LABELS} ${T_LABELS})
+  list(REMOVE_DUPLICATES labels)
+  set(label_property)
+  if(labels)
+    set(label_property LABELS "${labels}")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -10,5 +22,5 @@ function(vantorell_test name)
   add_dependencies(${name} suite_programs)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VANTORELL_BIN=${PROGRAM_FOLDER};VANTORELL_SOURCE=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "VANTORELL_BIN=${PROGRAM_FOLDER};VANTORELL_SOURCE=${CMAKE_SOURCE_DIR}" ${label_property})
 endfunction()
