@@ -5,10 +5,14 @@
 #include <csetjmp>
 #include <cstring>
 #include <jpeglib.h>
+#include <omp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Codecs.h"
 
@@ -219,9 +223,9 @@ namespace {
 
 // Shared set-up of both encoders: 8-bit RGB, 4:4:4 sampling.
 void setUpCompressor(jpeg_compress_struct& cinfo, const TBitmap& bitmap, int quality, bool optimize,
-                     bool progressive) {
+                     bool progressive, int64_t rows = -1) {
     cinfo.image_width = JDIMENSION(bitmap.width());
-    cinfo.image_height = JDIMENSION(bitmap.height());
+    cinfo.image_height = JDIMENSION(rows < 0 ? bitmap.height() : rows);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
@@ -234,9 +238,10 @@ void setUpCompressor(jpeg_compress_struct& cinfo, const TBitmap& bitmap, int qua
     if (progressive) jpeg_simple_progression(&cinfo);
 }
 
-void writeRows(jpeg_compress_struct& cinfo, const TBitmap& bitmap) {
+// Rows from first on, as many as the compressor's picture has.
+void writeRows(jpeg_compress_struct& cinfo, const TBitmap& bitmap, int64_t first = 0) {
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {const_cast<uint8_t*>(bitmap.scanline(cinfo.next_scanline))};
+        JSAMPROW rows[1] = {const_cast<uint8_t*>(bitmap.scanline(first + cinfo.next_scanline))};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
 }
@@ -263,17 +268,185 @@ std::vector<uint8_t> photoshopBlockWithIptc(const std::vector<uint8_t>& iim) {
 
 constexpr std::size_t MaxMarkerData = 65533;
 
+// What goes into the header besides the tables: JFIF with the resolution,
+// EXIF, XMP, the colour profile and IPTC.
+struct THeaderData {
+    std::vector<uint8_t> exif;
+    std::vector<uint8_t> iim;
+};
+
+void setUpHeader(jpeg_compress_struct& cinfo, const TIOParams& params) {
+    cinfo.write_JFIF_header = TRUE;
+    cinfo.density_unit = 1;
+    cinfo.X_density = UINT16(std::clamp(params.dpiX, 1, 65535));
+    cinfo.Y_density = UINT16(std::clamp(params.dpiY, 1, 65535));
+}
+
+// After jpeg_start_compress, before the first row.
+void writeHeaderMarkers(jpeg_compress_struct& cinfo, const TIOParams& params, const THeaderData& header) {
+    if (!header.exif.empty() && header.exif.size() + 6 <= MaxMarkerData) {
+        std::vector<uint8_t> app1{'E', 'x', 'i', 'f', 0, 0};
+        app1.insert(app1.end(), header.exif.begin(), header.exif.end());
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
+    }
+    if (!params.xmpPacket.empty()) {
+        static const char ns[] = "http://ns.adobe.com/xap/1.0/";  // written with its NUL
+        std::vector<uint8_t> app1(ns, ns + sizeof ns);
+        app1.insert(app1.end(), params.xmpPacket.begin(), params.xmpPacket.end());
+        if (app1.size() <= MaxMarkerData)
+            jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
+    }
+    if (!params.iccProfile.empty())
+        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(params.iccProfile.data()),
+                               unsigned(params.iccProfile.size()));
+    if (!header.iim.empty()) {
+        const std::vector<uint8_t> app13 = photoshopBlockWithIptc(header.iim);
+        if (app13.size() <= MaxMarkerData)
+            jpeg_write_marker(&cinfo, JPEG_APP0 + 13, app13.data(), unsigned(app13.size()));
+    }
+}
+
+// One thread's part of a parallel encoding: rows [first, first + rows) as
+// a JPEG of their own in memory, with the header markers when asked.
+// Errors come back as text: nothing may be thrown out of a parallel loop.
+bool encodeStrip(const TBitmap& bitmap, int64_t first, int64_t rows, const TIOParams& params,
+                 const THeaderData* header, std::vector<uint8_t>& out, std::string& error) {
+    jpeg_compress_struct cinfo;
+    TJpegError err;
+    installErrorHandler(err, reinterpret_cast<j_common_ptr>(&cinfo));
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        error = err.message;
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    setUpCompressor(cinfo, bitmap, std::clamp(params.jpegQuality, 1, 100), false, false, rows);
+    if (header) setUpHeader(cinfo, params);
+    else cinfo.write_JFIF_header = FALSE;
+    jpeg_start_compress(&cinfo, TRUE);
+    if (header) writeHeaderMarkers(cinfo, params, *header);
+    writeRows(cinfo, bitmap, first);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    out.assign(buffer, buffer + size);
+    std::free(buffer);
+    return true;
+}
+
+// The offset of the SOS marker of an encoded strip, after patching its
+// frame height to the whole picture's; 0 when the layout is not the one
+// libjpeg writes.
+std::size_t startOfScan(std::vector<uint8_t>& jpeg, int64_t height) {
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const uint8_t marker = jpeg[at + 1];
+        if (marker == 0xDA) return at;
+        if (marker == 0xC0 && at + 7 <= jpeg.size()) {
+            jpeg[at + 5] = uint8_t(height >> 8);
+            jpeg[at + 6] = uint8_t(height);
+        }
+        at += 2 + ((std::size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+    }
+    return 0;
+}
+
+// The entropy-coded data of an encoded strip: after the SOS segment, up
+// to the closing EOI.
+std::pair<std::size_t, std::size_t> entropyData(const std::vector<uint8_t>& jpeg, std::size_t sos) {
+    const std::size_t begin = sos + 2 + ((std::size_t(jpeg[sos + 2]) << 8) | jpeg[sos + 3]);
+    return {begin, jpeg.size() - 2};
+}
+
+// Baseline JPEG with standard tables, encoded in horizontal strips of
+// whole MCU rows (8 pixel rows: the writer samples 4:4:4), one strip a
+// thread. Each strip starts with fresh DC predictions, which is exactly
+// what a restart marker means: the strips joined with restart markers
+// between them, and a restart interval of one strip, form one standard
+// JPEG whose coefficients - and so whose decoded pixels - are those of the
+// sequential encoding. Empty when the picture is too small to gain.
+std::vector<uint8_t> encodeInStrips(const TBitmap& bitmap, const TIOParams& params, const THeaderData& header,
+                                    const std::string& path) {
+    const int threads = omp_get_max_threads();
+    const int64_t mcuRows = (bitmap.height() + 7) / 8, mcusPerRow = (bitmap.width() + 7) / 8;
+    constexpr int64_t LeastPixels = int64_t(1) << 20;  // below this the threads cost more than they save
+    if (threads < 2 || mcuRows < 2 || bitmap.pixelCount() < LeastPixels) return {};
+    // The restart interval counts MCUs in 16 bits.
+    const int64_t mostRowsPerStrip = 65535 / mcusPerRow;
+    const int64_t rowsPerStrip = std::clamp<int64_t>((mcuRows + threads - 1) / threads, 1, mostRowsPerStrip);
+    const int64_t strips = (mcuRows + rowsPerStrip - 1) / rowsPerStrip;
+    if (strips < 2) return {};
+
+    const auto count = std::size_t(strips);
+    std::vector<std::vector<uint8_t>> encoded(count);
+    std::vector<std::string> errors(count);
+    std::vector<char> ok(count, 0);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int64_t i = 0; i < strips; ++i) {
+        const int64_t first = i * rowsPerStrip * 8;
+        const int64_t rows = std::min(rowsPerStrip * 8, bitmap.height() - first);
+        ok[std::size_t(i)] = encodeStrip(bitmap, first, rows, params, i == 0 ? &header : nullptr,
+                                         encoded[std::size_t(i)], errors[std::size_t(i)]);
+    }
+    for (int64_t i = 0; i < strips; ++i)
+        if (!ok[std::size_t(i)]) fail(path, "cannot be written as JPEG: " + errors[std::size_t(i)]);
+
+    std::vector<uint8_t> joined;
+    std::size_t total = 16;
+    for (const auto& e : encoded) total += e.size();
+    joined.reserve(total);
+    for (int64_t i = 0; i < strips; ++i) {
+        std::vector<uint8_t>& strip = encoded[std::size_t(i)];
+        const std::size_t sos = startOfScan(strip, bitmap.height());
+        if (sos == 0 || strip.size() < sos + 4 || strip[strip.size() - 2] != 0xFF || strip.back() != 0xD9)
+            fail(path, "cannot be written as JPEG: unexpected encoder output");
+        const auto [begin, end] = entropyData(strip, sos);
+        if (i == 0) {
+            joined.insert(joined.end(), strip.begin(), strip.begin() + std::ptrdiff_t(sos));
+            const int64_t interval = rowsPerStrip * mcusPerRow;
+            const uint8_t dri[] = {0xFF, 0xDD, 0, 4, uint8_t(interval >> 8), uint8_t(interval)};
+            joined.insert(joined.end(), dri, dri + sizeof dri);
+            joined.insert(joined.end(), strip.begin() + std::ptrdiff_t(sos), strip.begin() + std::ptrdiff_t(begin));
+        } else {
+            const uint8_t rst[] = {0xFF, uint8_t(0xD0 + (i - 1) % 8)};
+            joined.insert(joined.end(), rst, rst + 2);
+        }
+        joined.insert(joined.end(), strip.begin() + std::ptrdiff_t(begin), strip.begin() + std::ptrdiff_t(end));
+        std::vector<uint8_t>().swap(strip);
+    }
+    joined.push_back(0xFF);
+    joined.push_back(0xD9);
+    return joined;
+}
+
 }  // namespace
 
 void writeJpeg(const std::string& path, const TBitmap& bitmap, const TIOParams& params) {
     checkEncodable(bitmap, path);
-    std::vector<uint8_t> exif;
+    THeaderData header;
     try {
-        exif = encodeExif(params, bitmap.width(), bitmap.height());
+        header.exif = encodeExif(params, bitmap.width(), bitmap.height());
     } catch (const EImageError& e) {
         fail(path, std::string("cannot be written: ") + e.what());
     }
-    const std::vector<uint8_t> iim = encodeIptc(params.iptc);
+    header.iim = encodeIptc(params.iptc);
+
+    // Progressive scans and optimised tables need the whole picture in one
+    // encoder: those stay sequential.
+    if (!params.jpegProgressive && !params.jpegOptimize) {
+        const std::vector<uint8_t> joined = encodeInStrips(bitmap, params, header, path);
+        if (!joined.empty()) {
+            TFile file(std::fopen(path.c_str(), "wb"));
+            if (!file) fail(path, "cannot be created");
+            const bool written = std::fwrite(joined.data(), 1, joined.size(), file.get()) == joined.size();
+            FILE* raw = file.release();
+            if (!written || std::fclose(raw) != 0) fail(path, "could not be written completely");
+            return;
+        }
+    }
 
     TFile file(std::fopen(path.c_str(), "wb"));
     if (!file) fail(path, "cannot be created");
@@ -288,32 +461,9 @@ void writeJpeg(const std::string& path, const TBitmap& bitmap, const TIOParams& 
     jpeg_stdio_dest(&cinfo, file.get());
     setUpCompressor(cinfo, bitmap, std::clamp(params.jpegQuality, 1, 100), params.jpegOptimize,
                     params.jpegProgressive);
-    cinfo.write_JFIF_header = TRUE;
-    cinfo.density_unit = 1;
-    cinfo.X_density = UINT16(std::clamp(params.dpiX, 1, 65535));
-    cinfo.Y_density = UINT16(std::clamp(params.dpiY, 1, 65535));
+    setUpHeader(cinfo, params);
     jpeg_start_compress(&cinfo, TRUE);
-
-    if (!exif.empty() && exif.size() + 6 <= MaxMarkerData) {
-        std::vector<uint8_t> app1{'E', 'x', 'i', 'f', 0, 0};
-        app1.insert(app1.end(), exif.begin(), exif.end());
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
-    }
-    if (!params.xmpPacket.empty()) {
-        static const char ns[] = "http://ns.adobe.com/xap/1.0/";  // written with its NUL
-        std::vector<uint8_t> app1(ns, ns + sizeof ns);
-        app1.insert(app1.end(), params.xmpPacket.begin(), params.xmpPacket.end());
-        if (app1.size() <= MaxMarkerData)
-            jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
-    }
-    if (!params.iccProfile.empty())
-        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(params.iccProfile.data()),
-                               unsigned(params.iccProfile.size()));
-    if (!iim.empty()) {
-        const std::vector<uint8_t> app13 = photoshopBlockWithIptc(iim);
-        if (app13.size() <= MaxMarkerData)
-            jpeg_write_marker(&cinfo, JPEG_APP0 + 13, app13.data(), unsigned(app13.size()));
-    }
+    writeHeaderMarkers(cinfo, params, header);
     writeRows(cinfo, bitmap);
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
