@@ -306,11 +306,13 @@ void writeHeaderMarkers(jpeg_compress_struct& cinfo, const TIOParams& params, co
     }
 }
 
-// One thread's part of a parallel encoding: rows [first, first + rows) as
-// a JPEG of their own in memory, with the header markers when asked.
-// Errors come back as text: nothing may be thrown out of a parallel loop.
-bool encodeStrip(const TBitmap& bitmap, int64_t first, int64_t rows, const TIOParams& params,
-                 const THeaderData* header, std::vector<uint8_t>& out, std::string& error) {
+// Rows [first, first + rows) as a JPEG of their own in memory (standard
+// sampling and tables, optimised when asked), with the JFIF and header
+// markers when params and header are given. Errors come back as text: one
+// thread's part of a parallel encoding may throw nothing out of its loop.
+bool encodeToMemory(const TBitmap& bitmap, int64_t first, int64_t rows, int quality, bool optimize,
+                    const TIOParams* params, const THeaderData* header, std::vector<uint8_t>& out,
+                    std::string& error) {
     jpeg_compress_struct cinfo;
     TJpegError err;
     installErrorHandler(err, reinterpret_cast<j_common_ptr>(&cinfo));
@@ -324,11 +326,10 @@ bool encodeStrip(const TBitmap& bitmap, int64_t first, int64_t rows, const TIOPa
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    setUpCompressor(cinfo, bitmap, std::clamp(params.jpegQuality, 1, 100), false, false, rows);
-    if (header) setUpHeader(cinfo, params);
-    else cinfo.write_JFIF_header = FALSE;
+    setUpCompressor(cinfo, bitmap, quality, optimize, false, rows);
+    if (params && header) setUpHeader(cinfo, *params);
     jpeg_start_compress(&cinfo, TRUE);
-    if (header) writeHeaderMarkers(cinfo, params, *header);
+    if (params && header) writeHeaderMarkers(cinfo, *params, *header);
     writeRows(cinfo, bitmap, first);
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
@@ -388,8 +389,9 @@ std::vector<uint8_t> encodeInStrips(const TBitmap& bitmap, const TIOParams& para
     for (int64_t i = 0; i < strips; ++i) {
         const int64_t first = i * rowsPerStrip * 8;
         const int64_t rows = std::min(rowsPerStrip * 8, bitmap.height() - first);
-        ok[std::size_t(i)] = encodeStrip(bitmap, first, rows, params, i == 0 ? &header : nullptr,
-                                         encoded[std::size_t(i)], errors[std::size_t(i)]);
+        ok[std::size_t(i)] = encodeToMemory(bitmap, first, rows, std::clamp(params.jpegQuality, 1, 100), false,
+                                            &params, i == 0 ? &header : nullptr, encoded[std::size_t(i)],
+                                            errors[std::size_t(i)]);
     }
     for (int64_t i = 0; i < strips; ++i)
         if (!ok[std::size_t(i)]) fail(path, "cannot be written as JPEG: " + errors[std::size_t(i)]);
@@ -473,25 +475,10 @@ void writeJpeg(const std::string& path, const TBitmap& bitmap, const TIOParams& 
 
 std::vector<uint8_t> encodeJpegToMemory(const TBitmap& bitmap, int quality) {
     checkEncodable(bitmap, "(memory)");
-    jpeg_compress_struct cinfo;
-    TJpegError err;
-    installErrorHandler(err, reinterpret_cast<j_common_ptr>(&cinfo));
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
-        throw EImageError(std::string("JPEG encoding failed: ") + err.message);
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    setUpCompressor(cinfo, bitmap, quality, true, false);
-    jpeg_start_compress(&cinfo, TRUE);
-    writeRows(cinfo, bitmap);
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
+    std::vector<uint8_t> out;
+    std::string error;
+    if (!encodeToMemory(bitmap, 0, bitmap.height(), quality, true, nullptr, nullptr, out, error))
+        throw EImageError("JPEG encoding failed: " + error);
     return out;
 }
 
