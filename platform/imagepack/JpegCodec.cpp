@@ -368,18 +368,20 @@ std::pair<std::size_t, std::size_t> entropyData(const std::vector<uint8_t>& jpeg
 // what a restart marker means: the strips joined with restart markers
 // between them, and a restart interval of one strip, form one standard
 // JPEG whose coefficients - and so whose decoded pixels - are those of the
-// sequential encoding. Empty when the picture is too small to gain.
-std::vector<uint8_t> encodeInStrips(const TBitmap& bitmap, const TIOParams& params, const THeaderData& header,
-                                    const std::string& path) {
+// sequential encoding. The strips go to the file one after another, each
+// dropped once written. False, with nothing written, when the picture is
+// too small to gain.
+bool writeInStrips(const std::string& path, const TBitmap& bitmap, const TIOParams& params,
+                   const THeaderData& header) {
     const int threads = omp_get_max_threads();
     const int64_t mcuRows = (bitmap.height() + 7) / 8, mcusPerRow = (bitmap.width() + 7) / 8;
     constexpr int64_t LeastPixels = int64_t(1) << 20;  // below this the threads cost more than they save
-    if (threads < 2 || mcuRows < 2 || bitmap.pixelCount() < LeastPixels) return {};
+    if (threads < 2 || mcuRows < 2 || bitmap.pixelCount() < LeastPixels) return false;
     // The restart interval counts MCUs in 16 bits.
     const int64_t mostRowsPerStrip = 65535 / mcusPerRow;
     const int64_t rowsPerStrip = std::clamp<int64_t>((mcuRows + threads - 1) / threads, 1, mostRowsPerStrip);
     const int64_t strips = (mcuRows + rowsPerStrip - 1) / rowsPerStrip;
-    if (strips < 2) return {};
+    if (strips < 2) return false;
 
     const auto count = std::size_t(strips);
     std::vector<std::vector<uint8_t>> encoded(count);
@@ -396,10 +398,12 @@ std::vector<uint8_t> encodeInStrips(const TBitmap& bitmap, const TIOParams& para
     for (int64_t i = 0; i < strips; ++i)
         if (!ok[std::size_t(i)]) fail(path, "cannot be written as JPEG: " + errors[std::size_t(i)]);
 
-    std::vector<uint8_t> joined;
-    std::size_t total = 16;
-    for (const auto& e : encoded) total += e.size();
-    joined.reserve(total);
+    TFile file(std::fopen(path.c_str(), "wb"));
+    if (!file) fail(path, "cannot be created");
+    bool written = true;
+    auto put = [&](const uint8_t* begin, const uint8_t* end) {
+        written = written && std::fwrite(begin, 1, std::size_t(end - begin), file.get()) == std::size_t(end - begin);
+    };
     for (int64_t i = 0; i < strips; ++i) {
         std::vector<uint8_t>& strip = encoded[std::size_t(i)];
         const std::size_t sos = startOfScan(strip, bitmap.height());
@@ -407,21 +411,23 @@ std::vector<uint8_t> encodeInStrips(const TBitmap& bitmap, const TIOParams& para
             fail(path, "cannot be written as JPEG: unexpected encoder output");
         const auto [begin, end] = entropyData(strip, sos);
         if (i == 0) {
-            joined.insert(joined.end(), strip.begin(), strip.begin() + std::ptrdiff_t(sos));
+            put(strip.data(), strip.data() + sos);
             const int64_t interval = rowsPerStrip * mcusPerRow;
             const uint8_t dri[] = {0xFF, 0xDD, 0, 4, uint8_t(interval >> 8), uint8_t(interval)};
-            joined.insert(joined.end(), dri, dri + sizeof dri);
-            joined.insert(joined.end(), strip.begin() + std::ptrdiff_t(sos), strip.begin() + std::ptrdiff_t(begin));
+            put(dri, dri + sizeof dri);
+            put(strip.data() + sos, strip.data() + begin);
         } else {
             const uint8_t rst[] = {0xFF, uint8_t(0xD0 + (i - 1) % 8)};
-            joined.insert(joined.end(), rst, rst + 2);
+            put(rst, rst + sizeof rst);
         }
-        joined.insert(joined.end(), strip.begin() + std::ptrdiff_t(begin), strip.begin() + std::ptrdiff_t(end));
+        put(strip.data() + begin, strip.data() + end);
         std::vector<uint8_t>().swap(strip);
     }
-    joined.push_back(0xFF);
-    joined.push_back(0xD9);
-    return joined;
+    const uint8_t eoi[] = {0xFF, 0xD9};
+    put(eoi, eoi + sizeof eoi);
+    FILE* raw = file.release();
+    if (std::fclose(raw) != 0 || !written) fail(path, "could not be written completely");
+    return true;
 }
 
 }  // namespace
@@ -439,15 +445,7 @@ void writeJpeg(const std::string& path, const TBitmap& bitmap, const TIOParams& 
     // Progressive scans and optimised tables need the whole picture in one
     // encoder: those stay sequential.
     if (!params.jpegProgressive && !params.jpegOptimize) {
-        const std::vector<uint8_t> joined = encodeInStrips(bitmap, params, header, path);
-        if (!joined.empty()) {
-            TFile file(std::fopen(path.c_str(), "wb"));
-            if (!file) fail(path, "cannot be created");
-            const bool written = std::fwrite(joined.data(), 1, joined.size(), file.get()) == joined.size();
-            FILE* raw = file.release();
-            if (!written || std::fclose(raw) != 0) fail(path, "could not be written completely");
-            return;
-        }
+        if (writeInStrips(path, bitmap, params, header)) return;
     }
 
     TFile file(std::fopen(path.c_str(), "wb"));
