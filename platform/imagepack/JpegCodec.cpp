@@ -362,71 +362,81 @@ std::pair<std::size_t, std::size_t> entropyData(const std::vector<uint8_t>& jpeg
     return {begin, jpeg.size() - 2};
 }
 
+// Appends an encoded strip to the file: the first with its header (the
+// frame height made the whole picture's and the restart interval added),
+// each later one behind a restart marker, its entropy-coded data only.
+// False when the strip is not laid out as libjpeg writes or the file
+// refuses the bytes.
+bool appendStrip(FILE* file, std::vector<uint8_t>& strip, int64_t index, int64_t height, int64_t interval) {
+    const std::size_t sos = startOfScan(strip, height);
+    if (sos == 0 || strip.size() < sos + 4 || strip[strip.size() - 2] != 0xFF || strip.back() != 0xD9) return false;
+    const auto [begin, end] = entropyData(strip, sos);
+    bool written = true;
+    auto put = [&](const uint8_t* from, std::size_t n) { written = written && std::fwrite(from, 1, n, file) == n; };
+    if (index == 0) {
+        put(strip.data(), sos);
+        const uint8_t dri[] = {0xFF, 0xDD, 0, 4, uint8_t(interval >> 8), uint8_t(interval)};
+        put(dri, sizeof dri);
+        put(strip.data() + sos, begin - sos);
+    } else {
+        const uint8_t rst[] = {0xFF, uint8_t(0xD0 + (index - 1) % 8)};
+        put(rst, sizeof rst);
+    }
+    put(strip.data() + begin, end - begin);
+    return written;
+}
+
 // Baseline JPEG with standard tables, encoded in horizontal strips of
-// whole MCU rows (8 pixel rows: the writer samples 4:4:4), one strip a
-// thread. Each strip starts with fresh DC predictions, which is exactly
+// whole MCU rows (8 pixel rows: the writer samples 4:4:4) on several
+// threads. Each strip starts with fresh DC predictions, which is exactly
 // what a restart marker means: the strips joined with restart markers
 // between them, and a restart interval of one strip, form one standard
 // JPEG whose coefficients - and so whose decoded pixels - are those of the
-// sequential encoding. The strips go to the file one after another, each
-// dropped once written. False, with nothing written, when the picture is
-// too small to gain.
+// sequential encoding. A few strips a thread, written in order as they
+// are done and then dropped, keep the encoded bytes held at any time
+// small. False, with nothing written, when the picture is too small to
+// gain.
 bool writeInStrips(const std::string& path, const TBitmap& bitmap, const TIOParams& params,
                    const THeaderData& header) {
     const int threads = omp_get_max_threads();
     const int64_t mcuRows = (bitmap.height() + 7) / 8, mcusPerRow = (bitmap.width() + 7) / 8;
     constexpr int64_t LeastPixels = int64_t(1) << 20;  // below this the threads cost more than they save
     if (threads < 2 || mcuRows < 2 || bitmap.pixelCount() < LeastPixels) return false;
+    constexpr int64_t StripsPerThread = 4;
     // The restart interval counts MCUs in 16 bits.
     const int64_t mostRowsPerStrip = 65535 / mcusPerRow;
-    const int64_t rowsPerStrip = std::clamp<int64_t>((mcuRows + threads - 1) / threads, 1, mostRowsPerStrip);
+    const int64_t rowsPerStrip =
+        std::clamp<int64_t>((mcuRows + threads * StripsPerThread - 1) / (threads * StripsPerThread), 1,
+                            mostRowsPerStrip);
     const int64_t strips = (mcuRows + rowsPerStrip - 1) / rowsPerStrip;
     if (strips < 2) return false;
 
-    const auto count = std::size_t(strips);
-    std::vector<std::vector<uint8_t>> encoded(count);
-    std::vector<std::string> errors(count);
-    std::vector<char> ok(count, 0);
-#pragma omp parallel for schedule(dynamic, 1)
+    TFile file(std::fopen(path.c_str(), "wb"));
+    if (!file) fail(path, "cannot be created");
+    const int quality = std::clamp(params.jpegQuality, 1, 100);
+    std::string error;  // the first failure, in strip order
+#pragma omp parallel for ordered schedule(dynamic, 1)
     for (int64_t i = 0; i < strips; ++i) {
         const int64_t first = i * rowsPerStrip * 8;
         const int64_t rows = std::min(rowsPerStrip * 8, bitmap.height() - first);
-        ok[std::size_t(i)] = encodeToMemory(bitmap, first, rows, std::clamp(params.jpegQuality, 1, 100), false,
-                                            &params, i == 0 ? &header : nullptr, encoded[std::size_t(i)],
-                                            errors[std::size_t(i)]);
-    }
-    for (int64_t i = 0; i < strips; ++i)
-        if (!ok[std::size_t(i)]) fail(path, "cannot be written as JPEG: " + errors[std::size_t(i)]);
-
-    TFile file(std::fopen(path.c_str(), "wb"));
-    if (!file) fail(path, "cannot be created");
-    bool written = true;
-    auto put = [&](const uint8_t* begin, const uint8_t* end) {
-        written = written && std::fwrite(begin, 1, std::size_t(end - begin), file.get()) == std::size_t(end - begin);
-    };
-    for (int64_t i = 0; i < strips; ++i) {
-        std::vector<uint8_t>& strip = encoded[std::size_t(i)];
-        const std::size_t sos = startOfScan(strip, bitmap.height());
-        if (sos == 0 || strip.size() < sos + 4 || strip[strip.size() - 2] != 0xFF || strip.back() != 0xD9)
-            fail(path, "cannot be written as JPEG: unexpected encoder output");
-        const auto [begin, end] = entropyData(strip, sos);
-        if (i == 0) {
-            put(strip.data(), strip.data() + sos);
-            const int64_t interval = rowsPerStrip * mcusPerRow;
-            const uint8_t dri[] = {0xFF, 0xDD, 0, 4, uint8_t(interval >> 8), uint8_t(interval)};
-            put(dri, dri + sizeof dri);
-            put(strip.data() + sos, strip.data() + begin);
-        } else {
-            const uint8_t rst[] = {0xFF, uint8_t(0xD0 + (i - 1) % 8)};
-            put(rst, rst + sizeof rst);
+        std::vector<uint8_t> strip;
+        std::string stripError;
+        const bool encoded =
+            encodeToMemory(bitmap, first, rows, quality, false, &params, i == 0 ? &header : nullptr, strip, stripError);
+#pragma omp ordered
+        if (error.empty()) {
+            if (!encoded)
+                error = "cannot be written as JPEG: " + stripError;
+            else if (!appendStrip(file.get(), strip, i, bitmap.height(), rowsPerStrip * mcusPerRow))
+                error = "could not be written completely";
         }
-        put(strip.data() + begin, strip.data() + end);
-        std::vector<uint8_t>().swap(strip);
     }
     const uint8_t eoi[] = {0xFF, 0xD9};
-    put(eoi, eoi + sizeof eoi);
+    const bool closed = error.empty() && std::fwrite(eoi, 1, sizeof eoi, file.get()) == sizeof eoi;
     FILE* raw = file.release();
-    if (std::fclose(raw) != 0 || !written) fail(path, "could not be written completely");
+    if (std::fclose(raw) != 0 && error.empty()) error = "could not be written completely";
+    if (!error.empty()) fail(path, error);
+    if (!closed) fail(path, "could not be written completely");
     return true;
 }
 
