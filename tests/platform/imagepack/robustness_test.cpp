@@ -39,7 +39,7 @@ void le32(std::vector<uint8_t>& b, uint32_t v) { le16(b, v & 0xFFFF); le16(b, v 
 
 // A PSD header of a 30000 x 30000 RGB picture with the given compression
 // and nothing behind it but the row counts of run-length data.
-std::vector<uint8_t> hugeEmptyPsd(uint16_t compression) {
+[[maybe_unused]] std::vector<uint8_t> hugeEmptyPsd(uint16_t compression) {
     std::vector<uint8_t> b{'8', 'B', 'P', 'S'};
     be16(b, 1);
     b.insert(b.end(), 6, 0);
@@ -59,7 +59,7 @@ std::vector<uint8_t> hugeEmptyPsd(uint16_t compression) {
 
 // A GIF whose screen and frame are just under the pixel cap, with two
 // bytes of picture data.
-std::vector<uint8_t> hugeEmptyGif() {
+[[maybe_unused]] std::vector<uint8_t> hugeEmptyGif() {
     std::vector<uint8_t> b{'G', 'I', 'F', '8', '9', 'a'};
     le16(b, 65535);
     le16(b, 16383);
@@ -74,7 +74,7 @@ std::vector<uint8_t> hugeEmptyGif() {
 }
 
 // The address space the process uses now, in bytes.
-std::size_t addressSpaceInUse() {
+[[maybe_unused]] std::size_t addressSpaceInUse() {
     std::ifstream statm("/proc/self/statm");
     std::size_t pages = 0;
     statm >> pages;
