@@ -2,9 +2,10 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
-# What the sanitizer tree runs: the tests labelled "sanitize" (outside
-# input and whole programs); SANITIZE_TESTS= runs everything.
-SANITIZE_TESTS ?= -L sanitize
+# What the sanitizer tree runs: every test. Should the run outgrow CI's
+# time, SANITIZE_TESTS="-L sanitize" keeps the tests labelled "sanitize"
+# (outside input and whole programs).
+SANITIZE_TESTS ?=
 
 .PHONY: deps build demo check check-sanitize clean
 

@@ -6,7 +6,8 @@
 # sets for all of its tests (and its sub-folders'). The label "sanitize"
 # marks tests that feed outside input (photos, settings, list, workflow
 # and template files) to the code or run whole programs: the sanitizer
-# tree runs those when it cannot run everything (make check-sanitize).
+# tree runs those alone should the whole suite outgrow CI's time
+# (make check-sanitize SANITIZE_TESTS="-L sanitize").
 function(vantorell_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   set(labels ${VANTORELL_TEST_LABELS} ${T_LABELS})
