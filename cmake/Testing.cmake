@@ -1,20 +1,19 @@
-# vantorell_test(<name> SOURCES ... LIBS ... [LABELS ...])
+# vantorell_test(<name> SOURCES ... LIBS ...)
 # A GoogleTest executable in build/tests (not in the program folder). Tests
 # find the built programs through VANTORELL_BIN.
 #
-# Labels: the given ones plus VANTORELL_TEST_LABELS, which a test folder
-# sets for all of its tests (and its sub-folders'). The label "sanitize"
-# marks tests that feed outside input (photos, settings, list, workflow
-# and template files) to the code or run whole programs: the sanitizer
-# tree runs those alone should the whole suite outgrow CI's time
-# (make check-sanitize SANITIZE_TESTS="-L sanitize").
+# A test folder may set VANTORELL_TEST_LABEL for all of its tests (and its
+# sub-folders'). The label "sanitize" marks tests that feed outside input
+# (photos, settings, list, workflow and template files) to the code or run
+# whole programs: the sanitizer tree runs those alone should the whole
+# suite outgrow CI's time (make check-sanitize SANITIZE_TESTS="-L sanitize").
+# (Each property takes one value here: the discovered tests' properties are
+# written out element by element, so a list would split into pairs.)
 function(vantorell_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  set(labels ${VANTORELL_TEST_LABELS} ${T_LABELS})
-  list(REMOVE_DUPLICATES labels)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   set(label_property)
-  if(labels)
-    set(label_property LABELS "${labels}")
+  if(VANTORELL_TEST_LABEL)
+    set(label_property LABELS ${VANTORELL_TEST_LABEL})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
@@ -23,5 +22,5 @@ function(vantorell_test name)
   add_dependencies(${name} suite_programs)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VANTORELL_BIN=${PROGRAM_FOLDER};VANTORELL_SOURCE=${CMAKE_SOURCE_DIR}" ${label_property})
+    PROPERTIES ENVIRONMENT "VANTORELL_BIN=${PROGRAM_FOLDER}" ${label_property})
 endfunction()
