@@ -47,8 +47,9 @@ void writeTemplate(TConfigParser& parser, const std::vector<std::string>& params
     line(std::string(Banner) + ":");
     writeEmptyLine();
     line("Configuration template saved to:");
-    // The name always comes from the second parameter, wherever the switch is.
-    if (params.size() < 2) {
+    // The name always comes from the second parameter, wherever the switch
+    // is; a second parameter that is the switch itself names no file.
+    if (params.size() < 2 || isTemplateSwitch(params[1])) {
         line(rtl::GetCurrentDir() + "/" + DefaultTemplateName);
         parser.saveTemplate(DefaultTemplateName);
     } else {

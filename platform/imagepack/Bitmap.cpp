@@ -107,6 +107,16 @@ void TBitmap::allocate(int64_t width, int64_t height) {
     height_ = height;
 }
 
+void TBitmap::allocateUninitialized(int64_t width, int64_t height) {
+    checkSize(width, height);
+    TPixelVector fresh(std::size_t(width) * std::size_t(height) * 3);
+    rgb_.swap(fresh);
+    alpha_.clear();
+    alpha_.shrink_to_fit();
+    width_ = width;
+    height_ = height;
+}
+
 void TBitmap::clear() {
     rgb_.clear();
     rgb_.shrink_to_fit();
@@ -143,6 +153,11 @@ void TBitmap::fill(TRGB c) {
 
 void TBitmap::addAlpha(uint8_t fill) {
     alpha_.assign(std::size_t(width_) * std::size_t(height_), fill);
+}
+
+void TBitmap::addAlphaUninitialized() {
+    TPixelVector fresh(std::size_t(width_) * std::size_t(height_));
+    alpha_.swap(fresh);
 }
 
 }  // namespace imagepack

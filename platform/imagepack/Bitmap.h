@@ -3,6 +3,8 @@
 // a row), with an optional 8-bit alpha plane (width bytes a row).
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "ImageError.h"
@@ -26,6 +28,17 @@ struct TPixelAllocator : TPixelAllocatorBase {
     TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return static_cast<T*>(allocateBytes(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { releaseBytes(p, n * sizeof(T)); }
+    // Elements made without a value stay unwritten (default-initialised),
+    // so a plane's pages are touched only where pixels are put; a value
+    // given (TPixelVector(n, 0)) is written as usual.
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) { return true; }
 };
 
@@ -48,6 +61,11 @@ public:
 
     // Re-sizes to black pixels, alpha dropped.
     void allocate(int64_t width, int64_t height);
+    // Re-sizes without writing the pixels, alpha dropped: their values are
+    // undefined until set. For readers that write every row before the
+    // bitmap is used: memory is touched only for rows that are decoded, so
+    // a file whose header promises more than it holds costs what it holds.
+    void allocateUninitialized(int64_t width, int64_t height);
     void clear();  // 0 x 0
 
     int64_t width() const { return width_; }
@@ -68,6 +86,9 @@ public:
     bool hasAlpha() const { return !alpha_.empty(); }
     // Adds an alpha plane filled with the value (replaces an existing one).
     void addAlpha(uint8_t fill = 255);
+    // Adds an alpha plane whose values are undefined until set (see
+    // allocateUninitialized).
+    void addAlphaUninitialized();
     void removeAlpha() { alpha_.clear(); alpha_.shrink_to_fit(); }
     uint8_t* alphaScanline(int64_t y) { return alpha_.data() + std::size_t(y) * std::size_t(width_); }
     const uint8_t* alphaScanline(int64_t y) const { return alpha_.data() + std::size_t(y) * std::size_t(width_); }

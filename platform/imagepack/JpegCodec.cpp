@@ -5,9 +5,14 @@
 #include <csetjmp>
 #include <cstring>
 #include <jpeglib.h>
+#include <omp.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Codecs.h"
 
@@ -84,6 +89,21 @@ std::string iptcFromPhotoshopBlock(const uint8_t* p, std::size_t n) {
     return {};
 }
 
+// Sequential Huffman coding spends at least one bit on each block's DC
+// difference and one on its AC coefficients (an end-of-block code at the
+// least), so the file must hold a quarter byte per 8 x 8 block of every
+// component. A header claiming more blocks than that lies. Progressive
+// and arithmetic coding can spend less; their cost still follows the
+// data, since rows are only touched as they are decoded.
+bool dataSuffices(j_decompress_ptr cinfo, FILE* file) {
+    if (cinfo->progressive_mode || cinfo->arith_code) return true;
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo->num_components; ++c)
+        blocks += uint64_t(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks;
+    struct stat st {};
+    return ::fstat(fileno(file), &st) != 0 || uint64_t(st.st_size) >= blocks / 4;
+}
+
 }  // namespace
 
 TDecoded readJpeg(const std::string& path) {
@@ -122,7 +142,18 @@ TDecoded readJpeg(const std::string& path) {
         cinfo.out_color_space = JCS_RGB;
 
     // Check the size before the decoder allocates anything large.
-    out.bitmap.allocate(cinfo.image_width, cinfo.image_height);
+    // (A failure here is thrown past the setjmp: the decoder goes first.)
+    if (!dataSuffices(&cinfo, file.get())) {
+        const std::string size = std::to_string(cinfo.image_width) + " x " + std::to_string(cinfo.image_height);
+        jpeg_destroy_decompress(&cinfo);
+        fail(path, "is not a readable JPEG: the file is too short for a picture of " + size + " pixels");
+    }
+    try {
+        out.bitmap.allocateUninitialized(cinfo.image_width, cinfo.image_height);
+    } catch (...) {
+        jpeg_destroy_decompress(&cinfo);
+        throw;
+    }
     out.samplesPerPixel = cmyk ? 4 : components;
     out.bitsPerSample = cinfo.data_precision;
 
@@ -192,9 +223,9 @@ namespace {
 
 // Shared set-up of both encoders: 8-bit RGB, 4:4:4 sampling.
 void setUpCompressor(jpeg_compress_struct& cinfo, const TBitmap& bitmap, int quality, bool optimize,
-                     bool progressive) {
+                     bool progressive, int64_t rows = -1) {
     cinfo.image_width = JDIMENSION(bitmap.width());
-    cinfo.image_height = JDIMENSION(bitmap.height());
+    cinfo.image_height = JDIMENSION(rows < 0 ? bitmap.height() : rows);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
@@ -207,9 +238,10 @@ void setUpCompressor(jpeg_compress_struct& cinfo, const TBitmap& bitmap, int qua
     if (progressive) jpeg_simple_progression(&cinfo);
 }
 
-void writeRows(jpeg_compress_struct& cinfo, const TBitmap& bitmap) {
+// Rows from first on, as many as the compressor's picture has.
+void writeRows(jpeg_compress_struct& cinfo, const TBitmap& bitmap, int64_t first = 0) {
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {const_cast<uint8_t*>(bitmap.scanline(cinfo.next_scanline))};
+        JSAMPROW rows[1] = {const_cast<uint8_t*>(bitmap.scanline(first + cinfo.next_scanline))};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
 }
@@ -236,17 +268,195 @@ std::vector<uint8_t> photoshopBlockWithIptc(const std::vector<uint8_t>& iim) {
 
 constexpr std::size_t MaxMarkerData = 65533;
 
+// What goes into the header besides the tables: JFIF with the resolution,
+// EXIF, XMP, the colour profile and IPTC.
+struct THeaderData {
+    std::vector<uint8_t> exif;
+    std::vector<uint8_t> iim;
+};
+
+void setUpHeader(jpeg_compress_struct& cinfo, const TIOParams& params) {
+    cinfo.write_JFIF_header = TRUE;
+    cinfo.density_unit = 1;
+    cinfo.X_density = UINT16(std::clamp(params.dpiX, 1, 65535));
+    cinfo.Y_density = UINT16(std::clamp(params.dpiY, 1, 65535));
+}
+
+// After jpeg_start_compress, before the first row.
+void writeHeaderMarkers(jpeg_compress_struct& cinfo, const TIOParams& params, const THeaderData& header) {
+    if (!header.exif.empty() && header.exif.size() + 6 <= MaxMarkerData) {
+        std::vector<uint8_t> app1{'E', 'x', 'i', 'f', 0, 0};
+        app1.insert(app1.end(), header.exif.begin(), header.exif.end());
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
+    }
+    if (!params.xmpPacket.empty()) {
+        static const char ns[] = "http://ns.adobe.com/xap/1.0/";  // written with its NUL
+        std::vector<uint8_t> app1(ns, ns + sizeof ns);
+        app1.insert(app1.end(), params.xmpPacket.begin(), params.xmpPacket.end());
+        if (app1.size() <= MaxMarkerData)
+            jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
+    }
+    if (!params.iccProfile.empty())
+        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(params.iccProfile.data()),
+                               unsigned(params.iccProfile.size()));
+    if (!header.iim.empty()) {
+        const std::vector<uint8_t> app13 = photoshopBlockWithIptc(header.iim);
+        if (app13.size() <= MaxMarkerData)
+            jpeg_write_marker(&cinfo, JPEG_APP0 + 13, app13.data(), unsigned(app13.size()));
+    }
+}
+
+// Rows [first, first + rows) as a JPEG of their own in memory (standard
+// sampling and tables, optimised when asked), with the JFIF and header
+// markers when params and header are given. Errors come back as text: one
+// thread's part of a parallel encoding may throw nothing out of its loop.
+bool encodeToMemory(const TBitmap& bitmap, int64_t first, int64_t rows, int quality, bool optimize,
+                    const TIOParams* params, const THeaderData* header, std::vector<uint8_t>& out,
+                    std::string& error) {
+    jpeg_compress_struct cinfo;
+    TJpegError err;
+    installErrorHandler(err, reinterpret_cast<j_common_ptr>(&cinfo));
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        error = err.message;
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    setUpCompressor(cinfo, bitmap, quality, optimize, false, rows);
+    if (params && header) setUpHeader(cinfo, *params);
+    jpeg_start_compress(&cinfo, TRUE);
+    if (params && header) writeHeaderMarkers(cinfo, *params, *header);
+    writeRows(cinfo, bitmap, first);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    out.assign(buffer, buffer + size);
+    std::free(buffer);
+    return true;
+}
+
+// The offset of the SOS marker of an encoded strip, after patching its
+// frame height to the whole picture's; 0 when the layout is not the one
+// libjpeg writes.
+std::size_t startOfScan(std::vector<uint8_t>& jpeg, int64_t height) {
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const uint8_t marker = jpeg[at + 1];
+        if (marker == 0xDA) return at;
+        if (marker == 0xC0 && at + 7 <= jpeg.size()) {
+            jpeg[at + 5] = uint8_t(height >> 8);
+            jpeg[at + 6] = uint8_t(height);
+        }
+        at += 2 + ((std::size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+    }
+    return 0;
+}
+
+// The entropy-coded data of an encoded strip: after the SOS segment, up
+// to the closing EOI.
+std::pair<std::size_t, std::size_t> entropyData(const std::vector<uint8_t>& jpeg, std::size_t sos) {
+    const std::size_t begin = sos + 2 + ((std::size_t(jpeg[sos + 2]) << 8) | jpeg[sos + 3]);
+    return {begin, jpeg.size() - 2};
+}
+
+// Appends an encoded strip to the file: the first with its header (the
+// frame height made the whole picture's and the restart interval added),
+// each later one behind a restart marker, its entropy-coded data only.
+// False when the strip is not laid out as libjpeg writes or the file
+// refuses the bytes.
+bool appendStrip(FILE* file, std::vector<uint8_t>& strip, int64_t index, int64_t height, int64_t interval) {
+    const std::size_t sos = startOfScan(strip, height);
+    if (sos == 0 || strip.size() < sos + 4 || strip[strip.size() - 2] != 0xFF || strip.back() != 0xD9) return false;
+    const auto [begin, end] = entropyData(strip, sos);
+    bool written = true;
+    auto put = [&](const uint8_t* from, std::size_t n) { written = written && std::fwrite(from, 1, n, file) == n; };
+    if (index == 0) {
+        put(strip.data(), sos);
+        const uint8_t dri[] = {0xFF, 0xDD, 0, 4, uint8_t(interval >> 8), uint8_t(interval)};
+        put(dri, sizeof dri);
+        put(strip.data() + sos, begin - sos);
+    } else {
+        const uint8_t rst[] = {0xFF, uint8_t(0xD0 + (index - 1) % 8)};
+        put(rst, sizeof rst);
+    }
+    put(strip.data() + begin, end - begin);
+    return written;
+}
+
+// Baseline JPEG with standard tables, encoded in horizontal strips of
+// whole MCU rows (8 pixel rows: the writer samples 4:4:4) on several
+// threads. Each strip starts with fresh DC predictions, which is exactly
+// what a restart marker means: the strips joined with restart markers
+// between them, and a restart interval of one strip, form one standard
+// JPEG whose coefficients - and so whose decoded pixels - are those of the
+// sequential encoding. A few strips a thread, written in order as they
+// are done and then dropped, keep the encoded bytes held at any time
+// small. False, with nothing written, when the picture is too small to
+// gain.
+bool writeInStrips(const std::string& path, const TBitmap& bitmap, const TIOParams& params,
+                   const THeaderData& header) {
+    const int threads = omp_get_max_threads();
+    const int64_t mcuRows = (bitmap.height() + 7) / 8, mcusPerRow = (bitmap.width() + 7) / 8;
+    constexpr int64_t LeastPixels = int64_t(1) << 20;  // below this the threads cost more than they save
+    if (threads < 2 || mcuRows < 2 || bitmap.pixelCount() < LeastPixels) return false;
+    constexpr int64_t StripsPerThread = 4;
+    // The restart interval counts MCUs in 16 bits.
+    const int64_t mostRowsPerStrip = 65535 / mcusPerRow;
+    const int64_t rowsPerStrip =
+        std::clamp<int64_t>((mcuRows + threads * StripsPerThread - 1) / (threads * StripsPerThread), 1,
+                            mostRowsPerStrip);
+    const int64_t strips = (mcuRows + rowsPerStrip - 1) / rowsPerStrip;
+    if (strips < 2) return false;
+
+    TFile file(std::fopen(path.c_str(), "wb"));
+    if (!file) fail(path, "cannot be created");
+    const int quality = std::clamp(params.jpegQuality, 1, 100);
+    std::string error;  // the first failure, in strip order
+#pragma omp parallel for ordered schedule(dynamic, 1)
+    for (int64_t i = 0; i < strips; ++i) {
+        const int64_t first = i * rowsPerStrip * 8;
+        const int64_t rows = std::min(rowsPerStrip * 8, bitmap.height() - first);
+        std::vector<uint8_t> strip;
+        std::string stripError;
+        const bool encoded =
+            encodeToMemory(bitmap, first, rows, quality, false, &params, i == 0 ? &header : nullptr, strip, stripError);
+#pragma omp ordered
+        if (error.empty()) {
+            if (!encoded)
+                error = "cannot be written as JPEG: " + stripError;
+            else if (!appendStrip(file.get(), strip, i, bitmap.height(), rowsPerStrip * mcusPerRow))
+                error = "could not be written completely";
+        }
+    }
+    const uint8_t eoi[] = {0xFF, 0xD9};
+    const bool closed = error.empty() && std::fwrite(eoi, 1, sizeof eoi, file.get()) == sizeof eoi;
+    FILE* raw = file.release();
+    if (std::fclose(raw) != 0 && error.empty()) error = "could not be written completely";
+    if (!error.empty()) fail(path, error);
+    if (!closed) fail(path, "could not be written completely");
+    return true;
+}
+
 }  // namespace
 
 void writeJpeg(const std::string& path, const TBitmap& bitmap, const TIOParams& params) {
     checkEncodable(bitmap, path);
-    std::vector<uint8_t> exif;
+    THeaderData header;
     try {
-        exif = encodeExif(params, bitmap.width(), bitmap.height());
+        header.exif = encodeExif(params, bitmap.width(), bitmap.height());
     } catch (const EImageError& e) {
         fail(path, std::string("cannot be written: ") + e.what());
     }
-    const std::vector<uint8_t> iim = encodeIptc(params.iptc);
+    header.iim = encodeIptc(params.iptc);
+
+    // Progressive scans and optimised tables need the whole picture in one
+    // encoder: those stay sequential.
+    if (!params.jpegProgressive && !params.jpegOptimize) {
+        if (writeInStrips(path, bitmap, params, header)) return;
+    }
 
     TFile file(std::fopen(path.c_str(), "wb"));
     if (!file) fail(path, "cannot be created");
@@ -261,32 +471,9 @@ void writeJpeg(const std::string& path, const TBitmap& bitmap, const TIOParams& 
     jpeg_stdio_dest(&cinfo, file.get());
     setUpCompressor(cinfo, bitmap, std::clamp(params.jpegQuality, 1, 100), params.jpegOptimize,
                     params.jpegProgressive);
-    cinfo.write_JFIF_header = TRUE;
-    cinfo.density_unit = 1;
-    cinfo.X_density = UINT16(std::clamp(params.dpiX, 1, 65535));
-    cinfo.Y_density = UINT16(std::clamp(params.dpiY, 1, 65535));
+    setUpHeader(cinfo, params);
     jpeg_start_compress(&cinfo, TRUE);
-
-    if (!exif.empty() && exif.size() + 6 <= MaxMarkerData) {
-        std::vector<uint8_t> app1{'E', 'x', 'i', 'f', 0, 0};
-        app1.insert(app1.end(), exif.begin(), exif.end());
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
-    }
-    if (!params.xmpPacket.empty()) {
-        static const char ns[] = "http://ns.adobe.com/xap/1.0/";  // written with its NUL
-        std::vector<uint8_t> app1(ns, ns + sizeof ns);
-        app1.insert(app1.end(), params.xmpPacket.begin(), params.xmpPacket.end());
-        if (app1.size() <= MaxMarkerData)
-            jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
-    }
-    if (!params.iccProfile.empty())
-        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(params.iccProfile.data()),
-                               unsigned(params.iccProfile.size()));
-    if (!iim.empty()) {
-        const std::vector<uint8_t> app13 = photoshopBlockWithIptc(iim);
-        if (app13.size() <= MaxMarkerData)
-            jpeg_write_marker(&cinfo, JPEG_APP0 + 13, app13.data(), unsigned(app13.size()));
-    }
+    writeHeaderMarkers(cinfo, params, header);
     writeRows(cinfo, bitmap);
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
@@ -296,25 +483,10 @@ void writeJpeg(const std::string& path, const TBitmap& bitmap, const TIOParams& 
 
 std::vector<uint8_t> encodeJpegToMemory(const TBitmap& bitmap, int quality) {
     checkEncodable(bitmap, "(memory)");
-    jpeg_compress_struct cinfo;
-    TJpegError err;
-    installErrorHandler(err, reinterpret_cast<j_common_ptr>(&cinfo));
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
-        throw EImageError(std::string("JPEG encoding failed: ") + err.message);
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    setUpCompressor(cinfo, bitmap, quality, true, false);
-    jpeg_start_compress(&cinfo, TRUE);
-    writeRows(cinfo, bitmap);
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
+    std::vector<uint8_t> out;
+    std::string error;
+    if (!encodeToMemory(bitmap, 0, bitmap.height(), quality, true, nullptr, nullptr, out, error))
+        throw EImageError("JPEG encoding failed: " + error);
     return out;
 }
 

@@ -1,9 +1,11 @@
 // PNG through libpng: every colour type and depth in, RGB or RGBA out.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Codecs.h"
@@ -29,6 +31,15 @@ void onPngError(png_structp png, png_const_charp msg) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+void splitAlpha(const uint8_t* s, uint8_t* d, uint8_t* a, png_uint_32 width) {
+    for (png_uint_32 x = 0; x < width; ++x) {
+        d[3 * x] = s[4 * x];
+        d[3 * x + 1] = s[4 * x + 1];
+        d[3 * x + 2] = s[4 * x + 2];
+        a[x] = s[4 * x + 3];
+    }
+}
+
 }  // namespace
 
 TDecoded readPng(const std::string& path) {
@@ -39,7 +50,7 @@ TDecoded readPng(const std::string& path) {
     if (!png) fail(path, "cannot be read: out of memory");
     png_infop info = png_create_info_struct(png);
     TDecoded out;
-    std::vector<uint8_t> rgba;  // outside the longjmp's reach
+    TPixelVector rgba;  // outside the longjmp's reach; filled as decoded
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -51,9 +62,25 @@ TDecoded readPng(const std::string& path) {
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;
-    int depth = 0, colourType = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
-    out.bitmap.allocate(width, height);
+    int depth = 0, colourType = 0, interlace = PNG_INTERLACE_NONE;
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    // Deflate packs at most 1032 bytes into one (a 258-byte match coded in
+    // two bits), so the file must hold a 1032nd of the filtered rows.
+    const uint64_t filteredRowBytes = (uint64_t(width) * png_get_channels(png, info) * depth + 7) / 8 + 1;
+    struct stat st {};
+    if (::fstat(fileno(file.get()), &st) == 0 && uint64_t(height) * filteredRowBytes / 1032 > uint64_t(st.st_size)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fail(path, "is not a readable PNG: the file is too short for a picture of " + std::to_string(width) + " x " +
+                       std::to_string(height) + " pixels");
+    }
+    // Rows are written as they are decoded; a file that ends early fails
+    // before the rest of the picture is touched.
+    try {
+        out.bitmap.allocateUninitialized(width, height);
+    } catch (...) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw;
+    }
     out.bitsPerSample = depth;
     const bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
     out.samplesPerPixel = grey ? 1 : 3;
@@ -85,31 +112,32 @@ TDecoded readPng(const std::string& path) {
         png_destroy_read_struct(&png, &info, nullptr);
         fail(path, "has a PNG layout that cannot be read");
     }
-    rows.resize(height);
-    if (alpha) {
-        rgba.resize(std::size_t(width) * height * 4);
-        for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + std::size_t(y) * width * 4;
+    TBitmap& bmp = out.bitmap;
+    if (!alpha) {
+        rows.resize(height);
+        for (png_uint_32 y = 0; y < height; ++y) rows[y] = bmp.scanline(y);
+        png_read_image(png, rows.data());
     } else {
-        for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.bitmap.scanline(y);
-    }
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-
-    if (alpha) {
-        out.bitmap.addAlpha();
-        for (png_uint_32 y = 0; y < height; ++y) {
-            const uint8_t* s = rows[y];
-            uint8_t* d = out.bitmap.scanline(y);
-            uint8_t* a = out.bitmap.alphaScanline(y);
-            for (png_uint_32 x = 0; x < width; ++x) {
-                d[3 * x] = s[4 * x];
-                d[3 * x + 1] = s[4 * x + 1];
-                d[3 * x + 2] = s[4 * x + 2];
-                a[x] = s[4 * x + 3];
+        bmp.addAlphaUninitialized();
+        // Interlaced rows are completed over seven passes: they need the
+        // whole picture at hand; plain rows go one at a time.
+        const png_uint_32 bufferRows = interlace == PNG_INTERLACE_NONE ? 1 : height;
+        rgba.resize(std::size_t(width) * bufferRows * 4);
+        if (bufferRows == 1) {
+            for (png_uint_32 y = 0; y < height; ++y) {
+                png_read_row(png, rgba.data(), nullptr);
+                splitAlpha(rgba.data(), bmp.scanline(y), bmp.alphaScanline(y), width);
             }
+        } else {
+            rows.resize(height);
+            for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + std::size_t(y) * width * 4;
+            png_read_image(png, rows.data());
+            for (png_uint_32 y = 0; y < height; ++y)
+                splitAlpha(rows[y], bmp.scanline(y), bmp.alphaScanline(y), width);
         }
     }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
     out.metadataFromFile = true;
     return out;
 }
@@ -135,6 +163,14 @@ void writePng(const std::string& path, const TBitmap& bitmap, const TIOParams& p
     // Dots per inch to pixels per metre, rounded so that they read back equal.
     auto perMetre = [](int32_t dpi) { return png_uint_32(dpi > 0 ? (int64_t(dpi) * 10000 + 127) / 254 : 0); };
     png_set_pHYs(png, info, perMetre(params.dpiX), perMetre(params.dpiY), PNG_RESOLUTION_METER);
+    // The colour profile the pixels are in. libpng checks it; one it finds
+    // faulty is left out with a warning instead of failing the picture.
+    if (!params.iccProfile.empty() && params.iccProfile.size() < PNG_UINT_31_MAX) {
+        png_set_benign_errors(png, 1);
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(params.iccProfile.data()),
+                     png_uint_32(params.iccProfile.size()));
+    }
     png_set_compression_level(png, 6);
     png_write_info(png, info);
     for (int64_t y = 0; y < bitmap.height(); ++y) {

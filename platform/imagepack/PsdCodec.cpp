@@ -337,7 +337,7 @@ void writePsd(const std::string& path, const std::vector<const TImageLayer*>& la
     w.u16(3);  // RGB
     w.u32(0);  // no colour mode data
 
-    // Image resources: the resolution.
+    // Image resources: the resolution and the colour profile.
     const std::size_t resources = w.reserve32();
     w.text("8BIM", 4);
     w.u16(0x03ED);
@@ -349,6 +349,16 @@ void writePsd(const std::string& path, const std::vector<const TImageLayer*>& la
     w.u32(uint32_t(std::max(params.dpiY, 1)) << 16);
     w.u16(1);
     w.u16(1);
+    // The colour profile the pixels are in, so that colour-managed viewers
+    // show them as they are.
+    if (!params.iccProfile.empty() && params.iccProfile.size() < UINT32_MAX) {
+        w.text("8BIM", 4);
+        w.u16(0x040F);
+        w.u16(0);
+        w.u32(uint32_t(params.iccProfile.size()));
+        w.text(params.iccProfile.data(), params.iccProfile.size());
+        if (params.iccProfile.size() & 1) w.u8(0);
+    }
     w.patch32(resources, uint32_t(w.b.size() - resources - 4));
 
     // Layers.

@@ -4,6 +4,9 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -69,7 +72,31 @@ void readCmyk(TIFF* tif, const std::string& path, TDecoded& out, uint16_t bps, u
     out.icc.clear();
 }
 
-// Everything else: libtiff's RGBA reader, in the file's own row order.
+// Every strip or tile must lie inside the file and hold data before any
+// is decoded: a header patched to a larger size leaves strips missing or
+// pointing past the end, and such a file fails here, at once.
+void checkStrilesInsideFile(TIFF* tif, const std::string& path) {
+    struct stat st {};
+    if (::fstat(TIFFFileno(tif), &st) != 0) fail(path, "cannot be read");
+    const uint64_t size = uint64_t(st.st_size);
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const char* kind = tiled ? "tile" : "strip";
+    for (uint32_t i = 0; i < count; ++i) {
+        int error = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
+        const uint64_t bytes = error ? 0 : TIFFGetStrileByteCountWithErr(tif, i, &error);
+        if (error || bytes == 0)
+            fail(path, std::string("is not a readable TIFF: ") + kind + " " + std::to_string(i) + " holds no data");
+        if (offset > size || bytes > size - offset)
+            fail(path, std::string("is not a readable TIFF: ") + kind + " " + std::to_string(i) +
+                           " lies outside the file");
+    }
+}
+
+// Everything else: libtiff's RGBA reader, in the file's own row order,
+// one band of whole strips or tile rows at a time, so the RGBA copy stays
+// small and a file that ends early fails before the rest is touched.
 void readRgba(TIFF* tif, const std::string& path, TDecoded& out, uint16_t orientation, TTiffMessages& messages) {
     char emsg[1024] = {};
     if (!TIFFRGBAImageOK(tif, emsg)) fail(path, std::string("is not a readable TIFF: ") + emsg);
@@ -77,41 +104,57 @@ void readRgba(TIFF* tif, const std::string& path, TDecoded& out, uint16_t orient
     if (!TIFFRGBAImageBegin(&img, tif, 1, emsg)) fail(path, std::string("is not a readable TIFF: ") + emsg);
     img.req_orientation = orientation;  // no flipping: orientation is applied later, once
     const int64_t w = out.bitmap.width(), h = out.bitmap.height();
-    std::vector<uint32_t> raster;
+    uint32_t unit = 0;  // rows a strip or a tile row covers
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+    const int64_t unitRows = std::clamp<int64_t>(unit, 1, h);
+    constexpr int64_t BandBytes = int64_t(64) << 20;
+    const int64_t band = unitRows * std::max<int64_t>(1, BandBytes / (unitRows * w * 4));
+    const bool alpha = img.alpha != 0;
+    if (alpha) out.bitmap.addAlphaUninitialized();
+    TPixelVector raster;
     try {
-        raster.resize(std::size_t(w) * std::size_t(h));
+        raster.resize(std::size_t(w) * std::size_t(std::min(band, h)) * 4);
     } catch (...) {
         TIFFRGBAImageEnd(&img);
         throw;
     }
-    const bool alpha = img.alpha != 0;
-    const int ok = TIFFRGBAImageGet(&img, raster.data(), uint32_t(w), uint32_t(h));
-    TIFFRGBAImageEnd(&img);
-    if (!ok) fail(path, "is not a readable TIFF: " + messages.lastError);
-    if (alpha) out.bitmap.addAlpha();
+    for (int64_t y0 = 0; y0 < h; y0 += band) {
+        const int64_t rows = std::min(band, h - y0);
+        img.row_offset = int(y0);
+        img.col_offset = 0;
+        auto* pixels = reinterpret_cast<uint32_t*>(raster.data());
+        if (!TIFFRGBAImageGet(&img, pixels, uint32_t(w), uint32_t(rows))) {
+            TIFFRGBAImageEnd(&img);
+            fail(path, "is not a readable TIFF: " + messages.lastError);
+        }
 #pragma omp parallel for schedule(static)
-    for (int64_t y = 0; y < h; ++y) {
-        const uint32_t* s = raster.data() + std::size_t(y) * std::size_t(w);
-        uint8_t* d = out.bitmap.scanline(y);
-        uint8_t* da = alpha ? out.bitmap.alphaScanline(y) : nullptr;
-        for (int64_t x = 0; x < w; ++x) {
-            const uint32_t p = s[x];
-            uint32_t r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
-            if (da) {
-                // libtiff hands out premultiplied colour; undo it.
-                const uint32_t a = TIFFGetA(p);
-                da[x] = uint8_t(a);
-                if (a > 0 && a < 255) {
-                    r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-                    g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-                    b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+        for (int64_t y = 0; y < rows; ++y) {
+            const uint32_t* s = pixels + std::size_t(y) * std::size_t(w);
+            uint8_t* d = out.bitmap.scanline(y0 + y);
+            uint8_t* da = alpha ? out.bitmap.alphaScanline(y0 + y) : nullptr;
+            for (int64_t x = 0; x < w; ++x) {
+                const uint32_t p = s[x];
+                uint32_t r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
+                if (da) {
+                    // libtiff hands out premultiplied colour; undo it.
+                    const uint32_t a = TIFFGetA(p);
+                    da[x] = uint8_t(a);
+                    if (a > 0 && a < 255) {
+                        r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+                        g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+                        b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+                    }
                 }
+                d[3 * x] = uint8_t(r);
+                d[3 * x + 1] = uint8_t(g);
+                d[3 * x + 2] = uint8_t(b);
             }
-            d[3 * x] = uint8_t(r);
-            d[3 * x + 1] = uint8_t(g);
-            d[3 * x + 2] = uint8_t(b);
         }
     }
+    TIFFRGBAImageEnd(&img);
 }
 
 }  // namespace
@@ -138,8 +181,9 @@ TDecoded readTiff(const std::string& path) {
     TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
     TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
 
+    checkStrilesInsideFile(t, path);
     TDecoded out;
-    out.bitmap.allocate(w, h);
+    out.bitmap.allocateUninitialized(w, h);
     out.bitsPerSample = bps;
     const int colourSamples = spp > extraCount ? spp - extraCount : spp;
     out.samplesPerPixel = photometric == PHOTOMETRIC_SEPARATED ? 4

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "helpers/WinExecAndWaitU.h"
 #include "platform/rtl/TextFiles.h"
+#include "support/PrivateTmpDir.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace enginetest {
@@ -24,20 +25,6 @@ inline bool toolsPresent() {
     return true;
 }
 
-// Runs a program of the program folder; its standard output as text.
-inline std::string runTool(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& scratchFolder) {
-    helpers::TCommandLine command;
-    command.arg(bin(program));
-    for (const std::string& a : args) command.arg(a);
-    const std::string out = scratchFolder + "/.stdout";
-    helpers::runAndWait(command, out);
-    std::string text = testsupport::readAll(out);
-    std::filesystem::remove(out);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
 // Every test gets its own temporary folder through TMPDIR, so the engine's
 // temporary files can be counted afterwards. Photos live in a folder of
 // their own beside it.
@@ -46,18 +33,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(toolsPresent()) << "ImageMagick, GraphicsMagick or ExifTool missing in VANTORELL_BIN";
         tmp_ = std::filesystem::path(work_.path()) / "tmp";
-        std::filesystem::create_directories(tmp_);
-        const char* old = std::getenv("TMPDIR");
-        if (old) oldTmp_ = old;
-        ::setenv("TMPDIR", tmp_.c_str(), 1);
+        privateTmp_.emplace(tmp_.string());
         std::filesystem::create_directories(photos());
     }
-    void TearDown() override {
-        if (oldTmp_)
-            ::setenv("TMPDIR", oldTmp_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
+    void TearDown() override { privateTmp_.reset(); }
 
     std::string photos() const { return work_.file("photos"); }
     std::string photo(const std::string& name) const { return photos() + "/" + name; }
@@ -66,18 +45,18 @@ protected:
     std::string convert(const std::vector<std::string>& args, const std::string& name) {
         std::vector<std::string> all = args;
         all.push_back(photo(name));
-        runTool("convert", all, work_.path());
+        testsupport::toolOutput("convert", all);
         EXPECT_TRUE(std::filesystem::exists(photo(name))) << "convert did not make " << name;
         return photo(name);
     }
     std::string identify(const std::string& format, const std::string& file) {
-        return runTool("identify", {"-format", format, file}, work_.path());
+        return testsupport::toolOutput("identify", {"-format", format, file});
     }
     // One tag's value as exiftool prints it (-s3), "" when absent.
     std::string tag(const std::string& name, const std::string& file) {
-        return runTool("exiftool", {"-s3", "-" + name, file}, work_.path());
+        return testsupport::toolOutput("exiftool", {"-s3", "-" + name, file});
     }
-    void exiftool(const std::vector<std::string>& args) { runTool("exiftool", args, work_.path()); }
+    void exiftool(const std::vector<std::string>& args) { testsupport::toolOutput("exiftool", args); }
 
     std::vector<std::string> leftoverTemporaryFiles() const {
         std::vector<std::string> names;
@@ -87,7 +66,7 @@ protected:
 
     testsupport::TempDir work_;
     std::filesystem::path tmp_;
-    std::optional<std::string> oldTmp_;
+    std::optional<testsupport::PrivateTmpDir> privateTmp_;
 };
 
 }  // namespace enginetest

@@ -448,7 +448,7 @@ TEST_F(EffectStepsTest, TheEngineProgramFramesItsOutputOnTheCanvasOfTheWorkflowF
     const std::string flow = work_.write(
         "flow.ini", "[canvasSize]\r\nsetCanvasSize=1\r\ncanvasWidth=300\r\ncanvasHeight=200\r\ncanvasMargin=0\r\n");
     const std::string output = work_.file("framed.png");
-    enginetest::runTool("vantorellEngine", {photo_, output, flow}, work_.path());
+    testsupport::toolOutput("vantorellEngine", {photo_, output, flow});
     EXPECT_EQ(identify("%w %h", output), "300 200");
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }

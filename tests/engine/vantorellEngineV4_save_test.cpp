@@ -17,6 +17,16 @@ using imagepack::TRGB;
 using ::testing::HasSubstr;
 
 constexpr const char* Chromavise = "Vantorell Chromavise Engine";
+
+// The profile as ICC bytes; the profile is closed.
+std::string profileBytes(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
 constexpr const char* EngineSoftware = "Vantorell Engine V12.16";
 
 class SaveTest : public enginetest::PhotoTest {
@@ -118,14 +128,42 @@ TEST_F(SaveTest, EachFormatIsWrittenWithItsSizeAndResolution) {
         ASSERT_TRUE(std::filesystem::exists(out)) << ext;
         EXPECT_EQ(identify("%w %h\n", out).substr(0, 5), "90 60") << ext;
         if (ext != ".psd") {
-            EXPECT_EQ(enginetest::runTool("identify", {"-units", "PixelsPerInch", "-format", "%[fx:round(resolution.x)]", out},
-                                          work_.path()),
+            EXPECT_EQ(testsupport::toolOutput("identify", {"-units", "PixelsPerInch", "-format", "%[fx:round(resolution.x)]", out}),
                       "180")
                 << ext;
         }
         EXPECT_EQ(engine->imageToProcess.currentLayerIndex(), 0) << ext;
     }
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
+// A photo in a wide-gamut profile keeps it in every format that can hold
+// one, so colour-managed viewers show its colours as they are; BMP holds
+// none.
+TEST_F(SaveTest, TheInputsColourProfileReachesJpegTiffPngAndPsd) {
+    // Adobe RGB (1998) primaries and white, gamma 2.2, made with LittleCMS.
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.19921875);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE wide = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", "Wide Gamut Test RGB");
+    cmsWriteTag(wide, cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    const std::string profile = work_.write("wide.icc", profileBytes(wide));
+    cmsFreeToneCurve(gamma);
+
+    const std::string input = convert({"-size", "60x40", "gradient:khaki-teal"}, "wide.jpg");
+    exiftool({"-q", "-overwrite_original", "-ICC_Profile<=" + profile, input});
+    ASSERT_EQ(tag("ICC_Profile:ProfileDescription", input), "Wide Gamut Test RGB");
+    for (const std::string ext : {".jpg", ".tif", ".png", ".psd", ".bmp"}) {
+        auto engine = openPhoto(input);
+        const std::string out = output("wide" + ext);
+        save(*engine, out);
+        ASSERT_TRUE(std::filesystem::exists(out)) << ext;
+        EXPECT_EQ(tag("ICC_Profile:ProfileDescription", out), ext == ".bmp" ? "" : "Wide Gamut Test RGB") << ext;
+    }
 }
 
 TEST_F(SaveTest, OtherExtensionsWriteNothing) {
@@ -345,7 +383,7 @@ protected:
 TEST_F(ColorManagedSave, JpegAndTiffCarryTheTargetProfileAndTheMetadata) {
     const std::string input = jpegWithMetadata();
     const std::string expectedProfile =
-        enginetest::runTool("exiftool", {"-s3", "-ICC_Profile:ProfileDescription", profile_}, work_.path());
+        testsupport::toolOutput("exiftool", {"-s3", "-ICC_Profile:ProfileDescription", profile_});
     for (const std::string ext : {".jpg", ".tif"}) {
         auto engine = openPhoto(input);
         manage(*engine, "PERCEPTUAL", true);
@@ -408,14 +446,8 @@ TEST_F(ColorManagedSave, AGreyPhotoReachesAManagedResultThroughTheRepairs) {
 // repair has to bring the photo through.
 TEST_F(ColorManagedSave, AGreyPhotoWithAGreyProfileReachesTheGreyRepair) {
     cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(grey, nullptr, &size);
-    std::string bytes(size, '\0');
-    cmsSaveProfileToMem(grey, bytes.data(), &size);
-    cmsCloseProfile(grey);
+    const std::string profile = work_.write("grey.icc", profileBytes(cmsCreateGrayProfile(cmsD50_xyY(), gamma)));
     cmsFreeToneCurve(gamma);
-    const std::string profile = work_.write("grey.icc", bytes);
 
     const std::string input = convert({"-size", "40x30", "gradient:", "-colorspace", "Gray"}, "grey.jpg");
     exiftool({"-q", "-overwrite_original", "-ICC_Profile<=" + profile, input});
@@ -427,7 +459,7 @@ TEST_F(ColorManagedSave, AGreyPhotoWithAGreyProfileReachesTheGreyRepair) {
         save(*engine, out);
         ASSERT_TRUE(std::filesystem::exists(out)) << ext;
         EXPECT_EQ(profileDescription(out),
-                  enginetest::runTool("exiftool", {"-s3", "-ICC_Profile:ProfileDescription", profile_}, work_.path()))
+                  testsupport::toolOutput("exiftool", {"-s3", "-ICC_Profile:ProfileDescription", profile_}))
             << ext;
     }
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
@@ -451,7 +483,7 @@ TEST_F(ColorManagedSave, CmykPhotosAreManaged) {
                       ext == ".jpg" ? "3" : "RGB")
                 << input;
             EXPECT_EQ(profileDescription(out),
-                      enginetest::runTool("exiftool", {"-s3", "-ICC_Profile:ProfileDescription", profile_}, work_.path()))
+                      testsupport::toolOutput("exiftool", {"-s3", "-ICC_Profile:ProfileDescription", profile_}))
                 << input << ext;
         }
     }
@@ -482,7 +514,7 @@ TEST_F(ColorManagedSave, AnEmptyJpegResultOfACmykPhotoTakesTheTiffToolAndGraphic
     // The last command built is the TIFF variant's, without a quality flag.
     EXPECT_THAT(engine->settings.cmscommand, HasSubstr("tifficcbinder -o " + profile_ + " -t2 -b  -e "));
     EXPECT_EQ(profileDescription(out),
-              enginetest::runTool("exiftool", {"-s3", "-ICC_Profile:ProfileDescription", profile_}, work_.path()));
+              testsupport::toolOutput("exiftool", {"-s3", "-ICC_Profile:ProfileDescription", profile_}));
     EXPECT_EQ(identify("%Q", out), "88");
     EXPECT_EQ(tag("EXIF:Software", out), Chromavise);
     EXPECT_TRUE(leftoverTemporaryFiles().empty());

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,10 @@ inline TProgramRun runCapturing(const std::vector<std::string>& argv, const std:
     return run;
 }
 
-// Runs the program of the program folder with the arguments.
-inline TProgramRun runProgram(const std::string& name, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{programFolder() + "/" + name};
+// Runs the program at the path (a copy outside the program folder, say)
+// with the arguments.
+inline TProgramRun runProgramAt(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
     // Outside TMPDIR: tests point TMPDIR at a folder of their own and look
     // at what the programs leave there.
@@ -41,11 +43,30 @@ inline TProgramRun runProgram(const std::string& name, const std::vector<std::st
     return runCapturing(argv, pattern);
 }
 
-// The standard output of a tool run, with a trailing line end removed.
-inline std::string toolOutput(const std::string& name, const std::vector<std::string>& args) {
-    std::string text = runProgram(name, args).output;
+// Runs the program of the program folder with the arguments.
+inline TProgramRun runProgram(const std::string& name, const std::vector<std::string>& args) {
+    return runProgramAt(programFolder() + "/" + name, args);
+}
+
+inline std::string withoutTrailingLineEnds(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
+}
+
+// The standard output of a tool run, with a trailing line end removed.
+inline std::string toolOutput(const std::string& name, const std::vector<std::string>& args) {
+    return withoutTrailingLineEnds(runProgram(name, args).output);
+}
+
+// Runs a tool that makes or inspects a fixture and must succeed: its
+// standard output, trailing line end removed. A tool that cannot start or
+// reports a failure throws, so no test goes on without its fixture.
+inline std::string runTool(const std::string& name, const std::vector<std::string>& args) {
+    const TProgramRun run = runProgram(name, args);
+    if (run.status != 0)
+        throw std::runtime_error(name + " failed (status " + std::to_string(run.status) +
+                                 "): " + helpers::makeCommandLine(args).text);
+    return withoutTrailingLineEnds(run.output);
 }
 
 // "%w %h" and similar of the first frame, through identify.

@@ -6,9 +6,8 @@
 
 #include <string>
 
-#include "helpers/CommandLine.h"
-#include "helpers/WinExecAndWaitU.h"
 #include "platform/rtl/FileNames.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -56,10 +55,7 @@ protected:
 
 private:
     static void makeImage(const std::string& name) {
-        const std::string convert = testsupport::programFolder() + "/convert";
-        const auto result = helpers::runAndWait(
-            helpers::makeCommandLine({convert, "-size", "16x12", "xc:#3366CC", dir_->file(name)}));
-        ASSERT_TRUE(result.succeeded()) << "cannot run " << convert;
+        ASSERT_EQ(testsupport::runProgram("convert", {"-size", "16x12", "xc:#3366CC", dir_->file(name)}).status, 0);
         ASSERT_TRUE(rtl::FileExists(dir_->file(name)));
     }
 

@@ -8,14 +8,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "helpers/CommandLine.h"
-#include "helpers/WinExecAndWaitU.h"
 #include "platform/imagepack/Geometry.h"
 #include "platform/imagepack/ImageIO.h"
 #include "platform/rtl/SysUtils.h"
+#include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -60,17 +60,10 @@ class GeometryProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         tempFolder = dir.file("tmp");
-        std::filesystem::create_directory(tempFolder);
+        privateTmp.emplace(tempFolder);
         std::filesystem::create_directory(dir.file("out"));
-        if (const char* old = std::getenv("TMPDIR")) oldTmp = old;
-        ::setenv("TMPDIR", tempFolder.c_str(), 1);
     }
-    void TearDown() override {
-        if (oldTmp.empty())
-            ::unsetenv("TMPDIR");
-        else
-            ::setenv("TMPDIR", oldTmp.c_str(), 1);
-    }
+    void TearDown() override { privateTmp.reset(); }
 
     std::string savePhoto(const std::string& name, const TBitmap& photo) {
         const std::string file = dir.file(name);
@@ -100,7 +93,8 @@ protected:
         EXPECT_TRUE(left.empty()) << "left in the temporary folder: " << left.front();
     }
     testsupport::TempDir dir;
-    std::string tempFolder, oldTmp;
+    std::string tempFolder;
+    std::optional<testsupport::PrivateTmpDir> privateTmp;
 };
 
 // ---------------------------------------------------------------------
@@ -439,8 +433,7 @@ TEST_F(WatermarkProgram, TiledWithoutCompositeLeavesThePhoto) {
     const std::string config = dir.write(
         "workflow.ini", NoAutomaticCorrection + "[Watermark]\naddWatermark=TRUE\nwatermarkImage=" + wm +
                             "\nwatermarkOpacity=30\nwatermarkTile=1\n");
-    const auto result = helpers::runAndWait(helpers::makeCommandLine({engineCopy, in, out, config}));
-    ASSERT_TRUE(result.succeeded());
+    ASSERT_EQ(testsupport::runProgramAt(engineCopy, {in, out, config}).status, 0);
     EXPECT_EQ(imagepack::loadBitmapFile(out), photo);
     expectCleanTemporaryFolder();
 }

@@ -10,11 +10,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "helpers/HelperFunctions.h"
 #include "platform/rtl/FileNames.h"
+#include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -34,26 +36,19 @@ class EngineProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         tempFolder = dir.file("tmp");
-        std::filesystem::create_directory(tempFolder);
+        privateTmp.emplace(tempFolder);
         std::filesystem::create_directory(dir.file("out"));
-        if (const char* old = std::getenv("TMPDIR")) oldTmp = old;
-        ::setenv("TMPDIR", tempFolder.c_str(), 1);
         startFolder = rtl::GetCurrentDir();
     }
     void TearDown() override {
         rtl::SetCurrentDir(startFolder);
-        if (oldTmp.empty())
-            ::unsetenv("TMPDIR");
-        else
-            ::setenv("TMPDIR", oldTmp.c_str(), 1);
+        privateTmp.reset();
     }
 
     // The engine's run; checks that it left nothing in the temporary folder.
     testsupport::TProgramRun engine(const std::vector<std::string>& args) {
         auto run = runProgram("vantorellEngine", args);
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(tempFolder))
-            left.push_back(entry.path().filename().string());
+        const std::vector<std::string> left = privateTmp->entries();
         EXPECT_TRUE(left.empty()) << "left in the temporary folder: " << left.front();
         return run;
     }
@@ -78,7 +73,8 @@ protected:
     }
 
     testsupport::TempDir dir;
-    std::string tempFolder, oldTmp, startFolder;
+    std::string tempFolder, startFolder;
+    std::optional<testsupport::PrivateTmpDir> privateTmp;
 };
 
 TEST_F(EngineProgram, NoOrOneParameterPrintsTheBanner) {
@@ -118,6 +114,29 @@ TEST_F(EngineProgram, TheSwitchWinsWhereverItStands) {
 
     // "MakeTemplate" without "-" or "/" is no switch: one parameter prints the banner.
     EXPECT_EQ(engine({"MakeTemplate"}).output, "\n" + Banner + "\n");
+}
+
+// A second parameter that is itself the switch names no file: the
+// template goes to the current folder's default name, as without one.
+TEST_F(EngineProgram, TheSwitchAsSecondParameterWritesTheDefaultTemplate) {
+    rtl::SetCurrentDir(dir.path());
+    const std::string expected = dir.file("KitbenchConfig.ini");
+    const std::vector<std::vector<std::string>> cases = {
+        {"in.jpg", "-MakeTemplate"},
+        {"x", "/MakeTemplate"},
+        {"-maketemplate", "/MAKETEMPLATE"},
+        {"in.jpg", "-MakeTemplate", "settings.ini"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const auto run = engine(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "\n" + Banner + ":\n\nConfiguration template saved to:\n" + expected + "\n");
+        EXPECT_EQ(testsupport::readAll(expected).rfind(";Template for Vantorell Kitbench configuration file\r\n", 0), 0u);
+        EXPECT_FALSE(std::filesystem::exists(dir.file(args[1])));
+        EXPECT_FALSE(std::filesystem::exists("/" + args[1].substr(1)));
+        std::filesystem::remove(expected);
+    }
 }
 
 TEST_F(EngineProgram, AutomaticRoadPrintsNoAdjustments) {

@@ -1,7 +1,7 @@
 #pragma once
 // Fixtures for the file input and output tests: a temporary folder per
 // test, the real ImageMagick, GraphicsMagick and ExifTool from the program
-// folder, and small synthetic pictures.
+// folder (through the shared test support), and small synthetic pictures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,52 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "helpers/CommandLine.h"
 #include "helpers/HelperFunctions.h"
-#include "helpers/WinExecAndWaitU.h"
 #include "platform/imagepack/Bitmap.h"
 #include "platform/rtl/SysUtils.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
 
 namespace imagepack::iotest {
 
-inline std::string programFolder() {
-    const char* bin = std::getenv("VANTORELL_BIN");
-    return bin ? std::string(bin) : helpers::programFolder();
-}
-
-inline std::string tool(const std::string& name) { return programFolder() + "/" + name; }
-
-// Runs a program from the program folder; its standard output is returned.
-inline std::string runTool(const std::string& name, const std::vector<std::string>& args,
-                           const std::string& scratchFolder) {
-    std::vector<std::string> argv{tool(name)};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const std::string out = scratchFolder + "/stdout-" + helpers::NewGuidText() + ".txt";
-    const helpers::TProcessResult r = helpers::runAndWait(helpers::makeCommandLine(argv), out);
-    std::ifstream in(out, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(out.c_str());
-    EXPECT_TRUE(r.succeeded()) << name << " failed: " << helpers::makeCommandLine(argv).text;
-    return text;
-}
-
-// One ExifTool tag value printed bare (-s3), trimmed.
-inline std::string exifTag(const std::string& file, const std::string& tag, const std::string& scratch) {
-    return rtl::Trim(runTool("exiftool", {"-s3", "-" + tag, file}, scratch));
-}
-
-class TempFolder {
-public:
-    TempFolder() : path_(helpers::CreateTempFolder()) {}
-    ~TempFolder() { helpers::DeleteFolderRecursive(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using testsupport::exifTag;
+using testsupport::programFolder;
+using testsupport::runTool;
+using TempFolder = testsupport::TempDir;
 
 inline std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "IoTestSupport.h"
-#include "RawFixture.h"
+#include "support/RawFixture.h"
 #include "platform/imagepack/FileFormat.h"
 #include "platform/imagepack/ImageIO.h"
 
@@ -23,7 +23,7 @@ std::vector<uint8_t> bytesOf(std::initializer_list<int> list) {
 TEST(DetectFileFormat, PhotoFormatsWrittenByRealProgramsGetTheirCodes) {
     TempFolder tmp;
     const std::string base = tmp.file("base.png");
-    runTool("convert", {"-size", "32x24", "gradient:red-blue", base}, tmp.path());
+    runTool("convert", {"-size", "32x24", "gradient:red-blue", base});
     struct Case {
         const char* file;  // ImageMagick picks the format by the name
         TFileType expected;
@@ -35,7 +35,7 @@ TEST(DetectFileFormat, PhotoFormatsWrittenByRealProgramsGetTheirCodes) {
     };
     for (const Case& c : cases) {
         const std::string path = tmp.file(c.file);
-        runTool("convert", {base, path}, tmp.path());
+        runTool("convert", {base, path});
         // The extension must not matter: detection reads the content.
         const std::string renamed = path + ".data";
         std::rename(path.c_str(), renamed.c_str());
@@ -47,10 +47,10 @@ TEST(DetectFileFormat, PhotoFormatsWrittenByRealProgramsGetTheirCodes) {
 TEST(DetectFileFormat, DocumentsAndVideosAreRecognisedAsNonPhotos) {
     TempFolder tmp;
     const std::string base = tmp.file("base.png");
-    runTool("convert", {"-size", "16x16", "xc:white", base}, tmp.path());
+    runTool("convert", {"-size", "16x16", "xc:white", base});
     // GraphicsMagick writes PDF and PostScript without Ghostscript.
-    runTool("gm", {"convert", base, tmp.file("doc.pdf")}, tmp.path());
-    runTool("gm", {"convert", base, tmp.file("doc.ps")}, tmp.path());
+    runTool("gm", {"convert", base, tmp.file("doc.pdf")});
+    runTool("gm", {"convert", base, tmp.file("doc.ps")});
     EXPECT_EQ(int(detectFileFormat(tmp.file("doc.pdf"))), 18);
     EXPECT_EQ(int(detectFileFormat(tmp.file("doc.ps"))), 17);
 
@@ -77,7 +77,7 @@ TEST(DetectFileFormat, DocumentsAndVideosAreRecognisedAsNonPhotos) {
 TEST(DetectFileFormat, TiffBasedCameraRawCountsAsRawNotTiff) {
     TempFolder tmp;
     const std::string dng = tmp.file("camera.dng");
-    ASSERT_TRUE(writeTinyDng(dng));
+    ASSERT_TRUE(testsupport::writeTinyDng(dng));
     EXPECT_EQ(detectFileFormat(dng), ioRAW);
     EXPECT_EQ(int(detectFileFormat(dng)), 20);
 }
@@ -102,8 +102,8 @@ TEST(DetectFileFormat, OrdinaryTiffsNamingACameraStayTiff) {
         std::vector<std::string> args{"-size", "64x48", "gradient:white-black"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(path);
-        runTool("convert", args, tmp.path());
-        runTool("exiftool", {"-q", "-overwrite_original", "-Make=Canon", "-Model=Canon EOS 5D", path}, tmp.path());
+        runTool("convert", args);
+        runTool("exiftool", {"-q", "-overwrite_original", "-Make=Canon", "-Model=Canon EOS 5D", path});
         EXPECT_EQ(detectFileFormat(path), ioTIFF) << c.name;
         TIOParams params;
         const TBitmap bmp = loadImageFile(path, params);
@@ -128,7 +128,7 @@ TEST(DetectFileFormat, UnknownContentIsNoneAndAMissingFileAnError) {
 TEST(CameraRaw, IsDevelopedToRgbWithItsExifAndTypeCode) {
     TempFolder tmp;
     const std::string dng = tmp.file("camera.dng");
-    ASSERT_TRUE(writeTinyDng(dng, 64, 48, 6));  // stored needing a quarter turn
+    ASSERT_TRUE(testsupport::writeTinyDng(dng, 64, 48, 6));  // stored needing a quarter turn
     TIOParams params;
     const TBitmap upright = loadImageFile(dng, params);
     EXPECT_EQ(params.fileType, ioRAW);

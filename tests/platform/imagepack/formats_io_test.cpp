@@ -23,12 +23,12 @@ TRgba referenceRgba(const std::string& file, const TempFolder& tmp) {
     TRgba ref;
     // The first picture unless the caller names one ("file.psd[2]").
     const std::string spec = file.back() == ']' ? file : file + "[0]";
-    const std::string size = rtl::Trim(runTool("identify", {"-format", "%w %h", spec}, tmp.path()));
+    const std::string size = rtl::Trim(runTool("identify", {"-format", "%w %h", spec}));
     const auto blank = size.find(' ');
     ref.width = rtl::StrToInt(size.substr(0, blank));
     ref.height = rtl::StrToInt(size.substr(blank + 1));
     const std::string raw = tmp.file("ref-" + helpers::NewGuidText() + ".rgba");
-    runTool("convert", {spec, "-depth", "8", "rgba:" + raw}, tmp.path());
+    runTool("convert", {spec, "-depth", "8", "rgba:" + raw});
     ref.bytes = readBytes(raw);
     return ref;
 }
@@ -60,7 +60,7 @@ class FormatsIO : public ::testing::Test {
 protected:
     void SetUp() override {
         saveBitmapFile(tmp.file("noise.bmp"), noisyBitmap(37, 23, 5));
-        runTool("convert", {"-size", "37x23", "gradient:none-firebrick", tmp.file("fade.png")}, tmp.path());
+        runTool("convert", {"-size", "37x23", "gradient:none-firebrick", tmp.file("fade.png")});
     }
     TempFolder tmp;
 };
@@ -82,7 +82,7 @@ void runReaderCases(const std::vector<TReaderCase>& cases, const TempFolder& tmp
         args.push_back(tmp.file(c.input));
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.push_back(out);
-        runTool(c.tool, args, tmp.path());
+        runTool(c.tool, args);
         TIOParams params;
         const TBitmap bmp = loadImageFile(out, params);
         expectMatchesReference(bmp, referenceRgba(out, tmp), c.tolerance, c.alpha, c.name);
@@ -197,7 +197,7 @@ TEST_F(FormatsIO, LosslessWritersRoundTripEveryBit) {
         EXPECT_EQ(readBack.dpiY, 300) << c.name;
         expectMatchesReference(loaded, referenceRgba(path, tmp), 0, c.alpha, c.name);
         if (c.exifCompression) {
-            EXPECT_EQ(exifTag(path, "Compression", tmp.path()), c.exifCompression) << c.name;
+            EXPECT_EQ(exifTag(path, "-Compression"), c.exifCompression) << c.name;
         }
     }
 }
@@ -209,8 +209,7 @@ TEST_F(FormatsIO, ResolutionComesInAndGoesOutInEveryFormat) {
     const auto identified = [&](const std::string& file) {
         return rtl::Trim(runTool("identify",
                                  {"-units", "PixelsPerInch", "-format",
-                                  "%[fx:round(resolution.x)] %[fx:round(resolution.y)]", file + "[0]"},
-                                 tmp.path()));
+                                  "%[fx:round(resolution.x)] %[fx:round(resolution.y)]", file + "[0]"}));
     };
     struct Case {
         const char* extension;
@@ -228,8 +227,7 @@ TEST_F(FormatsIO, ResolutionComesInAndGoesOutInEveryFormat) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = "in" + std::to_string(++n) + c.extension;
-        runTool("convert", {"-size", "8x6", "xc:gray", "-units", c.units, "-density", c.density, tmp.file(name)},
-                tmp.path());
+        runTool("convert", {"-size", "8x6", "xc:gray", "-units", c.units, "-density", c.density, tmp.file(name)});
         TImageView view;
         view.loadFromFile(tmp.file(name));
         EXPECT_EQ(view.params().dpiX, c.expected) << name;
@@ -273,12 +271,12 @@ TEST_F(FormatsIO, LayeredPsdIsReadByExifToolAndImageMagick) {
     view.saveToFile(path);
     EXPECT_EQ(view.params().fileType, ioPSD);
 
-    EXPECT_EQ(exifTag(path, "LayerCount", tmp.path()), "2");
-    EXPECT_EQ(exifTag(path, "LayerNames", tmp.path()), "Original Image, Edited Image");
-    EXPECT_EQ(exifTag(path, "LayerUnicodeNames", tmp.path()), "Original Image, Edited Image");
-    EXPECT_EQ(exifTag(path, "XResolution", tmp.path()), "300");
+    EXPECT_EQ(exifTag(path, "-LayerCount"), "2");
+    EXPECT_EQ(exifTag(path, "-LayerNames"), "Original Image, Edited Image");
+    EXPECT_EQ(exifTag(path, "-LayerUnicodeNames"), "Original Image, Edited Image");
+    EXPECT_EQ(exifTag(path, "-XResolution"), "300");
     // The composite and the two layers, each with its own size.
-    EXPECT_EQ(runTool("identify", {"-format", "%w %h;", path}, tmp.path()), "40 30;40 30;36 30;");
+    EXPECT_EQ(runTool("identify", {"-format", "%w %h;", path}), "40 30;40 30;36 30;");
     // Only the visible edited layer shows in the composite, over white.
     TBitmap expected(40, 30);
     expected.fill(TRGB{255, 255, 255});
@@ -298,8 +296,8 @@ TEST_F(FormatsIO, PsdLayerNamesKeepTheirUnicodeForm) {
     view.currentLayer().name = "Photo \xC3\xA9" "dit\xC3\xA9";
     const std::string path = tmp.file("unicode.psd");
     view.saveToFilePSD(path);
-    EXPECT_EQ(exifTag(path, "LayerUnicodeNames", tmp.path()), "Photo \xC3\xA9" "dit\xC3\xA9");
-    EXPECT_EQ(exifTag(path, "LayerNames", tmp.path()), "Photo __dit__");
+    EXPECT_EQ(exifTag(path, "-LayerUnicodeNames"), "Photo \xC3\xA9" "dit\xC3\xA9");
+    EXPECT_EQ(exifTag(path, "-LayerNames"), "Photo __dit__");
 }
 
 TEST_F(FormatsIO, ThumbnailFitsWithin160ByTheTriangleFilter) {
@@ -322,8 +320,7 @@ TEST_F(FormatsIO, ThumbnailFitsWithin160ByTheTriangleFilter) {
         saveBitmapFile(in, source);
         runTool("convert", {in, "-filter", "Triangle", "-resize",
                             std::to_string(c.thumbWidth) + "x" + std::to_string(c.thumbHeight) + "!", "-depth", "8",
-                            "rgb:" + raw},
-                tmp.path());
+                            "rgb:" + raw});
         const std::vector<uint8_t> bytes = readBytes(raw);
         ASSERT_EQ(bytes.size(), std::size_t(c.thumbWidth * c.thumbHeight * 3));
         TBitmap reference(c.thumbWidth, c.thumbHeight);
@@ -339,16 +336,16 @@ namespace {
 TEST(TiffWriter, CarriesExifButNoThumbnailDirectory) {
     TempFolder tmp;
     const std::string jpeg = tmp.file("in.jpg");
-    runTool("convert", {"-size", "120x80", "gradient:red-blue", jpeg}, tmp.path());
-    runTool("exiftool", {"-q", "-overwrite_original", "-Make=Testmaker", jpeg}, tmp.path());
+    runTool("convert", {"-size", "120x80", "gradient:red-blue", jpeg});
+    runTool("exiftool", {"-q", "-overwrite_original", "-Make=Testmaker", jpeg});
     TImageView view;
     view.loadFromFile(jpeg);
     updateExifThumbnail(view.bitmap(), view.params());
     const std::string tiff = tmp.file("out.tif");
     view.saveToFileTiff(tiff);
-    EXPECT_EQ(runTool("identify", {"-format", "%n", tiff}, tmp.path()), "1");
-    EXPECT_EQ(exifTag(tiff, "Make", tmp.path()), "Testmaker");
-    EXPECT_EQ(exifTag(tiff, "IFD1:ThumbnailLength", tmp.path()), "");
+    EXPECT_EQ(runTool("identify", {"-format", "%n", tiff}), "1");
+    EXPECT_EQ(exifTag(tiff, "-Make"), "Testmaker");
+    EXPECT_EQ(exifTag(tiff, "-IFD1:ThumbnailLength"), "");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 // ImageMagick's decoding of a file as 8-bit RGB: the reference pixels.
 TBitmap referencePixels(const std::string& file, int64_t width, int64_t height, const TempFolder& tmp) {
     const std::string raw = tmp.file("ref-" + helpers::NewGuidText() + ".rgb");
-    runTool("convert", {file, "-depth", "8", "rgb:" + raw}, tmp.path());
+    runTool("convert", {file, "-depth", "8", "rgb:" + raw});
     const std::vector<uint8_t> bytes = readBytes(raw);
     TBitmap bmp(width, height);
     EXPECT_EQ(bytes.size(), std::size_t(width * height * 3));
@@ -33,8 +33,7 @@ TBitmap referencePixels(const std::string& file, int64_t width, int64_t height, 
 void writeQuadrants(const std::string& path, const TempFolder& tmp) {
     runTool("convert", {"-size", "24x16", "xc:red", "-fill", "lime", "-draw", "rectangle 12,0 23,7", "-fill", "blue",
                         "-draw", "rectangle 0,8 11,15", "-fill", "white", "-draw", "rectangle 12,8 23,15",
-                        "-quality", "100", path},
-            tmp.path());
+                        "-quality", "100", path});
 }
 
 std::string srgbProfileFile(const TempFolder& tmp) {
@@ -87,14 +86,14 @@ TEST_F(JpegIO, WriterHonoursQualitySamplingProgressiveAndOptimisedCoding) {
     low.jpegQuality = 10;
     saveImageFile(tmp.file("low.jpg"), source, low, ioJPEG);
 
-    EXPECT_EQ(exifTag(tmp.file("plain.jpg"), "EncodingProcess", tmp.path()), "Baseline DCT, Huffman coding");
-    EXPECT_EQ(exifTag(tmp.file("plain.jpg"), "YCbCrSubSampling", tmp.path()), "YCbCr4:4:4 (1 1)");
-    EXPECT_EQ(exifTag(tmp.file("progressive.jpg"), "EncodingProcess", tmp.path()),
+    EXPECT_EQ(exifTag(tmp.file("plain.jpg"), "-EncodingProcess"), "Baseline DCT, Huffman coding");
+    EXPECT_EQ(exifTag(tmp.file("plain.jpg"), "-YCbCrSubSampling"), "YCbCr4:4:4 (1 1)");
+    EXPECT_EQ(exifTag(tmp.file("progressive.jpg"), "-EncodingProcess"),
               "Progressive DCT, Huffman coding");
     EXPECT_LT(helpers::FileSizeByName(tmp.file("optimised.jpg")), helpers::FileSizeByName(tmp.file("plain.jpg")));
     EXPECT_LT(helpers::FileSizeByName(tmp.file("low.jpg")), helpers::FileSizeByName(tmp.file("plain.jpg")));
     // ImageMagick estimates the quality from the quantisation tables.
-    EXPECT_EQ(rtl::Trim(runTool("identify", {"-format", "%Q", tmp.file("plain.jpg")}, tmp.path())), "90");
+    EXPECT_EQ(rtl::Trim(runTool("identify", {"-format", "%Q", tmp.file("plain.jpg")})), "90");
 }
 
 TEST_F(JpegIO, ResolutionIsReadFromJfifOrExifAndWrittenToBoth) {
@@ -115,12 +114,11 @@ TEST_F(JpegIO, ResolutionIsReadFromJfifOrExifAndWrittenToBoth) {
         std::vector<std::string> args{"-size", "8x8", "xc:gray"};
         args.insert(args.end(), c.convertArgs.begin(), c.convertArgs.end());
         args.push_back(path);
-        runTool("convert", args, tmp.path());
+        runTool("convert", args);
         if (c.exifResolution)
             runTool("exiftool", {"-overwrite_original", "-EXIF:XResolution=" + std::string(c.exifResolution),
                                  "-EXIF:YResolution=" + std::string(c.exifResolution), "-EXIF:ResolutionUnit=inches",
-                                 path},
-                    tmp.path());
+                                 path});
         TIOParams params;
         loadImageFile(path, params);
         EXPECT_EQ(params.dpiX, c.expected) << c.name;
@@ -132,7 +130,7 @@ TEST_F(JpegIO, ResolutionIsReadFromJfifOrExifAndWrittenToBoth) {
     out.setResolution(300);
     const std::string written = tmp.file("out300.jpg");
     saveImageFile(written, rampBitmap(8, 8), out, ioJPEG);
-    EXPECT_EQ(rtl::Trim(runTool("identify", {"-format", "%x %y", written}, tmp.path())), "300 300");
+    EXPECT_EQ(rtl::Trim(runTool("identify", {"-format", "%x %y", written})), "300 300");
     TIOParams again;
     loadImageFile(written, again);
     EXPECT_EQ(again.dpi, 300);
@@ -144,10 +142,9 @@ TEST_F(JpegIO, EveryExifOrientationIsTurnedUprightLikeImageMagickDoes) {
     for (int orientation = 1; orientation <= 8; ++orientation) {
         const std::string path = tmp.file("o" + std::to_string(orientation) + ".jpg");
         std::filesystem::copy_file(base, path);
-        runTool("exiftool", {"-overwrite_original", "-n", "-Orientation=" + std::to_string(orientation), path},
-                tmp.path());
+        runTool("exiftool", {"-overwrite_original", "-n", "-Orientation=" + std::to_string(orientation), path});
         const std::string upright = tmp.file("o" + std::to_string(orientation) + "-upright.jpg");
-        runTool("convert", {path, "-auto-orient", "-quality", "100", upright}, tmp.path());
+        runTool("convert", {path, "-auto-orient", "-quality", "100", upright});
         const TBitmap expected = loadBitmapFile(upright);
 
         TIOParams params;
@@ -168,11 +165,10 @@ TEST_F(JpegIO, EveryExifOrientationIsTurnedUprightLikeImageMagickDoes) {
 
 TEST_F(JpegIO, MetadataSurvivesJpegToJpegAndJpegToTiff) {
     const std::string input = tmp.file("camera.jpg");
-    runTool("convert", {"-size", "400x300", "gradient:yellow-navy", "-quality", "92", input}, tmp.path());
+    runTool("convert", {"-size", "400x300", "gradient:yellow-navy", "-quality", "92", input});
     runTool("exiftool", {"-overwrite_original", "-Make=TestMaker", "-Model=Model X", "-Artist=Ana Example",
                          "-ExposureCompensation=-1", "-ISO=400", "-IPTC:Keywords=harbour", "-IPTC:City=Porto",
-                         "-XMP-dc:Title=Evening light", "-ICC_Profile<=" + srgbProfileFile(tmp), input},
-            tmp.path());
+                         "-XMP-dc:Title=Evening light", "-ICC_Profile<=" + srgbProfileFile(tmp), input});
     setSoftwareName("Vantorell Engine V12.16");
 
     TImageView view;
@@ -190,23 +186,23 @@ TEST_F(JpegIO, MetadataSurvivesJpegToJpegAndJpegToTiff) {
     EXPECT_EQ(view.params().fileType, ioTIFF);
 
     for (const std::string& out : {jpegOut, tiffOut}) {
-        EXPECT_EQ(exifTag(out, "Make", tmp.path()), "TestMaker") << out;
-        EXPECT_EQ(exifTag(out, "Model", tmp.path()), "Model X") << out;
-        EXPECT_EQ(exifTag(out, "Artist", tmp.path()), "Ana Example") << out;
-        EXPECT_EQ(exifTag(out, "ISO", tmp.path()), "400") << out;
-        EXPECT_EQ(exifTag(out, "Keywords", tmp.path()), "harbour") << out;
-        EXPECT_EQ(exifTag(out, "City", tmp.path()), "Porto") << out;
-        EXPECT_EQ(exifTag(out, "Title", tmp.path()), "Evening light") << out;
-        EXPECT_EQ(exifTag(out, "ProfileDescription", tmp.path()), "Test sRGB") << out;
-        EXPECT_EQ(exifTag(out, "Software", tmp.path()), "Vantorell Engine V12.16") << out;
-        EXPECT_EQ(exifTag(out, "XResolution", tmp.path()), "300") << out;
-        EXPECT_EQ(exifTag(out, "ResolutionUnit", tmp.path()), "inches") << out;
+        EXPECT_EQ(exifTag(out, "-Make"), "TestMaker") << out;
+        EXPECT_EQ(exifTag(out, "-Model"), "Model X") << out;
+        EXPECT_EQ(exifTag(out, "-Artist"), "Ana Example") << out;
+        EXPECT_EQ(exifTag(out, "-ISO"), "400") << out;
+        EXPECT_EQ(exifTag(out, "-Keywords"), "harbour") << out;
+        EXPECT_EQ(exifTag(out, "-City"), "Porto") << out;
+        EXPECT_EQ(exifTag(out, "-Title"), "Evening light") << out;
+        EXPECT_EQ(exifTag(out, "-ProfileDescription"), "Test sRGB") << out;
+        EXPECT_EQ(exifTag(out, "-Software"), "Vantorell Engine V12.16") << out;
+        EXPECT_EQ(exifTag(out, "-XResolution"), "300") << out;
+        EXPECT_EQ(exifTag(out, "-ResolutionUnit"), "inches") << out;
     }
     // The regenerated thumbnail: 400 x 300 fits 160 x 120. (A TIFF carries
     // none: it would be a second directory.)
     const std::string thumb = tmp.file("thumb.jpg");
-    runTool("exiftool", {"-b", "-ThumbnailImage", jpegOut, "-W", thumb}, tmp.path());
-    EXPECT_EQ(rtl::Trim(runTool("identify", {"-format", "%w %h", thumb}, tmp.path())), "160 120");
+    runTool("exiftool", {"-b", "-ThumbnailImage", jpegOut, "-W", thumb});
+    EXPECT_EQ(rtl::Trim(runTool("identify", {"-format", "%w %h", thumb})), "160 120");
     setSoftwareName("");
 }
 
@@ -221,9 +217,9 @@ TEST_F(JpegIO, XmpPacketIsWrittenAsItsBytesStand) {
     params.xmpPacket = packet;
     const std::string path = tmp.file("xmp.jpg");
     saveImageFile(path, rampBitmap(16, 16), params, ioJPEG);
-    EXPECT_EQ(exifTag(path, "Creator", tmp.path()), "J\xC3\xBCrgen  \xC3\x98stergaard");
+    EXPECT_EQ(exifTag(path, "-Creator"), "J\xC3\xBCrgen  \xC3\x98stergaard");
     const std::string dumped = tmp.file("dumped.xmp");
-    runTool("exiftool", {"-b", "-XMP", path, "-W", dumped}, tmp.path());
+    runTool("exiftool", {"-b", "-XMP", path, "-W", dumped});
     const std::vector<uint8_t> bytes = readBytes(dumped);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), packet);
 }
@@ -249,8 +245,7 @@ TEST_F(JpegIO, CmykAndGreyInputsBecomeRgbAndDropTheirProfile) {
             const std::string path = tmp.file(std::string(c.name) + ext);
             if (!rtl::FileExists(path))
                 runTool("convert", {"-size", "16x16", std::string("xc:") + c.colour, "-colorspace", "CMYK", "-quality",
-                                    "100", path},
-                        tmp.path());
+                                    "100", path});
             setGenericCmykProfilePath(profile);
             TIOParams params;
             const TBitmap bmp = loadImageFile(path, params);
@@ -265,7 +260,7 @@ TEST_F(JpegIO, CmykAndGreyInputsBecomeRgbAndDropTheirProfile) {
     setGenericCmykProfilePath(shipped);
 
     const std::string grey = tmp.file("grey.jpg");
-    runTool("convert", {"-size", "32x8", "gradient:", "-rotate", "90", "-colorspace", "Gray", grey}, tmp.path());
+    runTool("convert", {"-size", "32x8", "gradient:", "-rotate", "90", "-colorspace", "Gray", grey});
     TIOParams params;
     const TBitmap bmp = loadImageFile(grey, params);
     EXPECT_EQ(params.samplesPerPixel, 1);

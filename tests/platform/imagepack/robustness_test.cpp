@@ -11,7 +11,7 @@
 #include <random>
 
 #include "IoTestSupport.h"
-#include "RawFixture.h"
+#include "support/RawFixture.h"
 #include "platform/imagepack/ImageIO.h"
 
 using namespace imagepack;
@@ -39,7 +39,7 @@ void le32(std::vector<uint8_t>& b, uint32_t v) { le16(b, v & 0xFFFF); le16(b, v 
 
 // A PSD header of a 30000 x 30000 RGB picture with the given compression
 // and nothing behind it but the row counts of run-length data.
-std::vector<uint8_t> hugeEmptyPsd(uint16_t compression) {
+[[maybe_unused]] std::vector<uint8_t> hugeEmptyPsd(uint16_t compression) {
     std::vector<uint8_t> b{'8', 'B', 'P', 'S'};
     be16(b, 1);
     b.insert(b.end(), 6, 0);
@@ -59,7 +59,7 @@ std::vector<uint8_t> hugeEmptyPsd(uint16_t compression) {
 
 // A GIF whose screen and frame are just under the pixel cap, with two
 // bytes of picture data.
-std::vector<uint8_t> hugeEmptyGif() {
+[[maybe_unused]] std::vector<uint8_t> hugeEmptyGif() {
     std::vector<uint8_t> b{'G', 'I', 'F', '8', '9', 'a'};
     le16(b, 65535);
     le16(b, 16383);
@@ -74,7 +74,7 @@ std::vector<uint8_t> hugeEmptyGif() {
 }
 
 // The address space the process uses now, in bytes.
-std::size_t addressSpaceInUse() {
+[[maybe_unused]] std::size_t addressSpaceInUse() {
     std::ifstream statm("/proc/self/statm");
     std::size_t pages = 0;
     statm >> pages;
@@ -145,19 +145,19 @@ TEST(Robustness, HeadersPromisingHugePicturesAreRefusedBeforeAllocating) {
 TEST(Robustness, DamagedCopiesOfEveryFormatLoadOrRaiseAnError) {
     TempFolder tmp;
     const std::string base = tmp.file("base.png");
-    runTool("convert", {"-size", "48x40", "gradient:none-teal", "-swirl", "60", base}, tmp.path());
+    runTool("convert", {"-size", "48x40", "gradient:none-teal", "-swirl", "60", base});
     // Written by ImageMagick, GraphicsMagick and the pack itself.
     std::vector<std::string> fixtures;
     for (const char* name : {"f.jpg", "f.tif", "f.png", "f.bmp", "f.gif", "f.psd", "f.jp2", "f.j2k"}) {
-        runTool("convert", {base, tmp.file(name)}, tmp.path());
+        runTool("convert", {base, tmp.file(name)});
         fixtures.push_back(tmp.file(name));
     }
-    runTool("convert", {base, "-colorspace", "CMYK", tmp.file("cmyk.jpg")}, tmp.path());
-    runTool("convert", {base, "-compress", "None", "-depth", "16", tmp.file("raw16.psd")}, tmp.path());
-    runTool("gm", {"convert", base, tmp.file("gm.bmp")}, tmp.path());
-    runTool("convert", {base, "-type", "Palette", "-define", "bmp:format=bmp3", tmp.file("pal.bmp")}, tmp.path());
+    runTool("convert", {base, "-colorspace", "CMYK", tmp.file("cmyk.jpg")});
+    runTool("convert", {base, "-compress", "None", "-depth", "16", tmp.file("raw16.psd")});
+    runTool("gm", {"convert", base, tmp.file("gm.bmp")});
+    runTool("convert", {base, "-type", "Palette", "-define", "bmp:format=bmp3", tmp.file("pal.bmp")});
     for (const char* name : {"cmyk.jpg", "raw16.psd", "gm.bmp", "pal.bmp"}) fixtures.push_back(tmp.file(name));
-    ASSERT_TRUE(writeTinyDng(tmp.file("camera.dng")));
+    ASSERT_TRUE(testsupport::writeTinyDng(tmp.file("camera.dng")));
     fixtures.push_back(tmp.file("camera.dng"));
     // The pack's own writers, with metadata.
     TIOParams params;

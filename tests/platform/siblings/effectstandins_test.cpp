@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "helpers/WinExecAndWaitU.h"
+#include "support/ProgramRun.h"
 #include "platform/imagepack/ImageIO.h"
 #include "platform/siblings/ToneCurve.h"
 #include "support/TempDir.h"
@@ -18,22 +18,12 @@ namespace fs = std::filesystem;
 using imagepack::TBitmap;
 using imagepack::TRGB;
 
-struct TRun {
-    int status = -1;
-    std::string output;
-};
+using TRun = testsupport::TProgramRun;
 
 class StandInTest : public ::testing::Test {
 protected:
     TRun run(const std::string& program, const std::vector<std::string>& args) {
-        helpers::TCommandLine command;
-        command.arg(testsupport::programFolder() + "/" + program);
-        for (const std::string& a : args) command.arg(a);
-        const std::string out = dir_.file("stdout.txt");
-        const auto result = helpers::runAndWait(command, out);
-        TRun r{result.started ? result.exitStatus : -1, testsupport::readAll(out)};
-        fs::remove(out);
-        return r;
+        return testsupport::runProgram(program, args);
     }
     // A picture of solid blocks side by side, 8 pixels wide each.
     std::string blocks(const std::string& name, const std::vector<TRGB>& colours) {

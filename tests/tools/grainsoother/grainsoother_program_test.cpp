@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "helpers/WinExecAndWaitU.h"
 #include "platform/imagepack/ImageIO.h"
+#include "support/EnvGuard.h"
+#include "support/PrivateTmpDir.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -45,38 +47,21 @@ protected:
         // The tool's work folder goes to a temporary folder of this test
         // alone, so what it leaves behind can be seen.
         tmp_ = work_.file("tmp");
-        fs::create_directories(tmp_);
-        if (const char* old = std::getenv("TMPDIR")) oldTmp_ = old;
-        ::setenv("TMPDIR", tmp_.c_str(), 1);
+        privateTmp_.emplace(tmp_);
         // gm's threads spin for each other; with the tests running side by
         // side that costs seconds a picture. Its results do not depend on
         // the number of threads.
-        if (const char* old = std::getenv("OMP_NUM_THREADS")) oldThreads_ = old;
-        ::setenv("OMP_NUM_THREADS", "1", 1);
+        threads_.emplace("OMP_NUM_THREADS", "1");
         input_ = makeNoisyPicture("in.bmp");
     }
     void TearDown() override {
-        if (oldTmp_)
-            ::setenv("TMPDIR", oldTmp_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        if (oldThreads_)
-            ::setenv("OMP_NUM_THREADS", oldThreads_->c_str(), 1);
-        else
-            ::unsetenv("OMP_NUM_THREADS");
+        threads_.reset();
+        privateTmp_.reset();
     }
 
     TRun run(const std::string& program, const std::vector<std::string>& args) {
-        helpers::TCommandLine command;
-        command.arg(program);
-        for (const std::string& a : args) command.arg(a);
-        const std::string out = work_.file("stdout.txt");
-        const auto result = helpers::runAndWait(command, out);
-        TRun r;
-        r.status = result.started ? result.exitStatus : -1;
-        r.lines = splitLines(testsupport::readAll(out));
-        fs::remove(out);
-        return r;
+        const auto result = testsupport::runProgramAt(program, args);
+        return TRun{result.status, splitLines(result.output)};
     }
     TRun grainsoother(const std::vector<std::string>& args) { return run(bin("grainsoother"), args); }
 
@@ -103,8 +88,8 @@ protected:
 
     testsupport::TempDir work_;
     std::string tmp_;
-    std::optional<std::string> oldTmp_;
-    std::optional<std::string> oldThreads_;
+    std::optional<testsupport::PrivateTmpDir> privateTmp_;
+    std::optional<testsupport::EnvGuard> threads_;
     std::string input_;
 };
 

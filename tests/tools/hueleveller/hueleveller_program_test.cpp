@@ -2,17 +2,17 @@
 // program folder, on photos made by the test. Each test gives the tool a
 // private temporary folder (TMPDIR) so that it can check nothing is left.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "helpers/CommandLine.h"
-#include "helpers/WinExecAndWaitU.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "support/EnvGuard.h"
+#include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -29,17 +29,9 @@ class Hueleveller : public ::testing::Test {
 protected:
     void SetUp() override {
         tmp = dir.file("tool tmp");
-        fs::create_directory(tmp);
-        hadTmp = std::getenv("TMPDIR") != nullptr;
-        if (hadTmp) oldTmp = std::getenv("TMPDIR");
-        ::setenv("TMPDIR", tmp.c_str(), 1);
+        privateTmp.emplace(tmp);
     }
-    void TearDown() override {
-        if (hadTmp)
-            ::setenv("TMPDIR", oldTmp.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
+    void TearDown() override { privateTmp.reset(); }
 
     // A photo made by ImageMagick from its own arguments (output last).
     std::string makePhoto(const std::string& name, std::vector<std::string> convertArgs) {
@@ -64,12 +56,11 @@ protected:
         return r;
     }
 
-    bool toolTmpEmpty() const { return fs::is_empty(tmp); }
+    bool toolTmpEmpty() const { return privateTmp->empty(); }
 
     TempDir dir;
     std::string tmp;
-    bool hadTmp = false;
-    std::string oldTmp;
+    std::optional<testsupport::PrivateTmpDir> privateTmp;
 };
 
 // ---------------------------------------------------------------------
@@ -146,10 +137,7 @@ TEST_F(Hueleveller, WithoutConvertBesideItEveryRatioIsOne) {
     const std::string photo =
         makePhoto("cast.png", {"-size", "60x40", "gradient:#D8E0FF-#202020"});
     const std::string result = dir.file("r.ini");
-    const auto started = helpers::runAndWait(
-        helpers::makeCommandLine({alone + "/hueleveller", photo, result}));
-    ASSERT_TRUE(started.started);
-    EXPECT_EQ(started.exitStatus, 0);
+    EXPECT_EQ(testsupport::runProgramAt(alone + "/hueleveller", {photo, result}).status, 0);
     const std::string text = testsupport::readAll(result);
     EXPECT_EQ(text, "[coeff]\r\nredratio_value=1\r\ngreenratio_value=1\r\nblueratio_value=1\r\n");
     EXPECT_TRUE(toolTmpEmpty());
@@ -202,14 +190,10 @@ TEST_F(Hueleveller, DecimalPointWhateverTheLocale) {
     const std::string photo =
         makePhoto("cast.png", {"-size", "60x40", "gradient:#D8E0FF-#202020"});
     const std::string result = dir.file("r.ini");
-    const char* old = std::getenv("LC_ALL");
-    const std::string saved = old ? old : "";
-    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-    const auto r = run({photo, result});
-    if (old)
-        ::setenv("LC_ALL", saved.c_str(), 1);
-    else
-        ::unsetenv("LC_ALL");
+    const auto r = [&] {
+        testsupport::EnvGuard german("LC_ALL", "de_DE.UTF-8");
+        return run({photo, result});
+    }();
     ASSERT_EQ(r.status, 0);
     const rtl::TIniFile file(result);
     const std::string red = file.ReadString("coeff", "redratio_value", "");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace imagepack::iotest {
+namespace testsupport {
 
 inline bool writeTinyDng(const std::string& path, int width = 64, int height = 48, int orientation = 1) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
@@ -47,4 +47,4 @@ inline bool writeTinyDng(const std::string& path, int width = 64, int height = 4
     return ok;
 }
 
-}  // namespace imagepack::iotest
+}  // namespace testsupport
