@@ -52,8 +52,7 @@ void TmainWindowController::waitForWorkers() {
 // Settings.
 
 void TmainWindowController::activate(const std::vector<std::string>& commandLine) {
-    choices.removeSavedPhotos = true;
-    setSavedPhotosAction(true, choices.loadNextPhoto);
+    setSavedPhotosAction(true, savedPhotosLoadNext);
     if (rtl::FileExists(settings_->settingsFilename)) {
         readStoredChoices(*settings_, choices);
         applyChoicesToOutputControls();
@@ -86,8 +85,6 @@ void TmainWindowController::writeSettings(bool maximized) {
 void TmainWindowController::setSavedPhotosAction(bool removeSaved, bool loadNext) {
     savedPhotosRemove = removeSaved;
     savedPhotosLoadNext = loadNext;
-    choices.removeSavedPhotos = removeSaved;
-    choices.loadNextPhoto = loadNext;
 }
 
 // The to-do list.

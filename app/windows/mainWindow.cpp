@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -544,10 +545,19 @@ void TmainWindowForm::toDoListChanged() {
         same = thumbnails_->item(i)->data(Qt::UserRole).toString().toStdString() == entries[std::size_t(i)].path;
     if (!same) {
         QSignalBlocker block(thumbnails_);
+        // Pictures already decoded are kept: only new entries read their file.
+        QHash<QString, QIcon> decoded;
+        for (int i = 0; i < thumbnails_->count(); ++i)
+            decoded.insert(thumbnails_->item(i)->data(Qt::UserRole).toString(), thumbnails_->item(i)->icon());
         thumbnails_->clear();
         for (const auto& entry : entries) {
             auto* item = new QListWidgetItem(qs(entry.caption), thumbnails_);
             item->setData(Qt::UserRole, qs(entry.path));
+            item->setSizeHint(QSize(ThumbnailWidth + 12, ThumbnailHeight + 30));
+            if (const auto known = decoded.find(qs(entry.path)); known != decoded.end()) {
+                item->setIcon(*known);
+                continue;
+            }
             const QImage picture = makeThumbnailImage(entry.path, QSize(ThumbnailWidth, ThumbnailHeight));
             QPixmap icon(ThumbnailWidth, ThumbnailHeight);
             icon.fill(QColor(0x1B, 0x1B, 0x1B));
@@ -559,7 +569,6 @@ void TmainWindowForm::toDoListChanged() {
             // The same picture when selected: Qt would tint it otherwise.
             framed.addPixmap(icon, QIcon::Selected);
             item->setIcon(framed);
-            item->setSizeHint(QSize(ThumbnailWidth + 12, ThumbnailHeight + 30));
         }
     }
     QSignalBlocker block(thumbnails_);
@@ -583,7 +592,7 @@ void TmainWindowForm::lockScreen() {
 }
 
 void TmainWindowForm::unLockScreen() {
-    originalView_->setVisible(originalLabel_->isVisible() || !isNormaSize_ || editedOnlyButton_->isChecked() == false);
+    originalView_->setVisible(!editedOnlyButton_->isChecked());
     improvedView_->setVisible(true);
     for (QWidget* w : lockableParts())
         w->setEnabled(true);
@@ -718,7 +727,7 @@ void TmainWindowForm::setViewsZoom(int zoom, bool truesize, bool setfit) {
         originalView_->setAutoFit(true);
         improvedView_->setAutoFit(true);
     }
-    if ((truesize || setfit) && !truesize) return;
+    if (setfit && !truesize) return;
     const double z = truesize ? 100 : zoom;
     originalView_->setAutoFit(false);
     improvedView_->setAutoFit(false);
