@@ -353,8 +353,6 @@ bool isPhotoFormat(imagepack::TFileType type) {
 }
 
 bool isSupportedInput(const std::string& input) {
-    // Detection reads the file: a FIFO would block it, a device feed it forever.
-    if (rtl::IsSpecialFile(input)) return false;
     try {
         return isPhotoFormat(imagepack::detectFileFormat(input));
     } catch (const std::exception&) {
@@ -387,11 +385,11 @@ bool isOutputExtension(const std::string& ext) {
 // device or FIFO (read forever, or waited on), one too large to read whole,
 // and binary data (NUL bytes without a UTF-16 byte-order mark).
 std::string settingsFileText(const std::string& filename) {
+    rtl::CheckInputFile(filename, rtl::MaxTextFileBytes);
     std::string bytes;
     try {
         bytes = rtl::ReadFileBytes(filename, rtl::MaxTextFileBytes);
     } catch (const rtl::EFOpenError&) {
-        if (rtl::IsSpecialFile(filename)) throw;
         return {};
     }
     if (!rtl::HasUtf16ByteOrderMark(bytes) && bytes.find('\0') != std::string::npos)

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ImageError.h"
+#include "platform/rtl/FileNames.h"
 
 namespace imagepack {
 
@@ -76,6 +77,8 @@ bool isPlainTiffPicture(const std::string& path) {
 }  // namespace
 
 TFileType detectFileFormat(const std::string& path) {
+    // Detection reads the file: a FIFO would block it, a device feed it forever.
+    if (rtl::IsSpecialFile(path)) throw EImageError("The file \"" + path + "\" is not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw EImageError("The file \"" + path + "\" cannot be opened");
     unsigned char h[64] = {};

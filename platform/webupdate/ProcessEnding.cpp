@@ -53,7 +53,7 @@ std::string canonicalFolder(const std::string& folder) {
     return ::realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
 }
 
-// A process held by its pidfd; closes it when done.
+// A process held by its pidfd; the caller closes the pidfd when done.
 struct HeldProcess {
     int pid = 0;
     int pidfd = -1;

@@ -2,6 +2,8 @@
 // loopback server.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -29,10 +31,10 @@ class UpdateWindow : public ::testing::Test {
 protected:
     UpdateWindow() { offscreenApplication(); }
 
-    std::unique_ptr<TGlimoraUpdate> openWindow(bool restartApp = false) {
+    std::unique_ptr<TGlimoraUpdate> openWindow(bool restartApp = false, int lowSpeedTimeSeconds = 2) {
         auto window = std::make_unique<TGlimoraUpdate>(
             TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", restartApp});
-        window->WebUpdate1.LowSpeedTimeSeconds = 2;
+        window->WebUpdate1.LowSpeedTimeSeconds = lowSpeedTimeSeconds;
         window->show();
         return window;
     }
@@ -53,7 +55,8 @@ protected:
 TEST_F(UpdateWindow, ChecksWithTheBusySignAndStopsTheCheckWhenClosed) {
     site.publish("5.2", newRelease());
     site.server.serve(ControlPath, std::string(64, 'x'), LoopbackHttpServer::Delivery::ShortThenSilence, 0);  // never answers
-    auto window = openWindow();
+    // The download would wait ten minutes on its own: only the close ends it.
+    auto window = openWindow(false, 600);
     EXPECT_EQ(window->windowTitle(), Caption);
     EXPECT_EQ(window->spSkinShadowLabel10->text(), "Checking fo new software...");
     EXPECT_EQ(window->height(), 65);
@@ -69,7 +72,10 @@ TEST_F(UpdateWindow, ChecksWithTheBusySignAndStopsTheCheckWhenClosed) {
     EXPECT_EQ(window->x(), (screen.width() - 518) / 2);
 
     ASSERT_TRUE(waitWithEvents([&] { return site.controlFileRequests() == 1; }));
+    QElapsedTimer closing;
+    closing.start();
     window.reset();  // returns only once the check thread is gone
+    EXPECT_LT(closing.elapsed(), 30000) << "closing did not stop the check";
     EXPECT_EQ(site.controlFileRequests(), 1);
 }
 

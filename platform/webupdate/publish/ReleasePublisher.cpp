@@ -55,7 +55,7 @@ void addEntry(archive* writer, const std::string& programFolder, const std::stri
     if (S_ISDIR(info.st_mode)) {
         archive_entry_set_filetype(entry.get(), AE_IFDIR);
         archive_entry_set_perm(entry.get(), 0755);
-        archive_write_header(writer, entry.get());
+        if (archive_write_header(writer, entry.get()) != ARCHIVE_OK) throw EWebUpdateError("Cannot pack " + relative);
         return;
     }
     const std::string bytes = rtl::ReadFileBytes(path);
