@@ -120,15 +120,11 @@ TDecoded readBmp(const std::string& path) {
         }
         if (compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) {
             const int count = compression == BI_ALPHABITFIELDS ? 4 : 3;
-            const uint8_t* m = nullptr;
-            // The masks lie inside the header only when it is long enough
-            // for all of them (52 bytes hold three, 56 four).
-            if (headerSize >= 40 + std::size_t(count) * 4)
-                m = h + 40;
-            else if (14 + 40 + std::size_t(count) * 4 <= size)
-                m = h + 40;  // the masks follow a 40-byte header
-            else
-                bad("missing colour masks");
+            // The masks follow the header's first 40 bytes, inside a header
+            // long enough for them or after it; either way they must lie
+            // within the file (the header itself does).
+            if (14 + 40 + std::size_t(count) * 4 > size) bad("missing colour masks");
+            const uint8_t* m = h + 40;
             for (int i = 0; i < count; ++i) masks[i] = le32(m + 4 * i);
             if (headerSize >= 56) masks[3] = le32(h + 52);
             hasMaskFields = true;

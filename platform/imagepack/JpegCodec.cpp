@@ -432,11 +432,11 @@ bool writeInStrips(const std::string& path, const TBitmap& bitmap, const TIOPara
         }
     }
     const uint8_t eoi[] = {0xFF, 0xD9};
-    const bool closed = error.empty() && std::fwrite(eoi, 1, sizeof eoi, file.get()) == sizeof eoi;
+    if (error.empty() && std::fwrite(eoi, 1, sizeof eoi, file.get()) != sizeof eoi)
+        error = "could not be written completely";
     FILE* raw = file.release();
     if (std::fclose(raw) != 0 && error.empty()) error = "could not be written completely";
     if (!error.empty()) fail(path, error);
-    if (!closed) fail(path, "could not be written completely");
     return true;
 }
 

@@ -23,9 +23,16 @@ void saveWithThreads(int threads, const std::string& path, const TBitmap& bitmap
     omp_set_num_threads(before);
 }
 
+// A DRI segment among the markers before the scan (the bytes FF DD may
+// also stand inside EXIF or ICC data, so the segments are walked).
 bool hasRestartInterval(const std::vector<uint8_t>& jpeg) {
-    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDD) return true;
+    std::size_t i = 2;  // after SOI
+    while (i + 4 <= jpeg.size() && jpeg[i] == 0xFF) {
+        const uint8_t marker = jpeg[i + 1];
+        if (marker == 0xDD) return true;
+        if (marker == 0xDA) return false;  // start of scan
+        i += 2 + ((std::size_t(jpeg[i + 2]) << 8) | jpeg[i + 3]);
+    }
     return false;
 }
 

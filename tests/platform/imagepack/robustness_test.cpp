@@ -105,7 +105,20 @@ TEST(Robustness, BmpMasksBeyondTheHeaderAreNotRead) {
         ASSERT_EQ(b.size(), 66u);
         const std::string path = tmp.file("masks" + std::to_string(compression) + ".bmp");
         writeBytes(path, b);
-        expectLoadsOrRefuses(path, path);
+        TIOParams params;
+        if (compression == 3) {
+            // Three masks fit behind the 40 bytes of the header proper.
+            const TBitmap bmp = loadImageFile(path, params);
+            EXPECT_EQ(bmp.width(), 1);
+            EXPECT_EQ(bmp.height(), 1);
+        } else {
+            try {
+                loadImageFile(path, params);
+                ADD_FAILURE() << "four masks read beyond the file";
+            } catch (const EImageError& e) {
+                EXPECT_NE(std::string(e.what()).find("missing colour masks"), std::string::npos) << e.what();
+            }
+        }
     }
 }
 
