@@ -245,16 +245,16 @@ TEST_F(HostileFiles, AnOutputOntoADeviceFifoOrFolderFailsAndLeavesItAlone) {
          [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
          isCharDevice},
     };
-    int made = 0;
     for (const auto& c : cases) {
         for (const bool templateRoad : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (templateRoad ? ", template" : ", photo"));
             const std::string node = file("out/node.jpg");
             if (!c.make(node)) {
+                // Making a device node needs root; the other nodes still count.
                 ASSERT_STREQ(c.what, "device node") << "only a device node may be out of reach";
+                RecordProperty("deviceNodeCase", "not run: no device node could be made here");
                 continue;
             }
-            ++made;
             const auto args = templateRoad ? std::vector<std::string>{"-MakeTemplate", node}
                                            : std::vector<std::string>{photo, node, "AUTOMATIC"};
 
@@ -267,7 +267,6 @@ TEST_F(HostileFiles, AnOutputOntoADeviceFifoOrFolderFailsAndLeavesItAlone) {
             fs::remove(node);
         }
     }
-    if (made < 6) GTEST_SKIP() << "no device node could be made here (needs root); the other nodes passed";
 }
 
 TEST_F(HostileFiles, AnOutputThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
