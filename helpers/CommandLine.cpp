@@ -1,6 +1,7 @@
 #include "helpers/CommandLine.h"
 
 #include "helpers/HelperFunctions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace helpers {
 
@@ -19,6 +20,11 @@ TCommandLine makeCommandLine(const std::vector<std::string>& argv) {
     TCommandLine command;
     for (const std::string& element : argv) command.arg(element);
     return command;
+}
+
+bool readsAsTemplateSwitch(std::string_view argument) {
+    return argument.size() > 1 && (argument[0] == '-' || argument[0] == '/') &&
+           rtl::SameText(argument.substr(1), "MakeTemplate");
 }
 
 }  // namespace helpers

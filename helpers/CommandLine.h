@@ -29,4 +29,9 @@ struct TCommandLine {
 // QuoteIfContainsSpace, joined by single blanks.
 TCommandLine makeCommandLine(const std::vector<std::string>& argv);
 
+// The engine program's template switch: "MakeTemplate" behind "-" or "/",
+// in any letter case. The batch driver keeps every path it hands on from
+// reading so.
+bool readsAsTemplateSwitch(std::string_view argument);
+
 }  // namespace helpers

@@ -16,6 +16,7 @@
 #include "engine/cli/WorkflowKeys.h"
 #include "engine/cli/utils.h"
 #include "engine/vantorellEngineV4.h"
+#include "helpers/CommandLine.h"
 #include "helpers/ConsoleMain.h"
 #include "helpers/HelperFunctions.h"
 #include "platform/imagepack/PackSettings.h"
@@ -37,11 +38,6 @@ constexpr const char* DefaultTemplateName = "KitbenchConfig.ini";
 
 void line(const std::string& text) { writeText(text, true); }
 
-bool isTemplateSwitch(const std::string& arg) {
-    return arg.size() > 1 && (arg[0] == '-' || arg[0] == '/') &&
-           rtl::SameText(std::string_view(arg).substr(1), "MakeTemplate");
-}
-
 void writeTemplate(TConfigParser& parser, const std::vector<std::string>& params) {
     parser.makeTemplate();
     line(std::string(Banner) + ":");
@@ -49,7 +45,7 @@ void writeTemplate(TConfigParser& parser, const std::vector<std::string>& params
     line("Configuration template saved to:");
     // The name always comes from the second parameter, wherever the switch
     // is; a second parameter that is the switch itself names no file.
-    if (params.size() < 2 || isTemplateSwitch(params[1])) {
+    if (params.size() < 2 || helpers::readsAsTemplateSwitch(params[1])) {
         line(rtl::GetCurrentDir() + "/" + DefaultTemplateName);
         parser.saveTemplate(DefaultTemplateName);
     } else {
@@ -175,7 +171,7 @@ int runEngineProgram(const std::vector<std::string>& params) {
     TConfigParser parser;
     engine::quietMode = false;
     bool templateWanted = false;
-    for (const std::string& param : params) templateWanted = templateWanted || isTemplateSwitch(param);
+    for (const std::string& param : params) templateWanted = templateWanted || helpers::readsAsTemplateSwitch(param);
     writeEmptyLine();
 
     if (templateWanted) {

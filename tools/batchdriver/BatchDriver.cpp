@@ -1,5 +1,7 @@
 #include "tools/batchdriver/BatchDriver.h"
 
+#include "helpers/CommandLine.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -64,14 +66,9 @@ bool holdsNulByte(std::string_view text) { return text.find('\0') != std::string
 
 // The engine takes any argument "-MakeTemplate" or "/MakeTemplate" (any
 // case) as its template switch.
-bool readsAsTemplateSwitch(std::string_view argument) {
-    return argument.size() > 1 && (argument[0] == '-' || argument[0] == '/') &&
-           rtl::SameText(argument.substr(1), "MakeTemplate");
-}
-
 // The same file under a name the engine cannot take for its switch.
 std::string notASwitch(const std::string& path) {
-    if (!readsAsTemplateSwitch(path)) return path;
+    if (!helpers::readsAsTemplateSwitch(path)) return path;
     return path[0] == '/' ? "/." + path : "./" + path;
 }
 
