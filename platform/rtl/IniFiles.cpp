@@ -175,7 +175,7 @@ void setKey(std::vector<std::string>& lines, const std::string& section, const s
 void WriteIniStrings(const std::string& path,
                      const std::vector<std::tuple<std::string, std::string, std::string>>& values) {
     std::string bytes;
-    if (FileExists(path)) bytes = ReadFileBytes(path);
+    if (FileExists(path)) bytes = ReadFileBytes(path, MaxTextFileBytes);
     std::string bom;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bom = bytes.substr(0, 3);
     std::vector<std::string> lines = SplitLines(skipByteOrderMark(bytes));
