@@ -42,7 +42,7 @@ std::string readTextOrEmpty(const std::string& path) {
 struct TWebUpdate::Staging {
     std::string folder;
     explicit Staging(const std::string& parent) {
-        std::string pattern = parent + "/.wupdate-XXXXXX";
+        std::string pattern = parent + "/" + StagingPrefix + "XXXXXX";
         if (!::mkdtemp(pattern.data())) throw EWebUpdateError("The program folder " + parent + " cannot be written");
         folder = pattern;
     }

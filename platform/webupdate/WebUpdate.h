@@ -30,11 +30,15 @@ public:
     static constexpr const char* ApplicationName = "glimora";
     // The installed version, written by the build and by each update.
     static constexpr const char* VersionManifestName = "glimora.version";
+    // The log's default name, and how staging folders begin: an installation's
+    // own files, which no release carries.
+    static constexpr const char* DefaultLogFileName = "WUPDATE.LOG";
+    static constexpr const char* StagingPrefix = ".wupdate-";
 
     // Settings.
     std::string URL;                          // the control file
     std::string Agent = "TWebUpdate";         // the HTTP User-Agent
-    std::string LogFileName = "WUPDATE.LOG";  // in the program folder
+    std::string LogFileName = DefaultLogFileName;  // in the program folder
     std::string TempDirectory = ".";          // staging, relative to the program folder
     std::string DateFormat = "dd/mm/yyyy", DateSeparator = "/";
     std::string TimeFormat = "hh:nn", TimeSeparator = ":";

@@ -12,6 +12,7 @@
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/TextFiles.h"
 #include "platform/webupdate/ControlFile.h"
+#include "platform/webupdate/Replacement.h"
 #include "platform/webupdate/Signature.h"
 #include "platform/webupdate/UpdateLog.h"
 #include "platform/webupdate/VersionNumber.h"
@@ -97,9 +98,9 @@ std::tm localNow() {
 bool belongsInRelease(const std::string& relativePath) {
     const std::string name = rtl::ExtractFileName(relativePath);
     if (relativePath == TWebUpdate::VersionManifestName || relativePath == "updateGlimora.ini" ||
-        relativePath == "updateGlimora.pub" || relativePath == "WUPDATE.LOG")
+        relativePath == "updateGlimora.pub" || relativePath == TWebUpdate::DefaultLogFileName)
         return false;
-    return !name.starts_with(".wupdate-") && !name.ends_with(".wupdate-old");
+    return !name.starts_with(TWebUpdate::StagingPrefix) && !name.ends_with(backupName(""));
 }
 
 std::vector<std::string> publishRelease(const TReleaseRequest& request) {
