@@ -248,6 +248,7 @@ void TmainWindowController::updateBitmapDetails() {
     r.originalWidth = processor_->orgXsize();
     r.originalHeight = processor_->orgYsize();
     r.originalDPI = processor_->orgDPI();
+    panel.updateSizeBoxes();
     if (view_) view_->adjustmentsChanged();
 }
 
@@ -312,6 +313,8 @@ void TmainWindowController::processPhoto() {
                 view_->attachViews();
                 if (!processError_.empty()) view_->showNotice("Processing failed: " + processError_);
             }
+            // A crop selection that waited for the uncropped photo.
+            if (editedReady && panel.afterProcessingRun() && view_) view_->adjustmentsChanged();
             emit roadFinished();
         });
 }

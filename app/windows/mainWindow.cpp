@@ -35,6 +35,9 @@
 
 #include "app/core/windowMetrics.h"
 #include "app/widgets/PhotoView.h"
+#include "app/windows/controlsViewU.h"
+#include "app/windows/eqWindow.h"
+#include "app/windows/toolList.h"
 #include "app/widgets/StatusBox.h"
 #include "app/widgets/ThumbnailImage.h"
 #include "helpers/HelperFunctions.h"
@@ -49,14 +52,6 @@ constexpr int ThumbnailHeight = 75;
 constexpr int ToolColumnWidth = 380;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-// The tool column's sections, in the order they are listed.
-const char* const kToolSections[][2] = {
-    {"color", "Color correction"}, {"colormanagement", "Color management"}, {"rotate", "Rotate and flip"},
-    {"resize", "Resize"},          {"crop", "Crop"},                         {"sharpen", "Sharpen"},
-    {"noise", "Noise reduction"},  {"redeye", "Red-eye removal"},            {"bw", "Black and white"},
-    {"watermark", "Watermark"},
-};
 
 const char* kStyleSheet = R"(
 glimora--TmainWindowForm, QWidget#workArea, QWidget#startScreen { background: #1B1B1B; color: #C8C8C8; }
@@ -73,7 +68,8 @@ QFrame#statusSegments { background: #202020; border: 1px solid #101010; }
 QPushButton, QToolButton { background: #353535; color: #D8D8D8; border: 1px solid #4A4A4A; border-radius: 3px; padding: 4px 10px; }
 QPushButton:disabled, QToolButton:disabled { color: #6A6A6A; }
 QPushButton#saveButton { background: #3C6E9E; color: white; font-weight: bold; }
-QPushButton#sectionHeader { text-align: left; background: #2A2A2A; border: none; border-bottom: 1px solid #1B1B1B; padding: 6px 10px; }
+QWidget#sectionHeaderRow { background: #2A2A2A; border: none; border-bottom: 1px solid #1B1B1B; }
+QPushButton#sectionHeader, QToolButton#sectionIndicator { text-align: left; background: transparent; border: none; padding: 6px 10px; }
 QLineEdit { background: #2D2D2D; color: #E0E0E0; border: 1px solid #4A4A4A; padding: 2px 4px; }
 QRadioButton { color: #C8C8C8; }
 QMessageBox { background: #262626; }
@@ -242,24 +238,9 @@ QWidget* TmainWindowForm::buildWorkArea() {
     photosGrid_->setRowStretch(0, 1);
     row->addWidget(photosPanel_, 1);
 
-    toolColumn_ = new QScrollArea(workArea_);
-    toolColumn_->setObjectName("toolColumn");
+    toolColumn_ = new TtoolList(workArea_);
     toolColumn_->setFixedWidth(ToolColumnWidth);
-    toolColumn_->setWidgetResizable(true);
-    auto* list = new QWidget(toolColumn_);
-    list->setObjectName("toolList");
-    auto* sections = new QVBoxLayout(list);
-    sections->setContentsMargins(6, 5, 3, 0);
-    sections->setSpacing(2);
-    for (const auto& section : kToolSections) {
-        auto* header = new QPushButton(tr(section[1]), list);
-        header->setObjectName("sectionHeader");
-        header->setProperty("section", section[0]);
-        header->setFixedHeight(std::string(section[0]) == "color" ? 34 : 29);
-        sections->addWidget(header);
-    }
-    sections->addStretch();
-    toolColumn_->setWidget(list);
+    buildAdjustmentPanel();
     row->addWidget(toolColumn_);
     return workArea_;
 }
@@ -674,7 +655,111 @@ void TmainWindowForm::outputControlsChanged() {
     extensionLabel_->setText(qs(controls.extensionLabel));
 }
 
-void TmainWindowForm::adjustmentsChanged() {}
+void TmainWindowForm::adjustmentsChanged() {
+    controlsView_->refresh();
+    showIndicators();
+    scheduleTestState();
+}
+
+void TmainWindowForm::showIndicators() {
+    for (const auto& [section, state] : vtCPU_->panel.setButtonsIndicators()) toolColumn_->setIndicator(section, state);
+}
+
+void TmainWindowForm::scheduleTestState() {
+    if (qEnvironmentVariableIsEmpty("GLIMORA_TEST_STATE") || testStatePending_) return;
+    testStatePending_ = true;
+    QTimer::singleShot(50, this, [this] {
+        testStatePending_ = false;
+        writeTestState();
+    });
+}
+
+// ---- The adjustment panel ----
+
+void TmainWindowForm::buildAdjustmentPanel() {
+    auto& panel = vtCPU_->panel;
+    panel.setHost(this);
+    controlsView_ = std::make_unique<TcontrolsView>(panel);
+    for (const char* group : {"color", "rotate", "resize", "crop", "sharpen", "noise", "redeye", "bw", "watermark"})
+        toolColumn_->dock(group, controlsView_->group(group));
+    eqWindow_ = new TcolorEQView(this);
+    eqWindow_->holdBox(controlsView_->equaliserBox());
+    connect(controlsView_.get(), &TcontrolsView::showEQbuttonClicked, this, [this] { toggleEqualiserWindow(); });
+    connect(eqWindow_, &TcolorEQView::closed, this, [this] { controlsView_->setEqualiserShown(false); });
+    // Whatever the panel's widgets do shows in the test state.
+    connect(controlsView_.get(), &TcontrolsView::shown, this, [this] { scheduleTestState(); });
+    connect(toolColumn_, &TtoolList::sectionToggled, this, [this] { scheduleTestState(); });
+    // The indicators of the seven tool groups that act on the edited view.
+    connect(toolColumn_, &TtoolList::indicatorClicked, this, [this](const QString& section) {
+        static const std::map<QString, std::string> groups = {
+            {"color", "color"}, {"rotate", "rotate"}, {"resize", "resize"}, {"crop", "crop"},
+            {"sharpen", "sharpen"}, {"noise", "denoise"}, {"redeye", "redeye"}};
+        const auto it = groups.find(section);
+        if (it != groups.end()) runGuarded("tools", [&] { showTools(it->second); });
+    });
+    connect(improvedView_, &PhotoView::selectionChanging, this, [this] {
+        runGuarded("selection", [this] { vtCPU_->panel.selectionChanging(selection()); });
+        controlsView_->refresh();
+    });
+    connect(improvedView_, &PhotoView::selectionChanged, this, [this] {
+        runGuarded("selection", [this] { vtCPU_->panel.selectionChanged(hasSelection()); });
+        controlsView_->refresh();
+    });
+}
+
+void TmainWindowForm::toggleEqualiserWindow() {
+    const bool show = !eqWindow_->isVisible();
+    if (show)
+        eqWindow_->showCentredOn(this);
+    else
+        eqWindow_->hide();
+    controlsView_->setEqualiserShown(show);
+}
+
+// The user changed an adjustment: the saved notice no longer tells the truth.
+void TmainWindowForm::processPhoto() {
+    savedNotice_->setVisible(false);
+    vtCPU_->processPhoto();
+}
+
+void TmainWindowForm::setButtonsIndicators() {
+    savedNotice_->setVisible(false);
+    showIndicators();
+    controlsView_->refresh();
+}
+
+void TmainWindowForm::setSelectionToView(const std::string& viewType) {
+    if (viewType == "crop")
+        improvedView_->setSelectionMode(PhotoView::RectangleSelection);
+    else if (viewType == "redeye")
+        improvedView_->setSelectionMode(PhotoView::CircleSelection);
+    else if (viewType == "none")
+        improvedView_->setSelectionMode(PhotoView::NoSelection);
+}
+
+bool TmainWindowForm::askQuestion(const std::string& message) {
+    questionsAsked_.push_back(message);
+    if (questionAnswerForTests_ >= 0) return questionAnswerForTests_ == 1;
+    return QMessageBox::warning(this, windowTitle(), qs(message), QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+bool TmainWindowForm::hasSelection() const { return improvedView_->hasSelection(); }
+
+TcropArea TmainWindowForm::selection() const {
+    return {improvedView_->selX1(), improvedView_->selY1(), improvedView_->selX2(), improvedView_->selY2()};
+}
+
+void TmainWindowForm::select(const TcropArea& area) { improvedView_->select(area.x1, area.y1, area.x2, area.y2); }
+
+void TmainWindowForm::deselect() { improvedView_->deselect(); }
+
+engine::TSelectionStream TmainWindowForm::saveSelection() const { return improvedView_->saveSelection(); }
+
+void TmainWindowForm::showTools(const std::string& toolsGroup) {
+    vtCPU_->panel.showTools(toolsGroup);
+    controlsView_->refresh();
+}
 
 bool TmainWindowForm::askOverwrite() {
     if (overwriteAnswerForTests_ >= 0) return overwriteAnswerForTests_ == 1;
@@ -776,6 +861,40 @@ void TmainWindowForm::writeTestState() const {
     state["maximized"] = isMaximized();
     state["info"] = infoText();
     state["notice"] = lastNotice_;
+    // Where the panel's controls are on the screen, for real clicks.
+    QJsonObject places;
+    const auto place = [&](const QWidget* widget, const QString& name) {
+        if (!widget || !widget->isVisible()) return;
+        const QRect r(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        places[name] = QJsonArray{r.x(), r.y(), r.width(), r.height()};
+    };
+    for (const char* section : {"color", "colormanagement", "rotate", "resize", "crop", "sharpen", "noise", "redeye",
+                                "bw", "watermark"})
+        place(toolColumn_->findChild<QWidget*>(QString("section_") + section), QString("section_") + section);
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        const QString name = widget->objectName();
+        if (name.startsWith("BitmapStateButton") || name.startsWith("Button") || name == "showEQbutton")
+            place(widget, name);
+    }
+    for (QWidget* widget : eqWindow_->findChildren<QWidget*>())
+        if (widget->objectName().startsWith("TrackBar")) place(widget, widget->objectName());
+    place(improvedView_, "improvedView");
+    state["places"] = places;
+    state["eqWindowVisible"] = eqWindow_->isVisible();
+    state["selectionMode"] = int(improvedView_->selectionMode());
+    QJsonObject indicators;
+    for (const char* section : IndicatorSections) indicators[section] = qs(toolColumn_->indicator(section));
+    state["indicators"] = indicators;
+    const auto& r = vtCPU_->panel.adjustmentsValues;
+    QJsonObject record;
+    record["rotate"] = r.rotate;
+    record["crop"] = r.crop;
+    record["convertToBW"] = r.convertToBW;
+    record["addwatermark"] = r.addwatermark;
+    record["intensity"] = r.intensity;
+    record["currentWidth"] = r.currentWidth;
+    record["currentHeight"] = r.currentHeight;
+    state["adjustments"] = record;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(QJsonDocument(state).toJson());

@@ -28,7 +28,11 @@ namespace glimora {
 class PhotoView;
 class StatusBox;
 
-class TmainWindowForm : public QWidget, public ImainView {
+class TcontrolsView;
+class TcolorEQView;
+class TtoolList;
+
+class TmainWindowForm : public QWidget, public ImainView, public IpanelHost {
     Q_OBJECT
 public:
     TmainWindowForm(std::unique_ptr<IphotoProcessor> processor, std::vector<std::string> commandLine,
@@ -57,6 +61,20 @@ public:
     void setSaveAvailable(bool available) override;
     void closeNow() override;
 
+    // IpanelHost.
+    void processPhoto() override;
+    void setButtonsIndicators() override;
+    void setSelectionToView(const std::string& viewType) override;
+    bool askQuestion(const std::string& message) override;
+    bool hasSelection() const override;
+    TcropArea selection() const override;
+    void select(const TcropArea& area) override;
+    void deselect() override;
+    engine::TSelectionStream saveSelection() const override;
+
+    // The active tool group of the edited view, or its end.
+    void showTools(const std::string& toolsGroup);
+
     // Window parts, for tests.
     bool isNormaSize() const { return isNormaSize_; }
     bool mainFormActivated() const { return mainFormActivated_; }
@@ -64,6 +82,9 @@ public:
     PhotoView* improvedView() const { return improvedView_; }
     QListWidget* thumbnails() const { return thumbnails_; }
     QWidget* toolColumn() const;
+    TtoolList* toolList() const { return toolColumn_; }
+    TcontrolsView* controlsView() const { return controlsView_.get(); }
+    TcolorEQView* eqWindow() const { return eqWindow_; }
     QWidget* exifGroup() const;
     StatusBox* statusBox() const { return statusBox_; }
     QPushButton* saveButton() const { return saveButton_; }
@@ -77,6 +98,10 @@ public:
 
     // Answers the overwrite question without a dialog (tests).
     void setOverwriteAnswerForTests(int answer) { overwriteAnswerForTests_ = answer; }
+    // Answers the tools' Yes/No questions without a dialog (tests): 1 Yes,
+    // 0 No; the questions asked are kept.
+    void setQuestionAnswerForTests(int answer) { questionAnswerForTests_ = answer; }
+    const std::vector<std::string>& questionsAsked() const { return questionsAsked_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -100,6 +125,11 @@ private:
     void saveCommand();
     void updateSavedPhotosActionText();
     void writeTestState() const;
+    // The test state once the present event has been handled.
+    void scheduleTestState();
+    void showIndicators();
+    void buildAdjustmentPanel();
+    void toggleEqualiserWindow();
     // What a running worker must not be disturbed through.
     std::vector<QWidget*> lockableParts() const;
 
@@ -110,6 +140,11 @@ private:
     bool closing_ = false;
     bool screenLocked_ = false;
     int overwriteAnswerForTests_ = -1;
+    int questionAnswerForTests_ = -1;
+    bool testStatePending_ = false;
+    std::vector<std::string> questionsAsked_;
+    std::unique_ptr<TcontrolsView> controlsView_;
+    TcolorEQView* eqWindow_ = nullptr;
     QString lastNotice_;
 
     QFrame* topBar_ = nullptr;
@@ -139,7 +174,7 @@ private:
     PhotoView* improvedView_ = nullptr;
     QLabel* originalLabel_ = nullptr;
     QLabel* editedLabel_ = nullptr;
-    QScrollArea* toolColumn_ = nullptr;
+    TtoolList* toolColumn_ = nullptr;
     QWidget* bottomPanel_ = nullptr;
     QWidget* controlBar_ = nullptr;
     QWidget* thumbnailsPanel_ = nullptr;

@@ -172,6 +172,20 @@ public:
     std::string findWindows(const std::string& name) const {
         return toolOutput({XdotoolPath, "search", "--name", name}, env());
     }
+    // Real pointer gestures: a left click, and a drag with the left button.
+    bool click(int x, int y) const {
+        int code = -1;
+        toolOutput({XdotoolPath, "mousemove", std::to_string(x), std::to_string(y), "click", "1"}, env(), &code);
+        return code == 0;
+    }
+    bool drag(int x1, int y1, int x2, int y2) const {
+        int code = -1;
+        toolOutput({XdotoolPath, "mousemove", std::to_string(x1), std::to_string(y1), "mousedown", "1", "mousemove",
+                    std::to_string((x1 + x2) / 2), std::to_string((y1 + y2) / 2), "mousemove", std::to_string(x2),
+                    std::to_string(y2), "mouseup", "1"},
+                   env(), &code);
+        return code == 0;
+    }
     bool screenshot(const std::string& pngFile) const {
         int code = -1;
         toolOutput({ImportPath, "-window", "root", pngFile}, env(), &code);

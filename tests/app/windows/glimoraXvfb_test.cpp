@@ -13,7 +13,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <map>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -276,6 +279,74 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheStartScreenAndTheWorkView) {
                                   << seen.name().toStdString();
     }
     std::printf("screenshots: %s/start-screen.png, %s\n", folder.c_str(), shot.c_str());
+}
+
+// The panel's screenshots, driven by real clicks at the places the program
+// reports for its controls.
+struct Tplace {
+    int x = 0, y = 0, width = 0, height = 0;
+    int centreX() const { return x + width / 2; }
+    int centreY() const { return y + height / 2; }
+};
+
+std::optional<Tplace> placeOf(const QJsonObject& state, const QString& name) {
+    const QJsonArray rect = state["places"].toObject()[name].toArray();
+    if (rect.size() != 4) return std::nullopt;
+    return Tplace{rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt()};
+}
+
+TEST_F(GlimoraXvfbTest, ScreenshotsOfTheToolColumnAndItsTools) {
+    makePhoto(dir.file("a.jpg"), "1200x800");
+    const std::string folder = screenshotFolder();
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, {"a.jpg"});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    ASSERT_TRUE(x.screenshot(folder + "/tools-closed.png"));
+
+    const auto clickAt = [&](const QString& name) {
+        const auto place = placeOf(glimora.state(), name);
+        ASSERT_TRUE(place.has_value()) << name.toStdString() << " is not on the screen";
+        ASSERT_TRUE(x.click(place->centreX(), place->y + std::min(place->height / 2, 14)));
+    };
+    const auto sectionHeight = [&](const char* section) {
+        const auto place = placeOf(glimora.state(), QString("section_") + section);
+        return place ? place->height : -1;
+    };
+    for (const char* section : {"color", "rotate", "resize", "crop", "sharpen", "noise", "redeye", "bw", "watermark"}) {
+        clickAt(QString("section_") + section);
+        ASSERT_TRUE(glimora.waitForState([&](const QJsonObject&) { return sectionHeight(section) > 34; }))
+            << section << " did not open";
+        ASSERT_TRUE(x.screenshot(folder + "/tools-" + section + ".png"));
+        clickAt(QString("section_") + section);
+        ASSERT_TRUE(glimora.waitForState([&](const QJsonObject&) { return sectionHeight(section) <= 34; }));
+    }
+
+    // The equaliser window after the dark-blue preset.
+    clickAt("section_color");
+    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return placeOf(s, "showEQbutton").has_value(); }));
+    clickAt("showEQbutton");
+    ASSERT_TRUE(glimora.waitForState([](const QJsonObject& s) { return s["eqWindowVisible"].toBool(); }));
+    const int runs = glimora.state()["processRuns"].toInt();
+    clickAt("BitmapStateButton29");
+    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return s["processRuns"].toInt() > runs; }));
+    ASSERT_TRUE(x.screenshot(folder + "/equaliser-dark-blue.png"));
+    clickAt("showEQbutton");
+    ASSERT_TRUE(glimora.waitForState([](const QJsonObject& s) { return !s["eqWindowVisible"].toBool(); }));
+    clickAt("section_color");
+
+    // Crop mode with a selection drawn on the edited photo.
+    clickAt("section_crop");
+    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return placeOf(s, "Button5").has_value(); }));
+    clickAt("Button5");
+    ASSERT_TRUE(glimora.waitForState([](const QJsonObject& s) { return s["selectionMode"].toInt() == 1; }));
+    const auto view = placeOf(glimora.state(), "improvedView");
+    ASSERT_TRUE(view.has_value());
+    ASSERT_TRUE(x.drag(view->x + view->width / 4, view->y + view->height / 3, view->x + view->width * 3 / 4,
+                       view->y + view->height * 2 / 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(x.screenshot(folder + "/crop-mode.png"));
+    terminate(glimora);
+    std::printf("screenshots: %s/tools-*.png, equaliser-dark-blue.png, crop-mode.png\n", folder.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,333 @@
+// The adjustment panel inside the main window, driven through its real
+// widgets with mouse and keys: how many processing runs each gesture gives,
+// locks across photos, and with the real engine what reaches the saved
+// photo from the rotate, crop, black-and-white and watermark tools.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <string>
+
+#include "WindowFixture.h"
+#include "app/core/vantorellProcessorU.h"
+#include "app/widgets/GestureSlider.h"
+#include "app/widgets/GestureSpinBox.h"
+#include "app/widgets/StateButton.h"
+#include "app/windows/controlsViewU.h"
+#include "app/windows/eqWindow.h"
+#include "app/windows/toolList.h"
+#include "support/ProgramRun.h"
+
+namespace {
+
+using glimora::GestureSlider;
+using glimora::GestureSpinBox;
+using glimora::StateButton;
+using glimora::Tbox;
+using glimora::TpathRoad;
+using glimoratest::MainWindowTest;
+namespace fs = std::filesystem;
+
+class AdjustmentPanelTest : public MainWindowTest {
+protected:
+    // One photo opened by the stand-in engine; the panel's groups open.
+    void openOnePhoto() {
+        a = photo("a.jpg");
+        startWithStandIn();
+        openSections();
+        controller().addPaths({a}, TpathRoad::StartScreenDrop);
+        ASSERT_TRUE(settleOpened());
+    }
+    void openSections() {
+        for (const char* section : {"color", "rotate", "resize", "crop", "sharpen", "noise", "redeye", "bw", "watermark"})
+            if (!window->toolList()->isOpen(section)) window->toolList()->set_tool_view_size(section);
+    }
+    glimora::TadjustmentPanelModel& panel() { return controller().panel; }
+    template <typename T>
+    T* find(const char* name) {
+        T* widget = window->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    // The runs a gesture started, once every worker has finished.
+    int runsAfter(int before) {
+        EXPECT_TRUE(settle([] { return true; }));
+        QTest::qWait(100);
+        EXPECT_TRUE(settle([] { return true; }));
+        return controller().processRuns - before;
+    }
+    // Makes the widget visible in the tool column before a mouse reaches it.
+    void reveal(QWidget* widget) {
+        static_cast<QScrollArea*>(window->toolList())->ensureWidgetVisible(widget);
+        QApplication::processEvents();
+    }
+    QPoint thumbCentre(GestureSlider* slider) {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        option.upsideDown = slider->orientation() == Qt::Vertical;
+        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    }
+};
+
+TEST_F(AdjustmentPanelTest, ADraggedThumbProcessesOnceAtRelease) {
+    openOnePhoto();
+    GestureSlider* strength = find<GestureSlider>("TrackBar11");
+    reveal(strength);
+    const int before = controller().processRuns;
+    const QPoint start = thumbCentre(strength);
+    QTest::mousePress(strength, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 10; ++step) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(step * 8, 0)), strength->mapToGlobal(QPointF(start - QPoint(step * 8, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(strength, &move);
+    }
+    EXPECT_EQ(controller().processRuns, before) << "nothing processes while the thumb moves";
+    EXPECT_LT(panel().box(Tbox::SpinBox11), 75) << "the box follows the thumb";
+    QTest::mouseRelease(strength, Qt::LeftButton, {}, start - QPoint(80, 0));
+    EXPECT_EQ(runsAfter(before), 1);
+    EXPECT_EQ(panel().adjustmentsValues.intensity, panel().box(Tbox::SpinBox11));
+}
+
+TEST_F(AdjustmentPanelTest, BoxesProcessOnEnterAndStepsNeverOnTyping) {
+    openOnePhoto();
+    GestureSpinBox* exposure = find<GestureSpinBox>("SpinBox12");
+    reveal(exposure);
+    exposure->setFocus();
+    exposure->selectAll();
+    int before = controller().processRuns;
+    QTest::keyClicks(exposure, "25");
+    EXPECT_EQ(runsAfter(before), 0) << "typing alone processes nothing";
+    EXPECT_EQ(panel().box(Tbox::SpinBox12), 25);
+    EXPECT_EQ(find<GestureSlider>("TrackBar12")->value(), 25) << "the track follows the box";
+    QTest::keyClick(exposure, Qt::Key_Return);
+    EXPECT_EQ(runsAfter(before), 1);
+    EXPECT_EQ(panel().adjustmentsValues.exposure, 25);
+
+    before = controller().processRuns;
+    QTest::keyClick(exposure, Qt::Key_Up);
+    EXPECT_EQ(runsAfter(before), 1) << "a key step is one gesture";
+    EXPECT_EQ(panel().adjustmentsValues.exposure, 26);
+}
+
+TEST_F(AdjustmentPanelTest, APresetClickProcessesOnceAndTheCurrentOneIsInert) {
+    openOnePhoto();
+    auto* darkBlue = find<StateButton>("BitmapStateButton29");
+    reveal(darkBlue);
+    int before = controller().processRuns;
+    QTest::mouseClick(darkBlue, Qt::LeftButton);
+    EXPECT_EQ(runsAfter(before), 1);
+    const auto& r = panel().adjustmentsValues;
+    EXPECT_EQ((std::array{r.eq1, r.eq2, r.eq3, r.eq4, r.eq5, r.eq6, r.eq7, r.eq8, r.eq9, r.eq10}),
+              (std::array{1, 24, 13, 8, 7, 0, -1, -1, -1, -1}));
+    EXPECT_EQ(find<GestureSlider>("TrackBar2")->value(), -24) << "band tracks hold minus the value";
+    EXPECT_TRUE(darkBlue->isPressed());
+    EXPECT_FALSE(darkBlue->isClickable());
+    EXPECT_TRUE(darkBlue->isEnabled()) << "the current preset must not look disabled";
+    EXPECT_FALSE(find<StateButton>("BitmapStateButton31")->isPressed());
+
+    before = controller().processRuns;
+    QTest::mouseClick(darkBlue, Qt::LeftButton);
+    EXPECT_EQ(runsAfter(before), 0) << "the current preset does not react";
+}
+
+TEST_F(AdjustmentPanelTest, AGroupResetIsOneRun) {
+    openOnePhoto();
+    // A watermark with a real file, opacity 50.
+    const std::string mark = photo("mark.png", "20x20");
+    controller().panel.watermarkFileChosen(mark, true);
+    controller().panel.boxGesture(Tbox::SpinBox23, 50);
+    ASSERT_TRUE(settle([] { return true; }));
+    auto* reset = find<QPushButton>("reset_watermark");
+    reveal(reset);
+    const int before = controller().processRuns;
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_EQ(runsAfter(before), 1);
+    EXPECT_EQ(panel().box(Tbox::SpinBox23), 100);
+    EXPECT_FALSE(panel().adjustmentsValues.addwatermark);
+    EXPECT_FALSE(find<StateButton>("BitmapStateButton40")->isEnabled());
+}
+
+TEST_F(AdjustmentPanelTest, AGestureDuringARunningTaskRunsOnceAfterIt) {
+    openOnePhoto();
+    script->processDelayMs = 400;
+    controller().processPhoto();
+    ASSERT_TRUE(controller().anyTaskRunning());
+    const int before = controller().processRuns;
+    // The equaliser window lies outside the locked tool column.
+    window->controlsView()->equaliserBox();
+    panel().eqBoxClick("BitmapStateButton33");
+    panel().changeTrackValue(3, -40);
+    EXPECT_EQ(runsAfter(before), 2) << "the running one and one more for both gestures";
+    EXPECT_EQ(panel().adjustmentsValues.eq3, 40);
+}
+
+TEST_F(AdjustmentPanelTest, LockedGroupsKeepTheirValuesAcrossPhotos) {
+    a = photo("a.jpg");
+    b = photo("b.jpg");
+    startWithStandIn();
+    controller().addPaths({a, b}, TpathRoad::StartScreenDrop);
+    ASSERT_TRUE(settleOpened());
+    openSections();
+    panel().changeTrackValue(16, 40);  // noise
+    panel().boxGesture(Tbox::SpinBox15, 30);  // sharpen
+    ASSERT_TRUE(settle([] { return true; }));
+    QTest::mouseClick(find<StateButton>("lock_denoise"), Qt::LeftButton);
+    ASSERT_TRUE(settle([] { return true; }));
+    EXPECT_EQ(window->toolList()->indicator("noise"), "BitmapObject1");
+    EXPECT_EQ(window->toolList()->indicator("sharpen"), "BitmapObject3");
+
+    const int runs = controller().processRuns;
+    controller().loadNextThumb(true);
+    ASSERT_TRUE(settleOpened(runs + 1));
+    EXPECT_EQ(panel().adjustmentsValues.denoise, 40);
+    EXPECT_EQ(find<GestureSpinBox>("spinbox16")->value(), 40);
+    EXPECT_EQ(panel().adjustmentsValues.automaticSharpen, 0);
+    EXPECT_EQ(find<GestureSpinBox>("SpinBox15")->value(), 0);
+    EXPECT_EQ(window->toolList()->indicator("sharpen"), "BitmapObject2");
+}
+
+TEST_F(AdjustmentPanelTest, SectionsOpenToTheirHeightsAndTheEqualiserWindowFollowsItsButton) {
+    startWithStandIn();
+    auto* list = window->toolList();
+    EXPECT_EQ(list->sectionHeight("color"), 34);
+    EXPECT_EQ(list->sectionHeight("sharpen"), 29);
+    list->set_tool_view_size("sharpen");
+    EXPECT_EQ(list->sectionHeight("sharpen"), 224);
+    list->set_tool_view_size("colorgrading");
+    list->set_tool_view_size("sharpen");
+    EXPECT_EQ(list->sectionHeight("sharpen"), 29);
+
+    auto* show = find<StateButton>("showEQbutton");
+    list->set_tool_view_size("color");
+    reveal(show);
+    QTest::mouseClick(show, Qt::LeftButton);
+    ASSERT_TRUE(window->eqWindow()->isVisible());
+    EXPECT_EQ(window->eqWindow()->size(), QSize(559, 340));
+    EXPECT_EQ(window->eqWindow()->windowTitle(), "ColorEQ");
+    EXPECT_TRUE(show->isPressed());
+    window->eqWindow()->close();
+    EXPECT_FALSE(window->eqWindow()->isVisible());
+    EXPECT_FALSE(show->isPressed());
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_TRUE(window->eqWindow()->isVisible());
+}
+
+// With the real engine: what the tools do reaches the saved photo.
+
+class AdjustmentPanelEngineTest : public AdjustmentPanelTest {
+protected:
+    void openWithEngine(const std::string& size = "300x200") {
+        a = photo("a.jpg", size);
+        startWindow(glimora::makeGlimoraProcessor());
+        openSections();
+        controller().addPaths({a}, TpathRoad::StartScreenDrop);
+        ASSERT_TRUE(settleOpened());
+    }
+    std::string output() const { return dir.file("a_vt.jpg"); }
+    void save() {
+        controller().saveOutputImage();
+        EXPECT_TRUE(settle([] { return true; }));
+        EXPECT_TRUE(fs::exists(output()));
+    }
+    std::string identify(const char* format) const { return testsupport::identifyFormat(output(), format); }
+    std::string saveAndIdentify(const char* format) {
+        save();
+        return identify(format);
+    }
+};
+
+TEST_F(AdjustmentPanelEngineTest, RotateRightGivesAPortraitOutput) {
+    openWithEngine();
+    auto* right = find<StateButton>("Button2");
+    reveal(right);
+    const int before = controller().processRuns;
+    QTest::mouseClick(right, Qt::LeftButton);
+    EXPECT_EQ(runsAfter(before), 1);
+    EXPECT_EQ(saveAndIdentify("%wx%h"), "200x300");
+}
+
+TEST_F(AdjustmentPanelEngineTest, AnAppliedCropSelectionSizesTheOutput) {
+    openWithEngine();
+    panel().cropSelectClick();
+    window->controlsView()->refresh();
+    EXPECT_EQ(window->improvedView()->selectionMode(), glimora::PhotoView::RectangleSelection);
+    panel().setBox(Tbox::NumberBox4, 99);
+    panel().setBox(Tbox::NumberBox5, 49);
+    QTest::mouseClick(find<StateButton>("Button7"), Qt::LeftButton);
+    ASSERT_TRUE(window->improvedView()->hasSelection());
+    const int width = window->improvedView()->selX2() - window->improvedView()->selX1();
+    const int height = window->improvedView()->selY2() - window->improvedView()->selY1();
+    const int before = controller().processRuns;
+    auto* apply = find<StateButton>("BitmapStateButton11");
+    reveal(apply);
+    ASSERT_TRUE(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(runsAfter(before), 1);
+    EXPECT_EQ(window->improvedView()->selectionMode(), glimora::PhotoView::NoSelection);
+    EXPECT_EQ(window->toolList()->indicator("crop"), "BitmapObject3");
+    EXPECT_EQ(saveAndIdentify("%wx%h"), std::to_string(width) + "x" + std::to_string(height));
+}
+
+TEST_F(AdjustmentPanelEngineTest, BlackAndWhiteGivesAGreyOutput) {
+    openWithEngine();
+    auto* toggle = find<StateButton>("BitmapStateButton35");
+    reveal(toggle);
+    const int before = controller().processRuns;
+    QTest::mousePress(toggle, Qt::LeftButton);
+    QTest::mouseRelease(toggle, Qt::LeftButton);
+    EXPECT_EQ(runsAfter(before), 1);
+    EXPECT_EQ(window->toolList()->indicator("bw"), "BitmapObject3");
+    // Every pixel grey: no saturation beyond what a JPEG's rounding gives.
+    save();
+    const std::string saturation = testsupport::runTool(
+        "convert", {output(), "-colorspace", "HSL", "-channel", "G", "-separate", "-format", "%[fx:maxima<0.03?1:0]", "info:"});
+    EXPECT_EQ(saturation, "1");
+}
+
+TEST_F(AdjustmentPanelEngineTest, AWatermarkInTheCentreMarksTheMiddle) {
+    openWithEngine("300x200");
+    const std::string mark = dir.file("mark.png");
+    testsupport::runTool("convert", {"-size", "40x40", "xc:#00FF00", mark});
+    window->controlsView()->chooseWatermarkFile = [&] { return QString::fromStdString(mark); };
+    auto* choose = find<QPushButton>("Button10");
+    reveal(choose);
+    int before = controller().processRuns;
+    QTest::mouseClick(choose, Qt::LeftButton);
+    EXPECT_EQ(runsAfter(before), 1) << "choosing an existing file switches the watermark on";
+    // Centre, unscaled, full opacity.
+    auto* centre = find<QRadioButton>("RadioButton9");
+    reveal(centre);
+    before = controller().processRuns;
+    QTest::mouseClick(centre, Qt::LeftButton);
+    EXPECT_EQ(runsAfter(before), 1);
+    find<QCheckBox>("CheckBox1")->click();
+    EXPECT_EQ(runsAfter(before), 2);
+    EXPECT_EQ(panel().adjustmentsValues.watermarkPOS, "C");
+    // Green in the middle, the photo's own colours at a corner.
+    save();
+    EXPECT_EQ(identify("%[fx:p{150,100}.g>0.8&&p{150,100}.r<0.2&&p{150,100}.b<0.2?1:0]"), "1");
+    EXPECT_EQ(identify("%[fx:p{5,5}.g>0.8&&p{5,5}.r<0.2?1:0]"), "0");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
