@@ -2,7 +2,9 @@
 
 #include <QGestureEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPinchGesture>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -10,11 +12,58 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/imagepack/Selection.h"
+
 namespace glimora {
 
 namespace {
 constexpr double MinZoom = 1;
 constexpr double MaxZoom = 3200;
+// Grips are boxes of this side, in screen pixels at every zoom; a press
+// this close to a grip's centre takes it.
+constexpr double GripSide = 6;
+constexpr double GripReach = GripSide / 2 + 2;
+const QColor OutsideShade(0, 0, 0, 128);
+
+// A cross with the two corner brackets of a crop frame around its centre.
+QCursor cropCursor() {
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const auto strokes = [&painter] {
+        painter.drawLine(16, 2, 16, 12);
+        painter.drawLine(16, 20, 16, 30);
+        painter.drawLine(2, 16, 12, 16);
+        painter.drawLine(20, 16, 30, 16);
+        painter.drawPolyline(QPolygon({QPoint(9, 4), QPoint(9, 23), QPoint(28, 23)}));
+        painter.drawPolyline(QPolygon({QPoint(4, 9), QPoint(23, 9), QPoint(23, 28)}));
+    };
+    // Dark lines with a light edge show on dark and light photos alike.
+    painter.setPen(QPen(Qt::white, 3));
+    strokes();
+    painter.setPen(QPen(Qt::black, 1));
+    strokes();
+    return QCursor(picture, 16, 16);
+}
+
+Qt::CursorShape gripCursor(PhotoSelection::Grip grip) {
+    switch (grip) {
+    case PhotoSelection::TopLeft:
+    case PhotoSelection::BottomRight:
+        return Qt::SizeFDiagCursor;
+    case PhotoSelection::TopRight:
+    case PhotoSelection::BottomLeft:
+        return Qt::SizeBDiagCursor;
+    case PhotoSelection::Top:
+    case PhotoSelection::Bottom:
+        return Qt::SizeVerCursor;
+    case PhotoSelection::Left:
+    case PhotoSelection::Right:
+        return Qt::SizeHorCursor;
+    default:
+        return Qt::SizeAllCursor;
+    }
+}
 }  // namespace
 
 PhotoView::PhotoView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -27,6 +76,9 @@ PhotoView::PhotoView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void PhotoView::attach(const imagepack::TBitmap* bitmap) {
     bitmap_ = bitmap && !bitmap->empty() ? bitmap : nullptr;
+    // A new photo size (after a crop or a turn) keeps the part of the
+    // selection that still lies on it.
+    selection_.setLimits(bitmap_ ? QSize(int(bitmap_->width()), int(bitmap_->height())) : QSize());
     if (autoFit_) zoom_ = fitZoom();
     updateScrollBars();
     viewport()->update();
@@ -108,12 +160,17 @@ QRectF PhotoView::imageRect() const {
     return {x, y, w, h};
 }
 
-QPoint PhotoView::bitmapPoint(QPoint viewportPoint) const {
-    if (!bitmap_) return {-1, -1};
+QPointF PhotoView::toBitmap(QPointF viewportPoint) const {
     const QRectF rect = imageRect();
     const double scale = zoom_ / 100;
-    const int x = int(std::floor((viewportPoint.x() - rect.x()) / scale));
-    const int y = int(std::floor((viewportPoint.y() - rect.y()) / scale));
+    return {(viewportPoint.x() - rect.x()) / scale, (viewportPoint.y() - rect.y()) / scale};
+}
+
+QPoint PhotoView::bitmapPoint(QPoint viewportPoint) const {
+    if (!bitmap_) return {-1, -1};
+    const QPointF point = toBitmap(viewportPoint);
+    const int x = int(std::floor(point.x()));
+    const int y = int(std::floor(point.y()));
     return {std::clamp<int>(x, 0, int(bitmap_->width() - 1)), std::clamp<int>(y, 0, int(bitmap_->height() - 1))};
 }
 
@@ -131,6 +188,7 @@ void PhotoView::paintEvent(QPaintEvent*) {
     const QRectF source((visible.x() - target.x()) / scale, (visible.y() - target.y()) / scale,
                         visible.width() / scale, visible.height() / scale);
     painter.drawImage(visible, image, source);
+    if (selection_.has()) paintSelection(painter);
 }
 
 void PhotoView::resizeEvent(QResizeEvent* event) {
@@ -154,7 +212,8 @@ void PhotoView::scrollContentsBy(int, int) {
 }
 
 bool PhotoView::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Gesture && bitmap_) {
+    // While selecting, two fingers must not move the photo under the selection.
+    if (event->type() == QEvent::Gesture && bitmap_ && selectionMode_ == NoSelection) {
         auto* gesture = static_cast<QGestureEvent*>(event);
         if (auto* pinch = static_cast<QPinchGesture*>(gesture->gesture(Qt::PinchGesture))) {
             if (autoFit_) emit userZoomed();
@@ -163,6 +222,158 @@ bool PhotoView::viewportEvent(QEvent* event) {
         }
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+// ---------------------------------------------------------------------
+// Selections.
+
+void PhotoView::setSelectionMode(SelectionMode mode) {
+    // A selection of one shape means nothing in the other mode.
+    if (mode != selectionMode_ || mode == NoSelection) selection_.clear();
+    selection_.cancel();
+    panning_ = false;
+    selectionMode_ = mode;
+    viewport()->setMouseTracking(mode != NoSelection);
+    modeCursor_ = mode == RectangleSelection ? cropCursor() : QCursor(Qt::CrossCursor);
+    if (mode == NoSelection) {
+        viewport()->unsetCursor();
+    } else {
+        viewport()->setCursor(modeCursor_);
+    }
+    viewport()->update();
+}
+
+void PhotoView::select(int x1, int y1, int x2, int y2) {
+    selection_.cancel();
+    selection_.set(x1, y1, x2, y2);
+    viewport()->update();
+}
+
+void PhotoView::deselect() {
+    selection_.cancel();
+    selection_.clear();
+    viewport()->update();
+}
+
+engine::TSelectionStream PhotoView::saveSelection() const {
+    // The image pack counts both corners in, our right and bottom edges lie
+    // after the last selected pixel.
+    imagepack::TSelection stored;
+    if (selection_.has()) {
+        const int right = selection_.x2() - 1, bottom = selection_.y2() - 1;
+        if (selectionMode_ == CircleSelection) {
+            stored.addEllipse(selection_.x1(), selection_.y1(), right, bottom);
+        } else {
+            stored.addRectangle(selection_.x1(), selection_.y1(), right, bottom);
+        }
+    }
+    return stored.save();
+}
+
+PhotoSelection::Shape PhotoView::selectionShape() const {
+    return selectionMode_ == CircleSelection ? PhotoSelection::Circle : PhotoSelection::Rectangle;
+}
+
+QRectF PhotoView::selectionOnViewport() const {
+    const QRectF image = imageRect();
+    const double scale = zoom_ / 100;
+    return {image.x() + selection_.x1() * scale, image.y() + selection_.y1() * scale,
+            (selection_.x2() - selection_.x1()) * scale, (selection_.y2() - selection_.y1()) * scale};
+}
+
+PhotoSelection::Grip PhotoView::gripAt(QPointF viewportPoint) const {
+    if (!selection_.has()) return PhotoSelection::Outside;
+    if (selectionMode_ == RectangleSelection) {
+        const auto centres = PhotoSelection::gripCentres(selectionOnViewport());
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            const QPointF d = viewportPoint - centres[i];
+            if (std::abs(d.x()) <= GripReach && std::abs(d.y()) <= GripReach) return PhotoSelection::Grip(i);
+        }
+    }
+    return selection_.contains(toBitmap(viewportPoint), selectionShape()) ? PhotoSelection::Inside
+                                                                          : PhotoSelection::Outside;
+}
+
+void PhotoView::paintSelection(QPainter& painter) const {
+    const QRectF area = selectionOnViewport();
+    const QRectF outline = area.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.save();
+    if (selectionMode_ == CircleSelection) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawEllipse(outline);
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.drawEllipse(outline);
+    } else {
+        // What the crop will cut away lies in the shade.
+        QPainterPath outside;
+        outside.addRect(imageRect());
+        outside.addRect(area);
+        painter.fillPath(outside, OutsideShade);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(outline);
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.drawRect(outline);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::white);
+        for (const QPointF& centre : PhotoSelection::gripCentres(area)) {
+            painter.drawRect(QRectF(centre.x() - GripSide / 2, centre.y() - GripSide / 2, GripSide - 1, GripSide - 1));
+        }
+    }
+    painter.restore();
+}
+
+void PhotoView::updateCursor(QPointF viewportPoint) {
+    if (selectionMode_ == NoSelection) return;
+    const PhotoSelection::Grip grip = gripAt(viewportPoint);
+    viewport()->setCursor(grip == PhotoSelection::Outside ? modeCursor_ : QCursor(gripCursor(grip)));
+}
+
+void PhotoView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !bitmap_) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    if (selectionMode_ == NoSelection) {
+        panning_ = true;
+        panStart_ = event->position().toPoint();
+        panScrollStart_ = QPoint(viewX(), viewY());
+    } else {
+        selection_.press(selectionShape(), gripAt(event->position()), toBitmap(event->position()));
+    }
+    event->accept();
+}
+
+void PhotoView::mouseMoveEvent(QMouseEvent* event) {
+    if (panning_) {
+        const QPoint moved = event->position().toPoint() - panStart_;
+        horizontalScrollBar()->setValue(panScrollStart_.x() - moved.x());
+        verticalScrollBar()->setValue(panScrollStart_.y() - moved.y());
+    } else if (selection_.active()) {
+        if (bitmap_ && selection_.drag(toBitmap(event->position()))) {
+            viewport()->update();
+            emit selectionChanging();
+        }
+    } else if (bitmap_) {
+        updateCursor(event->position());
+    }
+    event->accept();
+}
+
+void PhotoView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    panning_ = false;
+    if (selection_.active()) {
+        if (selection_.release()) {
+            viewport()->update();
+            emit selectionChanged();
+        }
+        if (bitmap_) updateCursor(event->position());
+    }
+    event->accept();
 }
 
 }  // namespace glimora

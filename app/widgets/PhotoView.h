@@ -2,9 +2,15 @@
 // Shows a bitmap it does not own (an engine layer) with zoom and scrolling.
 // Attaching and detaching are pointer changes: the view never copies the
 // photo, so it must be detached whenever a worker may rewrite the layer.
+// In a selection mode the left button draws a rectangle (crop) or a circle
+// (red eye) in bitmap coordinates instead of moving the photo; the
+// selection outlives detaching, so a processing run does not lose it.
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QPointF>
 
+#include "app/widgets/PhotoSelection.h"
+#include "engine/enginesettings.h"
 #include "platform/imagepack/Bitmap.h"
 
 namespace glimora {
@@ -14,6 +20,8 @@ class PhotoView : public QAbstractScrollArea {
 public:
     // What a viewChanged signal reports.
     enum ChangeKind { ScrollChanged = 0, ZoomChanged = 1 };
+    // What the left button does: move the photo, or select.
+    enum SelectionMode { NoSelection, RectangleSelection, CircleSelection };
 
     explicit PhotoView(QWidget* parent = nullptr);
 
@@ -38,10 +46,35 @@ public:
     // (-1, -1) without a bitmap.
     QPoint bitmapPoint(QPoint viewportPoint) const;
 
+    // Changing the mode removes the selection; setting NoSelection always
+    // does. A selection mode turns pinch zooming off.
+    void setSelectionMode(SelectionMode mode);
+    SelectionMode selectionMode() const { return selectionMode_; }
+
+    // The selection in bitmap coordinates: x2 = x1 + width, y2 = y1 + height.
+    bool hasSelection() const { return selection_.has(); }
+    QRect selectionRect() const { return selection_.rect(); }
+    int selX1() const { return selection_.x1(); }
+    int selY1() const { return selection_.y1(); }
+    int selX2() const { return selection_.x2(); }
+    int selY2() const { return selection_.y2(); }
+    // Replaces the selection (corners in any order, clamped to the bitmap);
+    // neither this nor deselect reports a change.
+    void select(int x1, int y1, int x2, int y2);
+    void deselect();
+    // The selection as the image pack stores it (a rectangle, or an ellipse
+    // in circle mode), for the engine's red-eye step.
+    engine::TSelectionStream saveSelection() const;
+
 signals:
     void viewChanged(int kind);
     // The user zoomed with the wheel or a pinch.
     void userZoomed();
+    // The user is drawing, moving or resizing the selection.
+    void selectionChanging();
+    // The user's selection gesture changed the selection and is over (a
+    // click that removed the selection included).
+    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,17 +82,36 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     double fitZoom() const;
     void updateScrollBars();
     QRectF imageRect() const;
     void zoomAround(double percent, QPointF viewportPoint);
+    // The bitmap point under a viewport point, fractional and not clamped.
+    QPointF toBitmap(QPointF viewportPoint) const;
+    PhotoSelection::Shape selectionShape() const;
+    QRectF selectionOnViewport() const;
+    PhotoSelection::Grip gripAt(QPointF viewportPoint) const;
+    void paintSelection(QPainter& painter) const;
+    void updateCursor(QPointF viewportPoint);
 
     const imagepack::TBitmap* bitmap_ = nullptr;
     double zoom_ = 100;
     bool autoFit_ = true;
     bool updatingBars_ = false;
+
+    SelectionMode selectionMode_ = NoSelection;
+    // The mode's cursor away from the selection's grips and inside.
+    QCursor modeCursor_;
+    PhotoSelection selection_;
+    // Moving the photo with the left button in scrolling mode.
+    bool panning_ = false;
+    QPoint panStart_;
+    QPoint panScrollStart_;
 };
 
 }  // namespace glimora
