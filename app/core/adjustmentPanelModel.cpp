@@ -154,7 +154,14 @@ void TadjustmentPanelModel::readAdjustments() {
 // ---- Tracks and boxes ----
 
 int TadjustmentPanelModel::trackBarMouseMove(int track, int value) {
-    if (track < 1 || track > 13) return value;
+    if (track < 1 || track > 17) return value;
+    if (track > 13) {
+        // The straightening, sharpening and noise boxes are bound to their
+        // tracks: they follow the thumb, and nothing else happens until the
+        // release.
+        setBox(boxOfTrack(track), value);
+        return value;
+    }
     if (track == StrengthTrack) {
         if (value < 5) value = 0;
         if (value > 95) value = 100;
@@ -165,6 +172,7 @@ int TadjustmentPanelModel::trackBarMouseMove(int track, int value) {
 }
 
 void TadjustmentPanelModel::changeTrackValue(int track, int value) {
+    if (track < 1 || track > 17) return;
     if (track == StraightenTrack) {
         changeTrackValueStraigthen(value);
         return;

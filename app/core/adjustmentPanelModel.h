@@ -121,8 +121,9 @@ public:
     int trackValue(int track) const;
 
     // ---- Gestures (each starts processing at most once) ----
-    // A track's thumb moved while dragged (tracks 1..13): returns the value
-    // the track shows (the strength track snaps to its ends).
+    // A track's thumb moved while dragged: returns the value the track
+    // shows (the strength track snaps to its ends). Tracks 1..13 copy it
+    // into their box for the release; 14..17 only move their bound box.
     int trackBarMouseMove(int track, int trackValue);
     // A track's thumb released, a groove click or a key step (tracks 1..13,
     // 15..17); 14 goes to changeTrackValueStraigthen.
