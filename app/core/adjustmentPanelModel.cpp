@@ -411,9 +411,8 @@ void TadjustmentPanelModel::resetAdjustments(const std::string& name) {
         setBox(Tbox::SpinBox23, 100);
         watermarkimagefile.clear();
         buttons.Layout13 = false;
-    } else {
-        return;
     }
+    // Any name, a group's or not, ends with the cached results usable again.
     r.needFreshImage = false;
 }
 

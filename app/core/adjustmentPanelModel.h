@@ -216,7 +216,8 @@ public:
     void readAdjustments();
     // Resets one group ("color", "coloreq", "rotate", "resize", "crop",
     // "sharpen", "denoise", "redeye", "bw", "addwatermark"); any other
-    // name resets nothing. Never starts processing.
+    // name resets nothing. Every call clears needFreshImage and none
+    // starts processing.
     void resetAdjustments(const std::string& name);
     // The reset on opening a photo: every group whose lock is released,
     // crop and red eye always; wait_to_start is held meanwhile.
