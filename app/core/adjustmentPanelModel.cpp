@@ -724,6 +724,11 @@ void TadjustmentPanelModel::watermarkPositionClick(int position) {
     startProcessing();
 }
 
+void TadjustmentPanelModel::setWatermarkPosition(const std::string& code) {
+    const auto it = std::find(watermarkPositions.begin(), watermarkPositions.end(), code);
+    watermarkPosition_ = it == watermarkPositions.end() ? -1 : int(it - watermarkPositions.begin());
+}
+
 void TadjustmentPanelModel::watermarkFitClick() {
     watermarkFit_ = !watermarkFit_;
     startProcessing();

@@ -200,6 +200,12 @@ public:
     void watermarkFileChosen(const std::string& path, bool exists);
     void watermarkPositionClick(int position);  // 0..8
     void watermarkFitClick();
+    // The position radio checked by code (a template restoring its
+    // position), silently: the radio whose code equals `code`, none when no
+    // radio has it; with none checked the record keeps its position.
+    void setWatermarkPosition(const std::string& code);
+    void setWatermarkFit(bool fit) { watermarkFit_ = fit; }
+    // 0..8, or -1 when no radio is checked.
     int checkedWatermarkPosition() const { return watermarkPosition_; }
     bool watermarkFitChecked() const { return watermarkFit_; }
     std::string watermarkFileBoxText() const;
