@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -524,28 +525,45 @@ TEST_F(Panel, IndicatorsFollowTheRecordAndTheLocks) {
 
 // ---- Equaliser presets ----
 
+std::vector<int> recordedBands(const Tadjustments& r) {
+    return {r.eq1, r.eq2, r.eq3, r.eq4, r.eq5, r.eq6, r.eq7, r.eq8, r.eq9, r.eq10};
+}
+
 TEST_F(Panel, PresetsWriteTheirBandsSelectThemselvesAndProcessOnce) {
-    std::vector<const char*> clicks;
-    for (const auto& preset : eqPresets) clicks.push_back(preset.name);
-    clicks.push_back("BitmapStateButton34");  // the current one again
-    clicks.push_back("BitmapStateButton29");
-    clicks.push_back("BitmapStateButton31");
-    clicks.push_back("BitmapStateButton31");
-    for (const char* name : clicks) {
+    const std::map<std::string, std::vector<int>> presetBands = {
+        {"BitmapStateButton28", {28, 3, 1, 2, 13, 4, -4, -5, 0, 0}},
+        {"BitmapStateButton29", {1, 24, 13, 8, 7, 0, -1, -1, -1, -1}},
+        {"BitmapStateButton30", {0, 0, 0, 12, 15, 8, 0, 0, -15, -15}},
+        {"BitmapStateButton31", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"BitmapStateButton32", {0, 0, 0, 0, 0, 0, 25, 9, 0, 0}},
+        {"BitmapStateButton33", {-19, -26, -18, -10, -10, -9, 11, 28, 12, 0}},
+        {"BitmapStateButton34", {-3, -10, -8, -7, -10, -2, 9, 6, 25, 14}},
+    };
+    // Each preset in turn, then the current one again, and the grey one
+    // twice: every click selects, writes and processes once.
+    std::vector<std::string> clicks;
+    for (const auto& [name, bands] : presetBands) clicks.push_back(name);
+    for (const char* name : {"BitmapStateButton34", "BitmapStateButton29", "BitmapStateButton31",
+                             "BitmapStateButton31"})
+        clicks.push_back(name);
+    for (const std::string& name : clicks) {
         SCOPED_TRACE(name);
         host.runs = 0;
         panel.eqBoxClick(name);
         EXPECT_EQ(host.runs, 1);
-        const TeqBands& bands = findEqPreset(name)->bands;
-        const int recorded[] = {r.eq1, r.eq2, r.eq3, r.eq4, r.eq5, r.eq6, r.eq7, r.eq8, r.eq9, r.eq10};
+        const std::vector<int>& bands = presetBands.at(name);
+        std::vector<int> boxes, tracks, negated;
         for (int band = 0; band < 10; ++band) {
-            EXPECT_EQ(panel.box(bandBox(band)), bands[size_t(band)]);
-            EXPECT_EQ(panel.trackValue(band + 1), -bands[size_t(band)]);
-            EXPECT_EQ(recorded[band], bands[size_t(band)]);
+            boxes.push_back(panel.box(bandBox(band)));
+            tracks.push_back(panel.trackValue(band + 1));
+            negated.push_back(-bands[size_t(band)]);
         }
+        EXPECT_EQ(boxes, bands);
+        EXPECT_EQ(tracks, negated);
+        EXPECT_EQ(recordedBands(r), bands);
         EXPECT_EQ(panel.current_eq_box, name);
-        for (const auto& preset : eqPresets)
-            EXPECT_EQ(panel.presetPressed(preset.name), std::string(preset.name) == name) << preset.name;
+        for (const auto& [other, otherBands] : presetBands)
+            EXPECT_EQ(panel.presetPressed(other), other == name) << other;
     }
 }
 
@@ -590,30 +608,49 @@ TEST_F(Panel, GreyPresetReleasesTheEqualiserLockOnly) {
 
 // The named colour presets: no control reaches them, but they apply as a
 // whole after resetting the colour group.
-TEST_F(Panel, NamedColourPresetsResetFirstThenApply) {
+struct NamedPresetCase {
+    const char* name;
+    int strength, exposure, contrast;
+    std::vector<int> bands;
+};
+
+class NamedColourPreset : public testing::TestWithParam<NamedPresetCase> {};
+
+TEST_P(NamedColourPreset, ResetsTheColourGroupThenApplies) {
+    const NamedPresetCase& c = GetParam();
+    TopenedPanel p;
+    auto& panel = p.panel;
     panel.eqBoxClick("BitmapStateButton28");
     panel.auto_color_correction_switch();
-    host.runs = 0;
-    panel.loadColorCorrectionTemplate("Scenery");
-    EXPECT_EQ(host.runs, 1);
-    EXPECT_EQ(r.intensity, 40);
-    EXPECT_EQ(r.exposure, 15);
-    EXPECT_EQ(r.contrast, 10);
-    const int recorded[] = {r.eq1, r.eq2, r.eq3, r.eq4, r.eq5, r.eq6, r.eq7, r.eq8, r.eq9, r.eq10};
-    EXPECT_EQ(std::vector<int>(std::begin(recorded), std::end(recorded)),
-              (std::vector<int>{0, 5, 5, 0, 6, 0, 0, -5, -7, -10}));
-    EXPECT_EQ(panel.trackValue(10), 10);
-    EXPECT_EQ(panel.trackValue(12), 15);
+    panel.setShadowStyle(true);
+    p.host.runs = 0;
+    panel.loadColorCorrectionTemplate(c.name);
+    const auto& r = panel.adjustmentsValues;
+    EXPECT_EQ(std::tuple(r.intensity, r.exposure, r.contrast), std::tuple(c.strength, c.exposure, c.contrast));
+    EXPECT_EQ(std::tuple(panel.trackValue(11), panel.trackValue(12), panel.trackValue(13)),
+              std::tuple(c.strength, c.exposure, c.contrast));
+    EXPECT_EQ(recordedBands(r), c.bands);
+    for (int band = 0; band < 10; ++band) EXPECT_EQ(panel.trackValue(band + 1), -c.bands[size_t(band)]);
     EXPECT_TRUE(r.automaticWB && r.automaticExposure && r.dynamicsEnhancements);
+    EXPECT_FALSE(r.dynamicsEnhancementsDarkShadows);
     EXPECT_EQ(panel.current_eq_box, "BitmapStateButton31");
-
-    panel.loadColorCorrectionTemplate("Portrait  Style");
-    EXPECT_EQ(std::tuple(r.intensity, r.exposure, r.contrast, r.eq10), std::tuple(20, 40, 25, 0));
-    panel.loadColorCorrectionTemplate("Portrait Style");
-    EXPECT_EQ(std::tuple(r.intensity, r.exposure, r.contrast), std::tuple(75, 0, 0))
-        << "one blank is another name: reset only";
-    EXPECT_EQ(host.runs, 3);
+    EXPECT_EQ(p.host.runs, 1);
 }
+
+const std::vector<int> noBands(10, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NamedColourPreset,
+    testing::Values(NamedPresetCase{"Automatic", 75, 0, 0, noBands},
+                    NamedPresetCase{"Newspaper  Style", 30, 35, 20, noBands},
+                    NamedPresetCase{"Portrait  Style", 20, 40, 25, noBands},
+                    NamedPresetCase{"Underexposed", 40, 45, -7, noBands},
+                    NamedPresetCase{"Overexposed", 20, -15, 20, noBands},
+                    NamedPresetCase{"Backlight", 50, 10, -10, noBands},
+                    NamedPresetCase{"Scenery", 40, 15, 10, {0, 5, 5, 0, 6, 0, 0, -5, -7, -10}},
+                    // Names compare exactly: one blank is another name.
+                    NamedPresetCase{"Portrait Style", 75, 0, 0, noBands},
+                    NamedPresetCase{"scenery", 75, 0, 0, noBands}));
 
 // ---- Tracks and boxes ----
 
