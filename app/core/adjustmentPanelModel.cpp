@@ -154,7 +154,14 @@ void TadjustmentPanelModel::readAdjustments() {
 // ---- Tracks and boxes ----
 
 int TadjustmentPanelModel::trackBarMouseMove(int track, int value) {
-    if (track < 1 || track > 13) return value;
+    if (track < 1 || track > 17) return value;
+    if (track > 13) {
+        // The straightening, sharpening and noise boxes are bound to their
+        // tracks: they follow the thumb, and nothing else happens until the
+        // release.
+        setBox(boxOfTrack(track), value);
+        return value;
+    }
     if (track == StrengthTrack) {
         if (value < 5) value = 0;
         if (value > 95) value = 100;
@@ -165,6 +172,7 @@ int TadjustmentPanelModel::trackBarMouseMove(int track, int value) {
 }
 
 void TadjustmentPanelModel::changeTrackValue(int track, int value) {
+    if (track < 1 || track > 17) return;
     if (track == StraightenTrack) {
         changeTrackValueStraigthen(value);
         return;
@@ -403,9 +411,8 @@ void TadjustmentPanelModel::resetAdjustments(const std::string& name) {
         setBox(Tbox::SpinBox23, 100);
         watermarkimagefile.clear();
         buttons.Layout13 = false;
-    } else {
-        return;
     }
+    // Any name, a group's or not, ends with the cached results usable again.
     r.needFreshImage = false;
 }
 
@@ -715,6 +722,11 @@ void TadjustmentPanelModel::watermarkPositionClick(int position) {
     if (position < 0 || position >= int(watermarkPositions.size()) || position == watermarkPosition_) return;
     watermarkPosition_ = position;
     startProcessing();
+}
+
+void TadjustmentPanelModel::setWatermarkPosition(const std::string& code) {
+    const auto it = std::find(watermarkPositions.begin(), watermarkPositions.end(), code);
+    watermarkPosition_ = it == watermarkPositions.end() ? -1 : int(it - watermarkPositions.begin());
 }
 
 void TadjustmentPanelModel::watermarkFitClick() {

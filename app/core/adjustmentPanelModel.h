@@ -121,8 +121,9 @@ public:
     int trackValue(int track) const;
 
     // ---- Gestures (each starts processing at most once) ----
-    // A track's thumb moved while dragged (tracks 1..13): returns the value
-    // the track shows (the strength track snaps to its ends).
+    // A track's thumb moved while dragged: returns the value the track
+    // shows (the strength track snaps to its ends). Tracks 1..13 copy it
+    // into their box for the release; 14..17 only move their bound box.
     int trackBarMouseMove(int track, int trackValue);
     // A track's thumb released, a groove click or a key step (tracks 1..13,
     // 15..17); 14 goes to changeTrackValueStraigthen.
@@ -199,6 +200,12 @@ public:
     void watermarkFileChosen(const std::string& path, bool exists);
     void watermarkPositionClick(int position);  // 0..8
     void watermarkFitClick();
+    // The position radio checked by code (a template restoring its
+    // position), silently: the radio whose code equals `code`, none when no
+    // radio has it; with none checked the record keeps its position.
+    void setWatermarkPosition(const std::string& code);
+    void setWatermarkFit(bool fit) { watermarkFit_ = fit; }
+    // 0..8, or -1 when no radio is checked.
     int checkedWatermarkPosition() const { return watermarkPosition_; }
     bool watermarkFitChecked() const { return watermarkFit_; }
     std::string watermarkFileBoxText() const;
@@ -215,7 +222,8 @@ public:
     void readAdjustments();
     // Resets one group ("color", "coloreq", "rotate", "resize", "crop",
     // "sharpen", "denoise", "redeye", "bw", "addwatermark"); any other
-    // name resets nothing. Never starts processing.
+    // name resets nothing. Every call clears needFreshImage and none
+    // starts processing.
     void resetAdjustments(const std::string& name);
     // The reset on opening a photo: every group whose lock is released,
     // crop and red eye always; wait_to_start is held meanwhile.
