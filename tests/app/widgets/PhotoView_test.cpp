@@ -9,22 +9,14 @@
 
 #include "app/widgets/StatusBox.h"
 #include "app/widgets/ThumbnailImage.h"
+#include "support/OffscreenApplication.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace glimora {
 namespace {
 
-class WidgetTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
-};
+using WidgetTest = OffscreenTest;
 
 class PhotoViewTest : public WidgetTest {
 protected:

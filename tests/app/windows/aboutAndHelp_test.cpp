@@ -1,7 +1,7 @@
 // The about box and the help popup.
 #include <QPushButton>
 
-#include "OffscreenApplication.h"
+#include "support/OffscreenApplication.h"
 #include "app/core/fileVersion.h"
 #include "app/core/helpPages.h"
 #include "app/windows/aboutBoxWindow.h"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "OffscreenApplication.h"
+#include "support/OffscreenApplication.h"
 #include "app/widgets/ColorReadout.h"
 #include "app/widgets/PhotoView.h"
 

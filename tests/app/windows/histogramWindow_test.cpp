@@ -4,7 +4,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 
-#include "OffscreenApplication.h"
+#include "support/OffscreenApplication.h"
 #include "app/widgets/HistogramDisplay.h"
 #include "app/widgets/PhotoView.h"
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "OffscreenApplication.h"
+#include "support/OffscreenApplication.h"
 
 namespace glimora {
 namespace {

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "OffscreenApplication.h"
+#include "support/OffscreenApplication.h"
 #include "app/widgets/NavigatorView.h"
 #include "app/widgets/PhotoView.h"
 

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 
-#include "OffscreenApplication.h"
+#include "support/OffscreenApplication.h"
 #include "app/windows/colorManagementSection.h"
 #include "app/windows/outputFormatPopup.h"
 #include "support/TempDir.h"
