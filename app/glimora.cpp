@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/core/ExclusiveTask.h"
+#include "app/core/fileVersion.h"
 #include "app/core/vantorellProcessorU.h"
 #include "app/windows/mainWindow.h"
 
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     GlimoraApplication app(argc, argv);
     QApplication::setApplicationName("glimora");
     QApplication::setApplicationDisplayName("GLIMORA PRO");
+    // The same version the about box reads back from the program file.
+    QApplication::setApplicationVersion(QString::fromStdString(glimora::buildVersionText()));
 
     std::vector<std::string> commandLine;
     for (int i = 1; i < argc; ++i) commandLine.emplace_back(argv[i]);

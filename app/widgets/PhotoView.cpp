@@ -18,7 +18,8 @@ namespace glimora {
 
 namespace {
 constexpr double MinZoom = 1;
-constexpr double MaxZoom = 3200;
+// The loupe's slider reaches 4000 %.
+constexpr double MaxZoom = 4000;
 // Grips are boxes of this side, in screen pixels at every zoom; a press
 // this close to a grip's centre takes it.
 constexpr double GripSide = 6;
@@ -172,6 +173,22 @@ QPoint PhotoView::bitmapPoint(QPoint viewportPoint) const {
     const int x = int(std::floor(point.x()));
     const int y = int(std::floor(point.y()));
     return {std::clamp<int>(x, 0, int(bitmap_->width() - 1)), std::clamp<int>(y, 0, int(bitmap_->height() - 1))};
+}
+
+QRectF PhotoView::visibleBitmapRect() const {
+    if (!bitmap_) return {};
+    const QRectF rect = imageRect();
+    const QRectF visible = rect.intersected(QRectF(viewport()->rect()));
+    const double scale = zoom_ / 100;
+    return {(visible.x() - rect.x()) / scale, (visible.y() - rect.y()) / scale, visible.width() / scale,
+            visible.height() / scale};
+}
+
+void PhotoView::centreOn(QPointF bitmapPoint) {
+    if (!bitmap_) return;
+    const double scale = zoom_ / 100;
+    horizontalScrollBar()->setValue(int(std::lround(bitmapPoint.x() * scale - viewport()->width() / 2.0)));
+    verticalScrollBar()->setValue(int(std::lround(bitmapPoint.y() * scale - viewport()->height() / 2.0)));
 }
 
 void PhotoView::paintEvent(QPaintEvent*) {

@@ -45,6 +45,13 @@ public:
     // The bitmap pixel under a point of the viewport, clamped to the bitmap;
     // (-1, -1) without a bitmap.
     QPoint bitmapPoint(QPoint viewportPoint) const;
+    // The part of the bitmap the view shows, in bitmap pixels; empty
+    // without a bitmap.
+    QRectF visibleBitmapRect() const;
+    // Scrolls so that the bitmap point lies in the middle of the view (as
+    // far as the scroll range allows), as a user's scroll does: viewChanged
+    // reports it, so the other view follows.
+    void centreOn(QPointF bitmapPoint);
 
     // Changing the mode removes the selection; setting NoSelection always
     // does. A selection mode turns pinch zooming off.

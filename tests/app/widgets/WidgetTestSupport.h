@@ -9,18 +9,11 @@
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
 
+#include "support/OffscreenApplication.h"
+
 namespace glimora {
 
-class WidgetTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
-};
+using WidgetTest = OffscreenTest;
 
 // One notch of the wheel over a widget. It comes from the window system,
 // so Qt hands it on to the parents when the widget ignores it.

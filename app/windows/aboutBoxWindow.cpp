@@ -1,0 +1,75 @@
+#include "app/windows/aboutBoxWindow.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "app/core/fileVersion.h"
+#include "app/core/helpPages.h"
+
+namespace glimora {
+
+namespace {
+
+const char* kStyle = R"(
+QWidget#aboutTitleStrip { background: #9A9A9A; }
+QLabel#aboutTitle { font-weight: bold; font-size: 15px; color: #101010; }
+QPlainTextEdit { border: none; }
+)";
+
+constexpr int titleStripHeight = 41;
+
+}  // namespace
+
+TaboutBoxWindow::TaboutBoxWindow(const std::string& programPath, const std::string& programFolderWithSlash,
+                                 TurlOpener opener, QWidget* parent)
+    : QDialog(parent), opener_(std::move(opener)) {
+    setObjectName("aboutBox");
+    setWindowTitle(tr("About Glimora"));
+    setStyleSheet(kStyle);
+    setFixedSize(windowSize);
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 8);
+
+    auto* strip = new QWidget(this);
+    strip->setObjectName("aboutTitleStrip");
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setFixedHeight(titleStripHeight);
+    auto* stripRow = new QVBoxLayout(strip);
+    title_ = new QLabel(QStringLiteral("Glimora v.") + QString::fromStdString(getFileVersionText(programPath)), strip);
+    title_->setObjectName("aboutTitle");
+    stripRow->addWidget(title_);
+    column->addWidget(strip);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 4, 12, 0);
+    body->addWidget(new QLabel(tr("Acknowledgments"), this));
+    memo_ = new QPlainTextEdit(this);
+    memo_->setObjectName("acknowledgments");
+    memo_->setReadOnly(true);
+    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo_->setPlainText(tr("Glimora is built with Qt, LittleCMS, libjpeg-turbo, libpng, libtiff, OpenJPEG, Exiv2, "
+                           "LibRaw, SQLite, ImageMagick, GraphicsMagick and ExifTool."));
+    // Plain text only: nothing in the file is read as markup or links.
+    QFile file(QString::fromStdString(programFolderWithSlash + "acknowledgments.txt"));
+    if (file.open(QIODevice::ReadOnly)) memo_->setPlainText(QString::fromUtf8(file.read(maximumAcknowledgementsBytes)));
+    body->addWidget(memo_, 1);
+    auto* notice = new QLabel(tr("Glimora corrects photos automatically. Use it at your own risk."), this);
+    body->addWidget(notice);
+    const QString address = QString::fromStdString(makerPageAddress(productPage));
+    auto* link = new QLabel(QStringLiteral("<a href=\"%1\" style=\"color:#1A4FD0\">%1</a>").arg(address), this);
+    link->setObjectName("productLink");
+    link->setTextFormat(Qt::RichText);
+    connect(link, &QLabel::linkActivated, this, [this] { openProductPage(); });
+    body->addWidget(link);
+    column->addLayout(body, 1);
+}
+
+QString TaboutBoxWindow::title() const { return title_->text(); }
+QString TaboutBoxWindow::acknowledgements() const { return memo_->toPlainText(); }
+
+void TaboutBoxWindow::openProductPage() { opener_(QUrl(QString::fromStdString(makerPageAddress(productPage)))); }
+
+}  // namespace glimora

@@ -1,0 +1,93 @@
+#include "app/windows/colorpickerWindow.h"
+
+#include <QLabel>
+
+#include "support/OffscreenApplication.h"
+#include "app/widgets/ColorReadout.h"
+#include "app/widgets/PhotoView.h"
+
+namespace glimora {
+namespace {
+
+class ColorpickerTest : public OffscreenTest {
+protected:
+    std::string value(const char* name) const { return picker.findChild<QLabel*>(name)->text().toStdString(); }
+    // What the main window does on a mouse move over a view.
+    void moveOver(const PhotoView& originalView, const PhotoView& editedView, QPoint point) {
+        const auto readout = readColors(originalView, editedView, point);
+        ASSERT_TRUE(readout);
+        picker.setPositionValues(readout->position.x(), readout->position.y());
+        picker.setRGBvalues(readout->original.r, readout->original.g, readout->original.b, readout->edited.r,
+                            readout->edited.g, readout->edited.b);
+    }
+    TcolorpickerWindowForm picker;
+};
+
+TEST_F(ColorpickerTest, StartsAtZeroAndHasItsSize) {
+    EXPECT_EQ(picker.size(), QSize(244, 440));
+    EXPECT_EQ(value("positionText"), "0,0");
+    EXPECT_EQ(value("editedHsvV"), "0");
+}
+
+TEST_F(ColorpickerTest, ShowsThePixelsUnderThePointerAndTheEdgeBeyondThePhoto) {
+    // Original: pure red with a blue last column; edited: grey with a
+    // (5, 10, 15) last column.
+    imagepack::TBitmap original(60, 40), edited(60, 40);
+    original.fill({255, 0, 0});
+    edited.fill({128, 128, 128});
+    for (int y = 0; y < 40; ++y) {
+        original.setPixel(59, y, {0, 0, 255});
+        edited.setPixel(59, y, {5, 10, 15});
+    }
+    PhotoView originalView, editedView;
+    originalView.attach(&original);
+    editedView.attach(&edited);
+    for (PhotoView* view : {&originalView, &editedView}) {
+        view->resize(200, 200);
+        view->show();
+        view->setZoom(100);
+    }
+
+    // The 60 x 40 photo sits in the middle of the 200 x 200 view.
+    moveOver(originalView, editedView, QPoint(100, 100));
+    EXPECT_EQ(value("positionText"), "30,20");
+    EXPECT_EQ(picker.originalSwatch().toStdString(), "#FFFF0000");
+    EXPECT_EQ(value("originalR"), "255");
+    EXPECT_EQ(value("originalC"), "0 %");
+    EXPECT_EQ(value("originalM"), "100 %");
+    EXPECT_EQ(value("originalY"), "100 %");
+    EXPECT_EQ(value("originalK"), "0 %");
+    EXPECT_EQ(value("originalHsvH"), "0");
+    EXPECT_EQ(value("originalHsvS"), "99");
+    EXPECT_EQ(value("originalHsvV"), "99");
+    EXPECT_EQ(value("originalHslS"), "1");
+    EXPECT_EQ(value("originalHslL"), "0.5");
+    EXPECT_EQ(value("editedK"), "50 %");
+    EXPECT_EQ(value("editedHslL"), "0.501960784313725");
+    EXPECT_EQ(value("editedHsvV"), "50");
+
+    // Far right of the photo and below it: the nearest edge pixel.
+    moveOver(originalView, editedView, QPoint(195, 190));
+    EXPECT_EQ(value("positionText"), "59,39");
+    EXPECT_EQ(picker.originalSwatch().toStdString(), "#FF0000FF");
+    EXPECT_EQ(picker.editedSwatch().toStdString(), "#FF050A0F");
+    EXPECT_EQ(value("editedR"), "5");
+    EXPECT_EQ(value("editedHsvH"), "210");
+}
+
+TEST_F(ColorpickerTest, NoReadoutWhileAViewIsDetached) {
+    imagepack::TBitmap photo(10, 10);
+    PhotoView originalView, editedView;
+    originalView.attach(&photo);
+    EXPECT_FALSE(readColors(originalView, editedView, QPoint(1, 1)));
+}
+
+TEST_F(ColorpickerTest, LabValuesChangeNothing) {
+    picker.setRGBvalues(1, 2, 3, 4, 5, 6);
+    picker.setLABvalues(50, 10, 10);
+    EXPECT_EQ(value("originalB"), "3");
+    EXPECT_EQ(value("editedR"), "4");
+}
+
+}  // namespace
+}  // namespace glimora
