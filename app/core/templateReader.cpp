@@ -350,4 +350,10 @@ void applyTemplatePlan(const TtemplatePlan& plan, TadjustmentPanelModel& panel, 
     panel.startProcessing();
 }
 
+void loadFromIniFile(const std::string& name, const std::string& templatesFolder, TadjustmentPanelModel& panel,
+                     ToutputTemplateState& output) {
+    const auto exists = [](const std::string& path) { return rtl::FileExists(path); };
+    applyTemplatePlan(readTemplatePlan(name, templatesFolder, exists), panel, output);
+}
+
 }  // namespace glimora

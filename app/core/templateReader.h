@@ -121,4 +121,9 @@ struct ToutputTemplateState {
 // leave the output state untouched.
 void applyTemplatePlan(const TtemplatePlan& plan, TadjustmentPanelModel& panel, ToutputTemplateState& output);
 
+// Reads the template of the name (or takes the built-in entry) from the
+// folder and applies it; the files a template names are looked for on disk.
+void loadFromIniFile(const std::string& name, const std::string& templatesFolder, TadjustmentPanelModel& panel,
+                     ToutputTemplateState& output);
+
 }  // namespace glimora
