@@ -194,10 +194,13 @@ void TbatchProcessView::processFiles() {
 }
 
 void TbatchProcessView::driverOutput() {
-    for (const auto& line : progress_.feed(driver_.readAllStandardOutput().toStdString())) {
-        title_->setText(QString("Processing %1/%2").arg(line.done).arg(line.total));
-        progressBar_->setValue(progressBar_->value() + 1);
-    }
+    for (const auto& line : progress_.feed(driver_.readAllStandardOutput().toStdString())) showDone(line);
+}
+
+void TbatchProcessView::showDone(const TbatchProgress::Tdone& line) {
+    title_->setText(QString("Processing %1/%2").arg(line.done).arg(line.total));
+    progressBar_->setValue(progressBar_->value() + 1);
+    emit progressed(line.done, line.total);
 }
 
 void TbatchProcessView::driverFailedToStart() {
@@ -219,10 +222,7 @@ void TbatchProcessView::showSummaryState() {
 
 void TbatchProcessView::driverEnded() {
     driverOutput();
-    for (const auto& line : progress_.finish()) {
-        title_->setText(QString("Processing %1/%2").arg(line.done).arg(line.total));
-        progressBar_->setValue(progressBar_->value() + 1);
-    }
+    for (const auto& line : progress_.finish()) showDone(line);
     if (cancelClicked) {
         state_ = Tstate::Cancelled;
         done(QDialog::Rejected);

@@ -56,6 +56,10 @@ public:
     // The tool items shown at full opacity.
     std::array<bool, 7> toolItemsLit() const { return summary_.toolsUsed; }
 
+signals:
+    // A done line arrived and the title and bar show it.
+    void progressed(int done, int total);
+
 public slots:
     // Esc never closes the dialog; its own buttons do.
     void reject() override {}
@@ -66,6 +70,7 @@ private:
     void startBatch();
     void processFiles();
     void driverOutput();
+    void showDone(const TbatchProgress::Tdone& line);
     void driverFailedToStart();
     void driverEnded();
     void cancelBatch();

@@ -32,13 +32,12 @@ namespace fs = std::filesystem;
 // A hang guard, not a measure.
 constexpr qint64 HangGuardMs = 60000;
 
-bool runUntil(const std::function<bool()>& done, const std::function<void()>& eachTick = {}) {
+bool runUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
         if (clock.elapsed() > HangGuardMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (eachTick) eachTick();
         QTest::qWait(5);
     }
     return true;
@@ -106,16 +105,14 @@ TEST_F(BatchDialogTest, FollowsDoneLinesToTheEndEvenWhenOneArrivesInTwoPieces) {
         EXPECT_EQ(view.progressBar()->maximum(), 4);
         EXPECT_FALSE(view.cancelButton()->isHidden());
         EXPECT_TRUE(view.titleCloseButton()->isHidden());
-        Strings titles;
-        std::vector<int> values;
-        ASSERT_TRUE(runUntil([&] { return view.state() == TbatchProcessView::Tstate::Done; }, [&] {
-            if (view.state() != TbatchProcessView::Tstate::Running) return;
-            if (titles.empty() || titles.back() != view.titleText().toStdString())
-                titles.push_back(view.titleText().toStdString());
-            if (values.empty() || values.back() != view.progressBar()->value())
-                values.push_back(view.progressBar()->value());
-        }));
-        EXPECT_EQ(titles, (Strings{"Processing 1/3", "Processing 2/3", "Processing 3/3"}));
+        Strings titles = {view.titleText().toStdString()};
+        std::vector<int> values = {view.progressBar()->value()};
+        QObject::connect(&view, &TbatchProcessView::progressed, [&] {
+            titles.push_back(view.titleText().toStdString());
+            values.push_back(view.progressBar()->value());
+        });
+        ASSERT_TRUE(runUntil([&] { return view.state() == TbatchProcessView::Tstate::Done; }));
+        EXPECT_EQ(titles, (Strings{"Processing 1/3", "Processing 1/3", "Processing 2/3", "Processing 3/3"}));
         EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 4}));
         EXPECT_TRUE(view.outcome().complete);
         EXPECT_EQ(view.doneText(), "Done: 3 of 3 photos corrected.");
