@@ -317,6 +317,12 @@ void TadjustmentPanelModel::lockClick(const std::string& group) {
     if (host_) host_->setButtonsIndicators();
 }
 
+void TadjustmentPanelModel::pressLock(const std::string& group) {
+    setLocked(group, true);
+    setLocked("coloreq", isLocked("color"));
+    if (host_) host_->setButtonsIndicators();
+}
+
 TindicatorStates TadjustmentPanelModel::setButtonsIndicators() {
     setLocked("coloreq", isLocked("color"));
     return computeIndicators(adjustmentsValues, locks_);

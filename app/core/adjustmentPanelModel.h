@@ -157,6 +157,9 @@ public:
     void resetButtonClick(const std::string& group);
     // A lock button: pressed or released, then the indicators.
     void lockClick(const std::string& group);
+    // A lock pressed by the program (a template applied the group), then
+    // the indicators.
+    void pressLock(const std::string& group);
 
     // Rotate group.
     void flipClick();

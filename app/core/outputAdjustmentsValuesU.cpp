@@ -10,19 +10,6 @@ namespace glimora {
 
 namespace {
 
-// The two sRGB profiles that ship beside the program.
-constexpr const char* sRGBWithBlackScaling = "sRGB_IEC61966-2-1_black_scaled.icc";
-constexpr const char* sRGBWithoutBlackScaling = "sRGB_IEC61966-2-1_no_black_scaling.icc";
-
-std::string intentWithBlackPreservation(const std::string& intent, BlackPreservation preservation) {
-    switch (preservation) {
-        case BlackPreservation::BlackPlane: return intent + " BLACK PLANE";
-        case BlackPreservation::BlackInk: return intent + " BLACK INK";
-        case BlackPreservation::Disabled: break;
-    }
-    return intent;
-}
-
 bool sameExistingFile(const std::string& a, const std::string& b) {
     std::error_code error;
     return std::filesystem::equivalent(a, b, error) && !error;
@@ -41,7 +28,7 @@ void addColourManagementValues(const ToutputControls& controls, ToutputAdjustmen
     outputs.blackPointCompensation = controls.blackPointBox;
     if (controls.targetIsSRGB) {
         outputs.iccprofile =
-            programFolderWithSlash + (controls.blackPointBox ? sRGBWithBlackScaling : sRGBWithoutBlackScaling);
+            programFolderWithSlash + shippedSRGBProfile(controls.blackPointBox);
     } else if (rtl::FileExists(outputICCprofileFile)) {
         outputs.iccprofile = outputICCprofileFile;
     } else {
@@ -55,6 +42,19 @@ void addColourManagementValues(const ToutputControls& controls, ToutputAdjustmen
 }
 
 }  // namespace
+
+std::string intentWithBlackPreservation(const std::string& intent, BlackPreservation preservation) {
+    switch (preservation) {
+        case BlackPreservation::BlackPlane: return intent + " BLACK PLANE";
+        case BlackPreservation::BlackInk: return intent + " BLACK INK";
+        case BlackPreservation::Disabled: break;
+    }
+    return intent;
+}
+
+const char* shippedSRGBProfile(bool blackPointCompensation) {
+    return blackPointCompensation ? "sRGB_IEC61966-2-1_black_scaled.icc" : "sRGB_IEC61966-2-1_no_black_scaling.icc";
+}
 
 std::string tiffCompressionKeyText(TiffCompressionChoice choice) {
     switch (choice) {

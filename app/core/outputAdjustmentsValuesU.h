@@ -15,6 +15,14 @@ std::string tiffCompressionKeyText(TiffCompressionChoice choice);
 
 enum class BlackPreservation { BlackPlane, BlackInk, Disabled };
 
+// The engine's intent text: the intent with " BLACK PLANE" or " BLACK INK"
+// appended, or alone when black preservation is off.
+std::string intentWithBlackPreservation(const std::string& intent, BlackPreservation preservation);
+
+// The file name of the sRGB profile that ships beside the program, with or
+// without black-point scaling.
+const char* shippedSRGBProfile(bool blackPointCompensation);
+
 // The window's record of output options. jpegQuality, jpegOptimize,
 // jpegProgressive and tiffCompression are kept for the record's layout;
 // saving reads the controls instead.

@@ -1,0 +1,359 @@
+#include "app/core/templateReader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "app/core/adjustmentPanelModel.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace glimora {
+
+namespace {
+
+// Every comparison of a value with a word is exact: "true" is not "TRUE".
+bool isTrue(const rtl::TIniFile& ini, const char* section, const char* key) {
+    return ini.ReadString(section, key, "") == "TRUE";
+}
+
+// An absent key, and a value that is no whole number, give the default.
+int readInt(const rtl::TIniFile& ini, const char* section, const char* key, int fallback) {
+    const auto value = ini.find(section, key);
+    return value ? rtl::StrToIntDef(*value, fallback) : fallback;
+}
+
+int negated(int value) {
+    return int(std::clamp<int64_t>(-int64_t(value), std::numeric_limits<int32_t>::min(),
+                                   std::numeric_limits<int32_t>::max()));
+}
+
+constexpr const char* Intents[] = {"PERCEPTUAL", "RELATIVE COLORIMETRIC", "SATURATION", "ABSOLUTE COLORIMETRIC"};
+
+// The file's intent carries the black preservation the writer appended;
+// both come back. Absolute colorimetric has no black preservation.
+void readIntent(const std::string& value, TcolourManagementPlan& plan) {
+    static const std::pair<const char*, BlackPreservation> suffixes[] = {
+        {" BLACK PLANE", BlackPreservation::BlackPlane}, {" BLACK INK", BlackPreservation::BlackInk}};
+    for (const char* intent : Intents) {
+        const std::string plain = intent;
+        const bool absolute = plain == "ABSOLUTE COLORIMETRIC";
+        if (value == plain) {
+            plan.intent = plain;
+            plan.blackPreservation = BlackPreservation::Disabled;
+            return;
+        }
+        for (const auto& [suffix, preservation] : suffixes) {
+            if (!absolute && value == plain + suffix) {
+                plan.intent = plain;
+                plan.blackPreservation = preservation;
+                return;
+            }
+        }
+    }
+}
+
+TcolourPlan readColour(const rtl::TIniFile& ini) {
+    TcolourPlan c;
+    c.autoWB = isTrue(ini, "ColorCorrection", "autoWB");
+    c.autoExposure = isTrue(ini, "ColorCorrection", "autoExposure");
+    // One consistent master switch: on when the file says so or when one
+    // of the automatic corrections it governs is on.
+    c.masterOn = isTrue(ini, "Glimora", "automaticSwitch") || c.autoWB || c.autoExposure;
+    c.dynamics = isTrue(ini, "DynamicsEnhancement", "DoDynamicsEnhancement");
+    c.darkShadows = ini.ReadString("DynamicsEnhancement", "DynamicsContrast", "") == "DEEP";
+    c.blur = readInt(ini, "DynamicsEnhancement", "DynamicsBlur", 9);
+    c.intensity = readInt(ini, "ColorCorrection", "intensity", 100);
+    c.exposure = readInt(ini, "ColorCorrection", "exposure", 0);
+    c.contrast = readInt(ini, "ColorCorrection", "contrast", 0);
+    const std::string preset = ini.ReadString("Glimora", "eqBOX", NeutralEqPreset);
+    if (findEqPreset(preset)) c.eqPreset = preset;
+    for (int band = 0; band < 10; ++band) {
+        const std::string key = "eq" + std::to_string(band + 1);
+        c.bands[size_t(band)] = readInt(ini, "ColorCorrection", key.c_str(), 0);
+    }
+    return c;
+}
+
+TcolourManagementPlan readColourManagement(const rtl::TIniFile& ini, const TfileExists& fileExists) {
+    TcolourManagementPlan m;
+    readIntent(ini.ReadString("ColorManagement", "renderingIntent", "PERCEPTUAL"), m);
+    m.blackPoint = ini.ReadString("ColorManagement", "useBlackPoint", "FALSE") == "TRUE";
+    m.useSrgb = isTrue(ini, "Glimora", "useSrgb");
+    m.iccprofile = ini.ReadString("ColorManagement", "iccprofile", "");
+    m.iccprofileExists = !m.iccprofile.empty() && fileExists(m.iccprofile);
+    return m;
+}
+
+TrotatePlan readRotate(const rtl::TIniFile& ini) {
+    TrotatePlan p;
+    p.rotate = negated(readInt(ini, "Rotate", "angle", 0));
+    p.straighten = negated(readInt(ini, "Straighten", "strAngle", 0));
+    p.mirror = ini.ReadString("Flip", "horizontal", "FALSE") == "TRUE";
+    p.flip = ini.ReadString("Flip", "vertical", "FALSE") == "TRUE";
+    return p;
+}
+
+TresizePlan readResize(const rtl::TIniFile& ini) {
+    TresizePlan p;
+    const int dpi = readInt(ini, "Resolution", "dpi", 0);
+    if (dpi > 0) p.dpi = dpi;
+    p.xsize = readInt(ini, "Resize", "xsize", 100);
+    return p;
+}
+
+std::optional<TsharpenPlan> readSharpen(const rtl::TIniFile& ini) {
+    TsharpenPlan p;
+    if (ini.ReadString("Glimora", "useUSM", "FALSE") == "TRUE") {
+        p.usmAmount = readInt(ini, "UnSharpMask", "usmAmount", 0);
+        if (p.usmAmount <= 0) return std::nullopt;
+        p.usm = true;
+        p.usmRadius = readInt(ini, "UnSharpMask", "usmRadius", 0);
+        p.usmThreshold = readInt(ini, "UnSharpMask", "usmThreshold", 0);
+        return p;
+    }
+    p.sharpness = readInt(ini, "Sharpen", "sharpness", 0);
+    if (p.sharpness <= 0) return std::nullopt;
+    return p;
+}
+
+TdenoisePlan readDenoise(const rtl::TIniFile& ini) {
+    TdenoisePlan p;
+    p.denoise = readInt(ini, "DeNoise", "deNoiseAmount", 0);
+    // The writer stores the noise filter's radius as the softness.
+    if (const auto softness = ini.find("Soften", "softness")) {
+        const int radius = rtl::StrToIntDef(*softness, 0);
+        if (radius > 0) p.noiseRadius = std::min(radius, boxRange(Tbox::SpinBox17).maximum);
+    }
+    return p;
+}
+
+TblackWhitePlan readBlackWhite(const rtl::TIniFile& ini) {
+    TblackWhitePlan p;
+    p.red = readInt(ini, "BlackWhite", "bwred", 21);
+    p.green = readInt(ini, "BlackWhite", "bwgreen", 71);
+    p.blue = readInt(ini, "BlackWhite", "bwblue", 8);
+    p.contrast = readInt(ini, "BlackWhite", "bwcontrast", 0);
+    return p;
+}
+
+TwatermarkPlan readWatermark(const rtl::TIniFile& ini) {
+    TwatermarkPlan p;
+    p.file = ini.ReadString("Watermark", "watermarkImage", "NULL");
+    p.position = ini.ReadString("Watermark", "watermarkPos", "SW");
+    p.opacity = readInt(ini, "Watermark", "watermarkOpacity", 100);
+    p.fit = isTrue(ini, "Watermark", "watermarkScale");
+    return p;
+}
+
+}  // namespace
+
+TtemplatePlan templatePlanFromIni(const rtl::TIniFile& ini, const TfileExists& fileExists) {
+    TtemplatePlan plan;
+    const auto gate = [&](const char* key) { return isTrue(ini, "Glimora", key); };
+    if (gate("useColorTools")) plan.colour = readColour(ini);
+    if (gate("useCOLORMANAGEMENT")) plan.colourManagement = readColourManagement(ini, fileExists);
+    if (gate("useRotateTools")) plan.rotate = readRotate(ini);
+    if (gate("useResizeTools")) plan.resize = readResize(ini);
+    if (gate("useSharpenTools")) plan.sharpen = readSharpen(ini);
+    if (gate("useDenoiseTools")) plan.denoise = readDenoise(ini);
+    if (gate("useBWTools") && isTrue(ini, "BlackWhite", "bwconvert")) plan.blackWhite = readBlackWhite(ini);
+    if (gate("useWatermarkTools") && isTrue(ini, "Watermark", "addWatermark")) {
+        TwatermarkPlan watermark = readWatermark(ini);
+        if (fileExists(watermark.file)) plan.watermark = std::move(watermark);
+    }
+    return plan;
+}
+
+TtemplatePlan readTemplatePlan(const std::string& name, const std::string& templatesFolder,
+                               const TfileExists& fileExists) {
+    TtemplatePlan builtIn;
+    if (name == DisableEntry || name == AutomaticEntry) {
+        builtIn.kind = name == DisableEntry ? TtemplateKind::Disable : TtemplateKind::Automatic;
+        return builtIn;
+    }
+    return templatePlanFromIni(rtl::TIniFile(templatesFolder + "/" + name + ".ini"), fileExists);
+}
+
+namespace {
+
+constexpr const char* TemplateGroups[] = {"color", "coloreq", "rotate", "resize", "sharpen",
+                                          "denoise", "redeye", "bw", "addwatermark"};
+
+void resetTemplateGroups(TadjustmentPanelModel& panel) {
+    for (const char* group : TemplateGroups) panel.resetAdjustments(group);
+    panel.adjustmentsValues.needFreshImage = true;
+}
+
+void setColourManagementSwitch(ToutputTemplateState& output, bool on) {
+    output.colourManagementOn = on;
+    output.outputs.useCMS = on;
+}
+
+void applyColour(const TcolourPlan& c, TadjustmentPanelModel& panel) {
+    panel.automatic_color_correction_used = c.masterOn;
+    panel.automaticWBused = c.autoWB;
+    panel.automaticExposureUsed = c.autoExposure;
+    panel.dynamicEnhancementUsed = c.dynamics;
+    panel.buttons.Layout1 = c.dynamics;
+    panel.dynamicEnhancementDarkShadows = c.darkShadows;
+    panel.setBox(Tbox::dynamics_blur_spinbox, c.blur);
+    panel.setBox(Tbox::SpinBox11, c.intensity);
+    panel.setBox(Tbox::SpinBox12, c.exposure);
+    panel.setBox(Tbox::SpinBox13, c.contrast);
+    if (c.eqPreset) panel.eqBoxClick(*c.eqPreset);
+    // The file's bands win over the preset's.
+    for (int band = 0; band < 10; ++band) panel.setBox(bandBox(band), c.bands[size_t(band)]);
+    panel.pressLock("color");
+}
+
+void applyColourManagement(const TcolourManagementPlan& m, ToutputTemplateState& output) {
+    auto& controls = output.controls;
+    setColourManagementSwitch(output, true);
+    // Converted outputs are JPEG or TIFF only.
+    const std::string& ext = controls.extensionLabel;
+    if (ext == ".png" || ext == ".psd" || ext == ".bmp") controls.extensionLabel = ".jpg";
+    if (m.intent) output.outputs.renderingIntent = *m.intent;
+    if (m.blackPreservation) controls.blackPreservation = *m.blackPreservation;
+    if (m.blackPoint) controls.blackPointBox = true;
+    output.profileLabel.clear();
+    if (m.useSrgb) {
+        controls.targetIsSRGB = true;
+        return;
+    }
+    output.outputICCprofileFile = m.iccprofile;
+    controls.targetIsSRGB = !m.iccprofileExists;
+    if (m.iccprofileExists) output.profileLabel = rtl::ExtractFileName(m.iccprofile);
+}
+
+void applyRotate(const TrotatePlan& p, TadjustmentPanelModel& panel) {
+    auto& r = panel.adjustmentsValues;
+    r.rotate = p.rotate;
+    r.straigthen = p.straighten;
+    panel.setBox(Tbox::NumberBox6, p.straighten);
+    if (p.mirror) r.mirror = true;
+    if (p.flip) r.flip = true;
+    panel.pressLock("rotate");
+}
+
+void applyResize(const TresizePlan& p, TadjustmentPanelModel& panel) {
+    auto& r = panel.adjustmentsValues;
+    r.resize = true;
+    if (p.dpi) {
+        r.dpi = *p.dpi;
+        panel.setBox(Tbox::SpinBox14, *p.dpi);
+    }
+    r.xSize = r.resizeX = p.xsize;
+    panel.setBox(Tbox::NumberBox1, p.xsize);
+    panel.setSize(true, false, false);
+    panel.pressLock("resize");
+}
+
+void applySharpen(const TsharpenPlan& p, TadjustmentPanelModel& panel) {
+    auto& r = panel.adjustmentsValues;
+    panel.setSharpeningMode(p.usm);
+    if (p.usm) {
+        r.usm = true;
+        r.usmAmount = p.usmAmount;
+        r.usmRadius = p.usmRadius;
+        r.usmThreshold = p.usmThreshold;
+        panel.setBox(Tbox::usmAmount, p.usmAmount);
+        panel.setBox(Tbox::usmRadius, p.usmRadius);
+        panel.setBox(Tbox::usmThreshold, p.usmThreshold);
+    } else {
+        r.automaticSharpen = p.sharpness;
+        panel.setBox(Tbox::SpinBox15, p.sharpness);
+    }
+    panel.pressLock("sharpen");
+}
+
+void applyDenoise(const TdenoisePlan& p, TadjustmentPanelModel& panel) {
+    auto& r = panel.adjustmentsValues;
+    r.denoise = p.denoise;
+    panel.setBox(Tbox::spinbox16, p.denoise);
+    if (p.noiseRadius) {
+        r.blur = *p.noiseRadius;
+        panel.setBox(Tbox::SpinBox17, *p.noiseRadius);
+    }
+    panel.pressLock("denoise");
+}
+
+void applyBlackWhite(const TblackWhitePlan& p, TadjustmentPanelModel& panel) {
+    auto& r = panel.adjustmentsValues;
+    r.convertToBW = panel.convertToBw = true;
+    panel.buttons.Layout5 = true;
+    r.BWred = p.red;
+    r.BWgreen = p.green;
+    r.BWblue = p.blue;
+    r.BWcontrast = p.contrast;
+    panel.setBox(Tbox::SpinBox18, p.red);
+    panel.setBox(Tbox::SpinBox19, p.green);
+    panel.setBox(Tbox::SpinBox20, p.blue);
+    panel.setBox(Tbox::SpinBox21, p.contrast);
+    panel.pressLock("bw");
+}
+
+void applyWatermark(const TwatermarkPlan& p, TadjustmentPanelModel& panel) {
+    auto& r = panel.adjustmentsValues;
+    panel.buttons.Layout13 = true;
+    panel.buttons.watermarkSwitchAvailable = true;
+    r.addwatermark = panel.addWatermark = true;
+    r.watermarkfile = panel.watermarkimagefile = p.file;
+    const auto* position = std::find(watermarkPositions.begin(), watermarkPositions.end(), p.position);
+    if (position != watermarkPositions.end()) {
+        r.watermarkPOS = p.position;
+        panel.watermarkPositionClick(int(position - watermarkPositions.begin()));
+    }
+    r.watermarkOpacity = p.opacity;
+    panel.setBox(Tbox::SpinBox23, p.opacity);
+    r.watermarkFit = p.fit;
+    if (panel.watermarkFitChecked() != p.fit) panel.watermarkFitClick();
+    panel.pressLock("addwatermark");
+}
+
+void applyDisablingEntry(TadjustmentPanelModel& panel) {
+    panel.automatic_color_correction_used = false;
+    panel.automaticWBused = panel.automaticExposureUsed = panel.dynamicEnhancementUsed = false;
+    panel.buttons.Layout1 = false;
+    panel.dynamicEnhancementDarkShadows = false;
+    panel.setBox(Tbox::SpinBox11, 100);
+    panel.setBox(Tbox::SpinBox12, 0);
+    panel.setBox(Tbox::SpinBox13, 0);
+    // The neutral preset stays current: later files name it, not the last
+    // preset of the row.
+    panel.resetEQbox();
+    for (int band = 0; band < 10; ++band) panel.setBox(bandBox(band), 0);
+    panel.pressLock("color");
+}
+
+}  // namespace
+
+void applyTemplatePlan(const TtemplatePlan& plan, TadjustmentPanelModel& panel, ToutputTemplateState& output) {
+    panel.wait_to_start = true;
+    resetTemplateGroups(panel);
+    if (plan.kind == TtemplateKind::Disable) {
+        applyDisablingEntry(panel);
+    } else if (plan.kind == TtemplateKind::File) {
+        setColourManagementSwitch(output, false);
+        if (plan.colour) applyColour(*plan.colour, panel);
+        if (plan.colourManagement) applyColourManagement(*plan.colourManagement, output);
+        if (plan.rotate) applyRotate(*plan.rotate, panel);
+        if (plan.resize) applyResize(*plan.resize, panel);
+        if (plan.sharpen) applySharpen(*plan.sharpen, panel);
+        if (plan.denoise) applyDenoise(*plan.denoise, panel);
+        if (plan.blackWhite) applyBlackWhite(*plan.blackWhite, panel);
+        if (plan.watermark) applyWatermark(*plan.watermark, panel);
+    }
+    panel.wait_to_start = false;
+    panel.adjustmentsValues.needFreshImage = true;
+    panel.startProcessing();
+}
+
+void loadFromIniFile(const std::string& name, const std::string& templatesFolder, TadjustmentPanelModel& panel,
+                     ToutputTemplateState& output) {
+    const auto exists = [](const std::string& path) { return rtl::FileExists(path); };
+    applyTemplatePlan(readTemplatePlan(name, templatesFolder, exists), panel, output);
+}
+
+}  // namespace glimora
