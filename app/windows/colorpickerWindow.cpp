@@ -1,5 +1,7 @@
 #include "app/windows/colorpickerWindow.h"
 
+#include <string_view>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -85,6 +87,13 @@ void TcolorpickerWindowForm::buildColumns() {
             auto* value = new QLabel(QStringLiteral("0"), body());
             value->setObjectName(QString(side == 0 ? "original" : "edited") + name);
             value->setProperty("role", "value");
+            // The HSL fractions carry fifteen digits: a smaller face keeps
+            // them inside the narrow window.
+            if (std::string_view(name).starts_with("Hsl")) {
+                QFont small = value->font();
+                small.setPointSizeF(small.pointSizeF() * 0.7);
+                value->setFont(small);
+            }
             grid->addWidget(value, row, side * 2 + 1);
             column.*field = value;
         }

@@ -33,10 +33,14 @@
 
 #include <cstdio>
 
+#include "app/core/outputOptionRules.h"
 #include "app/core/windowMetrics.h"
 #include "app/widgets/PhotoView.h"
 #include "app/windows/controlsViewU.h"
 #include "app/windows/eqWindow.h"
+#include "app/windows/colorManagementSection.h"
+#include "app/windows/loupeWindow.h"
+#include "app/windows/outputFormatPopup.h"
 #include "app/windows/toolList.h"
 #include "app/widgets/StatusBox.h"
 #include "app/widgets/ThumbnailImage.h"
@@ -283,7 +287,7 @@ QWidget* TmainWindowForm::buildBottomPanel() {
     nameBox_->setMinimumWidth(180);
     connect(nameBox_, &QLineEdit::textEdited, this,
             [this](const QString& text) { vtCPU_->outputControls.nameBoxText = text.toStdString(); });
-    extensionLabel_ = new QLabel(".jpg", controlBar_);
+    extensionLabel_ = new QPushButton(".jpg", controlBar_);
     extensionLabel_->setObjectName("extensionLabel");
     saveButton_ = new QPushButton(tr("Save"), controlBar_);
     saveButton_->setObjectName("saveButton");
@@ -292,6 +296,7 @@ QWidget* TmainWindowForm::buildBottomPanel() {
     for (QWidget* w : std::initializer_list<QWidget*>{inputFolderRadio_, otherFolderRadio_, folderBox_, nameBox_,
                                                       extensionLabel_, saveButton_})
         bar->addWidget(w);
+    buildCommands(bar);
     column->addWidget(controlBar_);
 
     thumbnailsPanel_ = new QWidget(bottomPanel_);
@@ -363,10 +368,7 @@ QWidget* TmainWindowForm::buildBottomPanel() {
         QAction* removeAll = menu.addAction(tr("Remove all photos from the list"));
         QAction* chosen = menu.exec(thumbnails_->viewport()->mapToGlobal(at));
         if (chosen == removeOne) vtCPU_->removeFromList(index);
-        if (chosen == removeAll &&
-            QMessageBox::warning(this, windowTitle(), tr("Remove all photos from the to-do list?"),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-            vtCPU_->removeAllFromList();
+        if (chosen == removeAll) removeAllPhotos();
     });
     strip->addWidget(thumbnails_, 1);
     column->addWidget(thumbnailsPanel_);
@@ -486,6 +488,20 @@ void TmainWindowForm::dropEvent(QDropEvent* event) {
 }
 
 bool TmainWindowForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove &&
+        (watched == originalView_->viewport() || watched == improvedView_->viewport())) {
+        const PhotoView* view = watched == originalView_->viewport() ? originalView_ : improvedView_;
+        runGuarded("colour readout", [&] { showColorsUnder(static_cast<QMouseEvent*>(event)->position().toPoint(), view); });
+        return false;
+    }
+    if (watched == nameBox_ && event->type() == QEvent::MouseButtonPress) {
+        // After the box has placed its caret for the click.
+        QTimer::singleShot(0, this, [this] {
+            if (const auto selection = postfixKeepingSelection(nameBox_->text()))
+                nameBox_->setSelection(selection->start, selection->length);
+        });
+        return false;
+    }
     if (watched == dropArea_ && event->type() == QEvent::MouseButtonRelease && !screenLocked_) {
         runGuarded("open", [this] { openCommand(); });
         return true;
@@ -496,7 +512,10 @@ bool TmainWindowForm::eventFilter(QObject* watched, QEvent* event) {
 void TmainWindowForm::openCommand() {
     QString start = qs(vtCPU_->choices.last_open_dir);
     if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QStringList files = QFileDialog::getOpenFileNames(this, tr("Open photos"), start);
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, tr("Open photos"), start,
+        tr("Photos (*.jpg *.jpeg *.jpe *.tif *.tiff *.png *.bmp *.psd *.gif *.jp2 *.j2k *.dng *.nef *.cr2 *.arw *.orf "
+           "*.JPG *.JPEG *.TIF *.TIFF *.PNG *.BMP *.PSD *.GIF *.DNG *.NEF *.CR2 *.ARW *.ORF);;All files (*)"));
     if (files.isEmpty()) return;
     vtCPU_->choices.last_open_dir = QFileInfo(files.first()).absolutePath().toStdString();
     std::vector<std::string> paths;
@@ -592,6 +611,7 @@ void TmainWindowForm::setProcessingLock(bool locked) {
 }
 
 void TmainWindowForm::detachViews(bool clear) {
+    if (loupe_) loupe_->detachNavigator();
     originalView_->detach();
     improvedView_->detach();
     if (clear) {
@@ -612,6 +632,7 @@ void TmainWindowForm::attachViews() {
     originalView_->attach(&vtCPU_->processor().originalBitmap());
     improvedView_->setVisible(true);
     originalView_->setVisible(!editedOnlyButton_->isChecked());
+    if (loupe_) loupe_->attachNavigator();
 }
 
 void TmainWindowForm::showStatusBox(const std::string& statusKey) {
@@ -653,6 +674,10 @@ void TmainWindowForm::outputControlsChanged() {
     folderBox_->setToolTip(qs(controls.folderBoxText));
     nameBox_->setText(qs(controls.nameBoxText));
     extensionLabel_->setText(qs(controls.extensionLabel));
+    inputFolderRadio_->setChecked(controls.inputFolderChoice);
+    otherFolderRadio_->setChecked(!controls.inputFolderChoice);
+    if (outputPopup_) outputPopup_->syncFromControls();
+    if (cmsSection_) cmsSection_->syncFromRecord();
 }
 
 void TmainWindowForm::adjustmentsChanged() {
@@ -682,6 +707,7 @@ void TmainWindowForm::buildAdjustmentPanel() {
     controlsView_ = std::make_unique<TcontrolsView>(panel);
     for (const char* group : {"color", "rotate", "resize", "crop", "sharpen", "noise", "redeye", "bw", "watermark"})
         toolColumn_->dock(group, controlsView_->group(group));
+    buildColorManagementSection();
     eqWindow_ = new TcolorEQView(this);
     eqWindow_->holdBox(controlsView_->equaliserBox());
     connect(controlsView_.get(), &TcontrolsView::showEQbuttonClicked, this, [this] { toggleEqualiserWindow(); });
@@ -808,16 +834,20 @@ void TmainWindowForm::move_views(const char* view) {
 }
 
 void TmainWindowForm::setViewsZoom(int zoom, bool truesize, bool setfit) {
+    // The loupe's navigator lets go of the edited view while its zoom changes.
+    if (loupe_) loupe_->detachNavigator();
     if (setfit) {
         originalView_->setAutoFit(true);
         improvedView_->setAutoFit(true);
     }
-    if (setfit && !truesize) return;
-    const double z = truesize ? 100 : zoom;
-    originalView_->setAutoFit(false);
-    improvedView_->setAutoFit(false);
-    originalView_->setZoom(z);
-    improvedView_->setZoom(z);
+    if (!(setfit && !truesize)) {
+        const double z = truesize ? 100 : zoom;
+        originalView_->setAutoFit(false);
+        improvedView_->setAutoFit(false);
+        originalView_->setZoom(z);
+        improvedView_->setZoom(z);
+    }
+    if (loupe_) loupe_->attachNavigator();
 }
 
 void TmainWindowForm::show_both_photos() {
@@ -873,7 +903,8 @@ void TmainWindowForm::writeTestState() const {
         place(toolColumn_->findChild<QWidget*>(QString("section_") + section), QString("section_") + section);
     for (QWidget* widget : findChildren<QWidget*>()) {
         const QString name = widget->objectName();
-        if (name.startsWith("BitmapStateButton") || name.startsWith("Button") || name == "showEQbutton")
+        if (name.startsWith("BitmapStateButton") || name.startsWith("Button") || name.startsWith("ToolButton") ||
+            name == "showEQbutton" || name == "extensionLabel" || name == "loupebutton")
             place(widget, name);
     }
     for (QWidget* widget : eqWindow_->findChildren<QWidget*>())

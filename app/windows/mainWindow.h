@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/keyboardShortcuts.h"
+#include "app/core/loupeZoom.h"
 #include "app/core/mainWindowController.h"
 
 class QLabel;
@@ -22,6 +24,7 @@ class QStackedWidget;
 class QToolButton;
 class QFrame;
 class QGridLayout;
+class QHBoxLayout;
 
 namespace glimora {
 
@@ -31,8 +34,19 @@ class StatusBox;
 class TcontrolsView;
 class TcolorEQView;
 class TtoolList;
+class TloupeWindow;
+class ThistogramWindowForm;
+class TcolorpickerWindowForm;
+class ToutputFormatPopup;
+class TcolorManagementSection;
+class ThelpPopup;
+class TkeyboardShortcutFilter;
 
-class TmainWindowForm : public QWidget, public ImainView, public IpanelHost {
+class TmainWindowForm : public QWidget,
+                        public ImainView,
+                        public IpanelHost,
+                        public IshortcutTarget,
+                        public IviewsZoom {
     Q_OBJECT
 public:
     TmainWindowForm(std::unique_ptr<IphotoProcessor> processor, std::vector<std::string> commandLine,
@@ -72,8 +86,40 @@ public:
     void deselect() override;
     engine::TSelectionStream saveSelection() const override;
 
-    // The active tool group of the edited view, or its end.
-    void showTools(const std::string& toolsGroup);
+    // The active tool group of the edited view, or its end (also a
+    // shortcut target).
+    void showTools(const std::string& toolsGroup) override;
+
+    // ---- Commands, inspection windows and keyboard shortcuts ----
+    // IshortcutTarget (showThumbnails and setViewsZoom serve two interfaces).
+    void hideThumbnails() override;
+    void loadNextPhoto() override;
+    void loadPreviousPhoto() override;
+    void save() override;
+    void rotateRight() override;
+    void rotateLeft() override;
+    std::string activeToolGroup() const override;
+    bool anyPopupOpen() const override;
+    void closePopups() override;
+    bool toolsActivatedOnce() const override;
+    void endToolGroups() override;
+    void showLoupe() override;
+    double editedViewZoom() const override;
+    void showLoupeZoom(int zoom) override;
+    void scrollEditedView(int dx, int dy) override;
+    void openPhotos() override;
+    // IviewsZoom.
+    void fitViewsOnce() override;
+    // The inspection windows, made on first use.
+    TloupeWindow* loupeWindow() const { return loupe_; }
+    ThistogramWindowForm* histogramWindow() const { return histogramWindow_; }
+    TcolorpickerWindowForm* colorpickerWindow() const { return pickerWindow_; }
+    ToutputFormatPopup* outputFormatPopup() const { return outputPopup_; }
+    TcolorManagementSection* colorManagementSection() const { return cmsSection_; }
+    void toggleLoupe();
+    void toggleHistogramWindow();
+    void toggleColorpickerWindow();
+    void openOutputFormatPopup();
 
     // Window parts, for tests.
     bool isNormaSize() const { return isNormaSize_; }
@@ -94,7 +140,7 @@ public:
     void show_both_photos();
     void show_only_edited_photo();
     // Both views to one zoom, to 100 %, or back to fit.
-    void setViewsZoom(int zoom, bool truesize, bool setfit);
+    void setViewsZoom(int zoom, bool truesize, bool setfit) override;
 
     // Answers the overwrite question without a dialog (tests).
     void setOverwriteAnswerForTests(int answer) { overwriteAnswerForTests_ = answer; }
@@ -129,6 +175,14 @@ private:
     void scheduleTestState();
     void showIndicators();
     void buildAdjustmentPanel();
+    // Commands of the control bar, the output options and the shortcuts.
+    void buildCommands(QHBoxLayout* controlBarLeft);
+    void buildColorManagementSection();
+    void chooseOutputFolder();
+    void inputFolderChosen();
+    void removeAllPhotos();
+    void showColorsUnder(QPoint viewportPoint, const PhotoView* view);
+    void afterProcessingRun();
     void toggleEqualiserWindow();
     // What a running worker must not be disturbed through.
     std::vector<QWidget*> lockableParts() const;
@@ -144,6 +198,21 @@ private:
     bool testStatePending_ = false;
     std::vector<std::string> questionsAsked_;
     std::unique_ptr<TcontrolsView> controlsView_;
+    TloupeWindow* loupe_ = nullptr;
+    ThistogramWindowForm* histogramWindow_ = nullptr;
+    TcolorpickerWindowForm* pickerWindow_ = nullptr;
+    ToutputFormatPopup* outputPopup_ = nullptr;
+    TcolorManagementSection* cmsSection_ = nullptr;
+    ThelpPopup* helpPopup_ = nullptr;
+    TkeyboardShortcutFilter* shortcuts_ = nullptr;
+    QToolButton* loupeButton_ = nullptr;
+    QToolButton* histogramButton_ = nullptr;
+    QToolButton* pickerButton_ = nullptr;
+    QToolButton* helpButton_ = nullptr;
+    QToolButton* folderChooser_ = nullptr;
+    bool histogramWindowShowed_ = false;
+    bool colorpickerWindowShowed_ = false;
+    bool batchDialogShown_ = false;
     TcolorEQView* eqWindow_ = nullptr;
     QString lastNotice_;
 
@@ -188,7 +257,7 @@ private:
     QRadioButton* otherFolderRadio_ = nullptr;
     QLineEdit* folderBox_ = nullptr;
     QLineEdit* nameBox_ = nullptr;
-    QLabel* extensionLabel_ = nullptr;
+    QPushButton* extensionLabel_ = nullptr;  // the output-format button
     QPushButton* saveButton_ = nullptr;
 };
 

@@ -39,6 +39,32 @@ inline std::map<std::string, std::string> storedKeys(const std::string& database
     return keys;
 }
 
+// Writes keys into a fresh settings file, as an earlier run would have.
+inline void storeKeys(const std::string& database, const std::map<std::string, std::string>& keys) {
+    std::filesystem::create_directories(std::filesystem::path(database).parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    const char* schema =
+        "CREATE TABLE IF NOT EXISTS Sections(SectionID INTEGER PRIMARY KEY, SectionName TEXT UNIQUE COLLATE NOCASE);"
+        "CREATE TABLE IF NOT EXISTS Keys(KeyID INTEGER PRIMARY KEY, SectionID INTEGER, KeyName TEXT COLLATE NOCASE, "
+        "KeyValue TEXT, UNIQUE(SectionID, KeyName));"
+        "INSERT OR IGNORE INTO Sections(SectionName) VALUES ('Values');";
+    ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const auto& [name, value] : keys) {
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "INSERT INTO Keys(SectionID, KeyName, KeyValue) VALUES ((SELECT SectionID FROM "
+                                     "Sections WHERE SectionName = 'Values'), ?, ?)",
+                                     -1, &insert, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(insert, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, value.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+    }
+    sqlite3_close(db);
+}
+
 // The nine values a first run writes at close, with the after-save choice
 // and the window's maximised state as given.
 inline std::map<std::string, std::string> defaultKeys(const std::string& savedPhotos = "REMOVE",

@@ -186,6 +186,13 @@ public:
                    env(), &code);
         return code == 0;
     }
+    // Real key presses to the focused window, in xdotool's names
+    // ("ctrl+r", "alt+Right").
+    bool key(const std::string& keys) const {
+        int code = -1;
+        toolOutput({XdotoolPath, "key", "--delay", "60", keys}, env(), &code);
+        return code == 0;
+    }
     bool screenshot(const std::string& pngFile) const {
         int code = -1;
         toolOutput({ImportPath, "-window", "root", pngFile}, env(), &code);

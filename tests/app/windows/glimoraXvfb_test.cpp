@@ -349,4 +349,75 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheToolColumnAndItsTools) {
     std::printf("screenshots: %s/tools-*.png, equaliser-dark-blue.png, crop-mode.png\n", folder.c_str());
 }
 
+// The keyboard, as a person uses it: real key presses to the active window.
+TEST_F(GlimoraXvfbTest, KeyboardMovesRotatesAndSavesThroughTheToDoList) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) makePhoto(dir.file(name), "300x200");
+    glimoratest::storeKeys(dir.file("config/Vantorell/Glimora/GlimoraSettings.db"), {{"nextPhoto", "LOAD"}});
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, {"a.jpg", "b.jpg", "c.jpg"});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    const auto current = [](const QJsonObject& s) { return fs::path(s["currentPhoto"].toString().toStdString()).filename(); };
+    const auto opened = [&](const char* name, int runs) {
+        return glimora.waitForState([&](const QJsonObject& s) {
+            return current(s) == name && s["processRuns"].toInt() >= runs;
+        });
+    };
+    ASSERT_TRUE(x.key("alt+Right"));
+    ASSERT_TRUE(opened("b.jpg", 2)) << glimora.errors();
+    ASSERT_TRUE(x.key("alt+Left"));
+    ASSERT_TRUE(opened("a.jpg", 3)) << glimora.errors();
+
+    // Ctrl+R turns the photo; Ctrl+S saves it beside the input and the next
+    // photo comes.
+    ASSERT_TRUE(x.key("ctrl+r"));
+    ASSERT_TRUE(glimora.waitForState([](const QJsonObject& s) {
+        return s["adjustments"].toObject()["rotate"].toInt() == 90 && s["processRuns"].toInt() >= 4;
+    }));
+    ASSERT_TRUE(x.key("ctrl+s"));
+    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return current(s) == "b.jpg"; })) << glimora.errors();
+    ASSERT_TRUE(fs::exists(dir.file("a_vt.jpg")));
+    EXPECT_EQ(testsupport::identifyFormat(dir.file("a_vt.jpg"), "%wx%h"), "200x300");
+    terminate(glimora);
+}
+
+TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
+    makePhoto(dir.file("a.jpg"), "1200x800");
+    const std::string folder = screenshotFolder();
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, {"a.jpg"});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    const auto clickAt = [&](const QString& name) {
+        std::optional<Tplace> place;
+        ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return (place = placeOf(s, name)).has_value(); }))
+            << name.toStdString() << " is not on the screen";
+        ASSERT_TRUE(x.click(place->centreX(), place->centreY()));
+    };
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); };
+    clickAt("ToolButton4");  // histogram
+    settle();
+    ASSERT_TRUE(x.screenshot(folder + "/histogram-window.png"));
+    clickAt("ToolButton4");
+    clickAt("ToolButton6");  // colour picker
+    const auto view = placeOf(glimora.state(), "improvedView");
+    ASSERT_TRUE(view.has_value());
+    ASSERT_TRUE(x.click(view->centreX(), view->centreY()));
+    settle();
+    ASSERT_TRUE(x.screenshot(folder + "/colour-picker.png"));
+    clickAt("ToolButton6");
+    ASSERT_TRUE(x.key("ctrl+0"));  // the loupe
+    settle();
+    ASSERT_TRUE(x.screenshot(folder + "/loupe.png"));
+    ASSERT_TRUE(x.key("Escape"));
+    clickAt("extensionLabel");
+    settle();
+    ASSERT_TRUE(x.screenshot(folder + "/output-popup.png"));
+    ASSERT_TRUE(x.key("Escape"));
+    clickAt("ToolButton5");
+    settle();
+    ASSERT_TRUE(x.screenshot(folder + "/help-popup.png"));
+    terminate(glimora);
+    std::printf("screenshots: %s/histogram-window.png, colour-picker.png, loupe.png, output-popup.png, help-popup.png\n",
+                folder.c_str());
+}
+
 }  // namespace
