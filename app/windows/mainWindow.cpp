@@ -904,7 +904,7 @@ void TmainWindowForm::writeTestState() const {
     for (QWidget* widget : findChildren<QWidget*>()) {
         const QString name = widget->objectName();
         if (name.startsWith("BitmapStateButton") || name.startsWith("Button") || name.startsWith("ToolButton") ||
-            name == "showEQbutton" || name == "extensionLabel" || name == "loupebutton")
+            name == "showEQbutton" || name == "extensionLabel" || name == "loupebutton" || name == "nameBox")
             place(widget, name);
     }
     for (QWidget* widget : eqWindow_->findChildren<QWidget*>())

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -418,6 +419,48 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
     terminate(glimora);
     std::printf("screenshots: %s/histogram-window.png, colour-picker.png, loupe.png, output-popup.png, help-popup.png\n",
                 folder.c_str());
+}
+
+TEST_F(GlimoraXvfbTest, SavingOverThePhotoAsksAndCtrlOOpensTheFileDialog) {
+    makePhoto(dir.file("a.jpg"), "300x200");
+    const std::string before = testsupport::readAll(dir.file("a.jpg"));
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, {"a.jpg"});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    // The name box holds "a_vt": a click selects "a", typing replaces it.
+    std::optional<Tplace> nameBox;
+    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return (nameBox = placeOf(s, "nameBox")).has_value(); }));
+    ASSERT_TRUE(x.click(nameBox->centreX(), nameBox->centreY()));
+    ASSERT_TRUE(x.key("ctrl+a"));
+    ASSERT_TRUE(x.key("a"));
+    ASSERT_TRUE(x.key("ctrl+s"));
+    // The question comes; Escape answers No.
+    const auto questionShown = [&] {
+        for (int i = 0; i < 100; ++i) {
+            if (!x.findWindows("GLIMORA PRO").empty() && glimora.state()["processRuns"].toInt() >= 1) {
+                const std::string windows = x.findWindows("GLIMORA PRO");
+                if (std::count(windows.begin(), windows.end(), '\n') >= 1) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    ASSERT_TRUE(questionShown());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x.key("Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(testsupport::readAll(dir.file("a.jpg")), before) << "the photo was overwritten";
+    EXPECT_FALSE(fs::exists(dir.file("a_vt.jpg")));
+
+    ASSERT_TRUE(x.key("ctrl+o"));
+    bool dialog = false;
+    for (int i = 0; i < 100 && !dialog; ++i) {
+        dialog = !x.findWindows("Open photos").empty();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(dialog) << "Ctrl+O opened no file dialog";
+    ASSERT_TRUE(x.key("Escape"));
+    terminate(glimora);
 }
 
 }  // namespace
