@@ -375,23 +375,16 @@ void TcontrolsView::buildEqualiserBox() {
         GestureSlider* slider = newTrack(band + 1, bands, Qt::Vertical);
         grid->addWidget(slider, 1, band, Qt::AlignHCenter);
         const QByteArray name = "SpinBox" + QByteArray::number(band + 1);
-        GestureSpinBox* box = newBox(bandBox(band), "", bands);
-        box->setObjectName(QString::fromLatin1(name));
-        grid->addWidget(box, 2, band, Qt::AlignHCenter);
+        grid->addWidget(newBox(bandBox(band), name.constData(), bands), 2, band, Qt::AlignHCenter);
     }
     grid->setRowStretch(1, 1);
     layout->addWidget(bands, 1);
 }
 
 void TcontrolsView::buildRotateGroup() {
-    QWidget* group = newGroup("rotate", "rotate", nullptr);
+    // The rotate reset asks first when a crop or red-eye fix would go.
+    QWidget* group = newGroup("rotate", "rotate", [this] { model_.rotateResetClick(); });
     auto* layout = static_cast<QVBoxLayout*>(group->layout());
-    // The rotate reset asks first: its own button, not the plain reset.
-    auto* reset = new QPushButton(tr("Reset"), group);
-    reset->setObjectName("BitmapStateButton6");
-    reset->setToolTip("Reset adjustments");
-    connect(reset, &QPushButton::clicked, this, [this] { act("rotate reset", [&] { model_.rotateResetClick(); }); });
-    static_cast<QHBoxLayout*>(layout->itemAt(0)->widget()->layout())->insertWidget(1, reset);
 
     auto* buttons = new QWidget(group);
     auto* grid = new QGridLayout(buttons);
@@ -413,14 +406,8 @@ void TcontrolsView::buildRotateGroup() {
 }
 
 void TcontrolsView::buildResizeGroup() {
-    QWidget* group = newGroup("resize", "resize", nullptr);
+    QWidget* group = newGroup("resize", "resize", [this] { model_.resizeResetClick(); });
     auto* layout = static_cast<QVBoxLayout*>(group->layout());
-    auto* reset = new QPushButton(tr("Reset"), group);
-    reset->setObjectName("BitmapStateButton7");
-    reset->setToolTip("Reset adjustments");
-    connect(reset, &QPushButton::clicked, this, [this] { act("resize reset", [&] { model_.resizeResetClick(); }); });
-    static_cast<QHBoxLayout*>(layout->itemAt(0)->widget()->layout())->insertWidget(1, reset);
-
     layout->addWidget(boxRow(tr("Width (pixels)"), Tbox::NumberBox1, "NumberBox1", group, false));
     layout->addWidget(boxRow(tr("Height (pixels)"), Tbox::NumberBox2, "NumberBox2", group, false));
     layout->addWidget(boxRow(tr("Resolution (dpi)"), Tbox::SpinBox14, "SpinBox14", group));
