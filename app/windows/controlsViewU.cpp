@@ -144,10 +144,9 @@ QWidget* TcontrolsView::newGroup(const char* name, const char* lockGroup, const 
     layout->addWidget(row(group, &top));
     top->addStretch();
     if (reset) {
-        auto* resetButton = new QPushButton(tr("Reset"), group);
-        resetButton->setObjectName(QString("reset_") + name);
-        if (hints) resetButton->setToolTip("Reset adjustments");
-        connect(resetButton, &QPushButton::clicked, this, [this, reset] { act("reset", reset); });
+        const QByteArray resetName = QByteArray("reset_") + name;
+        QPushButton* resetButton = newResetButton(resetName.constData(), tr("Reset"), group, reset);
+        if (!hints) resetButton->setToolTip(QString());
         top->addWidget(resetButton);
     }
     if (lockGroup) {
@@ -228,6 +227,15 @@ StateButton* TcontrolsView::newButton(const char* name, const QString& text, QWi
     button->setText(text);
     connect(button, &StateButton::activated, this, [this, name, click] { act(name, click); });
     named_[name] = button;
+    return button;
+}
+
+QPushButton* TcontrolsView::newResetButton(const char* name, const QString& text, QWidget* parent,
+                                           const std::function<void()>& reset) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setToolTip("Reset adjustments");
+    connect(button, &QPushButton::clicked, this, [this, reset] { act("reset", reset); });
     return button;
 }
 
@@ -350,11 +358,7 @@ void TcontrolsView::buildEqualiserBox() {
     title->setStyleSheet("font-weight: bold;");
     top->addWidget(title);
     top->addStretch();
-    auto* reset = new QPushButton(tr("Reset"), equaliserBox_);
-    reset->setObjectName("BitmapStateButton21");
-    reset->setToolTip("Reset adjustments");
-    connect(reset, &QPushButton::clicked, this, [this] { act("equaliser reset", [&] { model_.eqResetClick(); }); });
-    top->addWidget(reset);
+    top->addWidget(newResetButton("BitmapStateButton21", tr("Reset"), equaliserBox_, [this] { model_.eqResetClick(); }));
     // The equaliser's lock follows the colour lock; it is never shown.
     auto* lock = new StateButton(equaliserBox_);
     lock->setObjectName("BitmapStateButton22");
@@ -452,11 +456,7 @@ void TcontrolsView::buildCropGroup() {
     sizesLayout->addWidget(newButton("Button7", tr("Set area"), sizes, [this] { model_.cropSetAreaClick(); }), 0, 2, 2, 1);
     layout->addWidget(sizes);
     layout->addWidget(newButton("BitmapStateButton11", tr("Crop"), group, [this] { model_.cropApplyClick(); }));
-    auto* resetCrop = new QPushButton(tr("Reset crop"), group);
-    resetCrop->setObjectName("BitmapStateButton12");
-    resetCrop->setToolTip("Reset adjustments");
-    connect(resetCrop, &QPushButton::clicked, this, [this] { act("crop reset", [&] { model_.cropResetClick(); }); });
-    layout->addWidget(resetCrop);
+    layout->addWidget(newResetButton("BitmapStateButton12", tr("Reset crop"), group, [this] { model_.cropResetClick(); }));
 
     auto* notice = new QWidget(group);
     notice->setObjectName("hideCropButtonLayout");
@@ -485,11 +485,8 @@ void TcontrolsView::buildRedEyeGroup() {
     hint->setWordWrap(true);
     layout->addWidget(hint);
     layout->addWidget(newButton("BitmapStateButton20", tr("Fix red eyes"), group, [this] { model_.redEyeFixClick(); }));
-    auto* reset = new QPushButton(tr("Reset red-eye fixes"), group);
-    reset->setObjectName("BitmapStateButton19");
-    reset->setToolTip("Reset adjustments");
-    connect(reset, &QPushButton::clicked, this, [this] { act("red-eye reset", [&] { model_.redEyeResetClick(); }); });
-    layout->addWidget(reset);
+    layout->addWidget(
+        newResetButton("BitmapStateButton19", tr("Reset red-eye fixes"), group, [this] { model_.redEyeResetClick(); }));
     layout->addStretch();
 }
 

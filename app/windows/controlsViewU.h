@@ -71,6 +71,8 @@ private:
                       bool hints = true);
     GestureSlider* newTrack(int number, QWidget* parent, Qt::Orientation orientation = Qt::Horizontal);
     GestureSpinBox* newBox(Tbox box, const char* name, QWidget* parent, bool buttons = true);
+    QPushButton* newResetButton(const char* name, const QString& text, QWidget* parent,
+                                const std::function<void()>& reset);
     StateButton* newButton(const char* name, const QString& text, QWidget* parent, const std::function<void()>& click);
     QWidget* trackRow(const QString& caption, int track, Tbox box, const char* boxName, QWidget* parent);
     QWidget* boxRow(const QString& caption, Tbox box, const char* boxName, QWidget* parent, bool buttons = true);

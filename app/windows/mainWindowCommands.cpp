@@ -47,6 +47,23 @@ QToolButton* barButton(QWidget* parent, const char* name, const QString& text, c
     return button;
 }
 
+// Hides a shown inspection window, or shows it, placed where it belongs
+// the first time only; true when it is shown now.
+bool toggleToolWindow(ToolWindowFrame* window, QToolButton* button, bool& placedOnce, QPoint firstPlace) {
+    if (window->isVisible()) {
+        window->hide();
+        button->setChecked(false);
+        return false;
+    }
+    if (!placedOnce) {
+        placedOnce = true;
+        window->move(firstPlace);
+    }
+    window->show();
+    button->setChecked(true);
+    return true;
+}
+
 }  // namespace
 
 void TmainWindowForm::buildCommands(QHBoxLayout* bar) {
@@ -182,19 +199,9 @@ void TmainWindowForm::toggleHistogramWindow() {
         histogramWindow_->setViews(originalView_, improvedView_);
         connect(histogramWindow_, &ThistogramWindowForm::closed, this, [this] { histogramButton_->setChecked(false); });
     }
-    if (histogramWindow_->isVisible()) {
-        histogramWindow_->hide();
-        histogramButton_->setChecked(false);
-        return;
-    }
-    if (!histogramWindowShowed_) {
-        histogramWindowShowed_ = true;
-        histogramWindow_->move(
-            histogramWindowPlacement(frameGeometry(), photosPanel_->size(), ThistogramWindowForm::windowSize));
-    }
-    histogramWindow_->show();
-    histogramButton_->setChecked(true);
-    histogramWindow_->updateHistograms();
+    const QPoint place = histogramWindowPlacement(frameGeometry(), photosPanel_->size(), ThistogramWindowForm::windowSize);
+    if (toggleToolWindow(histogramWindow_, histogramButton_, histogramWindowShowed_, place))
+        histogramWindow_->updateHistograms();
 }
 
 void TmainWindowForm::toggleColorpickerWindow() {
@@ -202,18 +209,8 @@ void TmainWindowForm::toggleColorpickerWindow() {
         pickerWindow_ = new TcolorpickerWindowForm(this);
         connect(pickerWindow_, &TcolorpickerWindowForm::closed, this, [this] { pickerButton_->setChecked(false); });
     }
-    if (pickerWindow_->isVisible()) {
-        pickerWindow_->hide();
-        pickerButton_->setChecked(false);
-        return;
-    }
-    if (!colorpickerWindowShowed_) {
-        colorpickerWindowShowed_ = true;
-        pickerWindow_->move(
-            colorpickerWindowPlacement(frameGeometry(), photosPanel_->size(), TcolorpickerWindowForm::windowSize));
-    }
-    pickerWindow_->show();
-    pickerButton_->setChecked(true);
+    toggleToolWindow(pickerWindow_, pickerButton_, colorpickerWindowShowed_,
+                     colorpickerWindowPlacement(frameGeometry(), photosPanel_->size(), TcolorpickerWindowForm::windowSize));
 }
 
 void TmainWindowForm::showColorsUnder(QPoint viewportPoint, const PhotoView* view) {
