@@ -230,9 +230,14 @@ void TmainWindowForm::showColorsUnder(QPoint viewportPoint, const PhotoView* vie
 }
 
 void TmainWindowForm::afterProcessingRun() {
-    if (histogramWindow_ && histogramWindow_->isVisible() && !vtCPU_->anyTaskRunning() &&
-        !histogramWindow_->isRecomputing())
-        histogramWindow_->updateHistograms();
+    if (!histogramWindow_ || !histogramWindow_->isVisible()) return;
+    // A road ends inside its task's finish, while the task still counts as
+    // running: recount once the finish is over and the views show the new
+    // photos, before a remembered processing request takes them away again.
+    QTimer::singleShot(0, this, [this] {
+        if (histogramWindow_->isVisible() && !vtCPU_->anyTaskRunning() && !histogramWindow_->isRecomputing())
+            histogramWindow_->updateHistograms();
+    });
 }
 
 // ---- Removing every photo ----
