@@ -216,13 +216,11 @@ void TmainWindowForm::toggleColorpickerWindow() {
     pickerButton_->setChecked(true);
 }
 
-void TmainWindowForm::showColorsUnder(QPoint viewportPoint, const PhotoView* view) {
+void TmainWindowForm::showColorsUnder(QPoint viewportPoint) {
     if (!pickerWindow_ || !pickerWindow_->isVisible()) return;
-    // The same point of the window over either view reads both photos.
-    const QPoint inEdited =
-        view == improvedView_ ? viewportPoint
-                              : improvedView_->viewport()->mapFromGlobal(view->viewport()->mapToGlobal(viewportPoint));
-    const auto readout = readColors(*originalView_, *improvedView_, inEdited);
+    // The views show the same part of their photos at the same zoom: the
+    // pointer's place inside either view is read in both.
+    const auto readout = readColors(*originalView_, *improvedView_, viewportPoint);
     if (!readout) return;
     pickerWindow_->setPositionValues(readout->position.x(), readout->position.y());
     pickerWindow_->setRGBvalues(readout->original.r, readout->original.g, readout->original.b, readout->edited.r,
