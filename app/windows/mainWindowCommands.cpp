@@ -2,6 +2,7 @@
 // the inspection windows (loupe, histogram, colour picker), the output
 // options (format popup, output folder, file name, colour management), the
 // help popup, removing every photo, and the keyboard shortcuts.
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -284,13 +285,16 @@ std::string TmainWindowForm::activeToolGroup() const {
     return {};
 }
 
-bool TmainWindowForm::anyPopupOpen() const {
-    return (outputPopup_ && outputPopup_->isVisible()) || (helpPopup_ && helpPopup_->isVisible());
-}
+// Every popup counts: the output format, help and template popups and the
+// menus (after saving, the strip's photo menu, the panel's size list).
+bool TmainWindowForm::anyPopupOpen() const { return QApplication::activePopupWidget() != nullptr; }
 
 void TmainWindowForm::closePopups() {
-    if (outputPopup_) outputPopup_->hide();
-    if (helpPopup_) helpPopup_->hide();
+    // Popups open on top of each other; each close uncovers the next.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (popup->isVisible()) popup->hide();  // a popup that refused to close
+    }
 }
 
 bool TmainWindowForm::toolsActivatedOnce() const { return vtCPU_->panel.tools.toolsVisibile; }
