@@ -79,7 +79,7 @@ void TmainWindowForm::buildCommands(QHBoxLayout* bar) {
     });
 
     // Output format.
-    outputPopup_ = new ToutputFormatPopup(vtCPU_->outputControls, this);
+    outputPopup_ = new ToutputFormatPopup(vtCPU_->outputControls, vtCPU_->outputAdjustmentsValues, this);
     extensionLabel_->setToolTip(tr("Output format and its options"));
     connect(extensionLabel_, &QPushButton::clicked, this, [this] { openOutputFormatPopup(); });
     connect(outputPopup_, &ToutputFormatPopup::extensionChanged, this,
@@ -119,7 +119,11 @@ void TmainWindowForm::buildColorManagementSection() {
     const auto showSwitch = [this](bool on) {
         toolColumn_->setIndicator("colormanagement", on ? Tindicator::InUseLocked : Tindicator::NotInUse);
     };
-    connect(cmsSection_, &TcolorManagementSection::colorManagementSwitched, this, showSwitch);
+    connect(cmsSection_, &TcolorManagementSection::colorManagementSwitched, this, [this, showSwitch](bool on) {
+        showSwitch(on);
+        // The format may have become JPEG, and the popup's choices changed.
+        outputControlsChanged();
+    });
     showSwitch(vtCPU_->outputAdjustmentsValues.useCMS);
 }
 
