@@ -18,6 +18,13 @@ std::optional<TnameSelection> postfixKeepingSelection(const QString& name) {
     return TnameSelection{0, int(name.size()) - 3};
 }
 
+bool formatTakesColorManagement(std::string_view extension) { return extension == ".jpg" || extension == ".tif"; }
+
+void setIccSwitch(bool on, ToutputAdjustments& outputs, ToutputControls& controls) {
+    outputs.useCMS = on;
+    if (on && !formatTakesColorManagement(controls.extensionLabel)) controls.extensionLabel = ".jpg";
+}
+
 const char* renderingIntentText(TrenderingIntent intent) {
     switch (intent) {
         case TrenderingIntent::RelativeColorimetric: return "RELATIVE COLORIMETRIC";

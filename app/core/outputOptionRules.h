@@ -41,6 +41,11 @@ struct TnameSelection {
 };
 std::optional<TnameSelection> postfixKeepingSelection(const QString& name);
 
+// Colour management converts JPEG and TIFF outputs only.
+bool formatTakesColorManagement(std::string_view extension);
+// The colour-management switch: on, a PNG, PSD or BMP choice becomes JPEG.
+void setIccSwitch(bool on, ToutputAdjustments& outputs, ToutputControls& controls);
+
 // The four rendering intents, as the save sends them.
 enum class TrenderingIntent { Perceptual, RelativeColorimetric, Saturation, AbsoluteColorimetric };
 const char* renderingIntentText(TrenderingIntent intent);

@@ -60,25 +60,32 @@ TcolorManagementSection::TcolorManagementSection(ToutputControls& controls, Tout
     switch_->setObjectName("cmsSwitch");
     switch_->setCheckable(true);
     connect(switch_, &QPushButton::toggled, this, [this](bool on) {
-        outputs_.useCMS = on;
+        setIccSwitch(on, outputs_, controls_);
+        settings_->setEnabled(on);
         emit colorManagementSwitched(on);
     });
     column->addWidget(switch_, 0, Qt::AlignLeft);
 
-    column->addWidget(heading(tr("Output profile"), this));
+    // The settings below the switch count only while it is on.
+    settings_ = new QWidget(this);
+    column->addWidget(settings_);
+    column = new QVBoxLayout(settings_);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    column->addWidget(heading(tr("Output profile"), settings_));
     auto* targets = new QButtonGroup(this);
-    sRGB_ = new QRadioButton(QStringLiteral("sRGB"), this);
-    otherProfile_ = new QRadioButton(tr("Other profile"), this);
+    sRGB_ = new QRadioButton(QStringLiteral("sRGB"), settings_);
+    otherProfile_ = new QRadioButton(tr("Other profile"), settings_);
     targets->addButton(sRGB_);
     targets->addButton(otherProfile_);
     column->addWidget(sRGB_);
     auto* otherRow = new QHBoxLayout;
     otherRow->addWidget(otherProfile_);
-    profileName_ = new QLabel(this);
+    profileName_ = new QLabel(settings_);
     profileName_->setObjectName("profileName");
     profileName_->installEventFilter(this);
     otherRow->addWidget(profileName_, 1);
-    chooserButton_ = new QPushButton(QStringLiteral("\u2026"), this);
+    chooserButton_ = new QPushButton(QStringLiteral("\u2026"), settings_);
     chooserButton_->setObjectName("profileChooser");
     chooserButton_->setToolTip(tr("Choose a profile file"));
     otherRow->addWidget(chooserButton_);
@@ -93,7 +100,7 @@ TcolorManagementSection::TcolorManagementSection(ToutputControls& controls, Tout
     });
     connect(chooserButton_, &QPushButton::clicked, this, [this] { runGuarded("profile", [this] { chooseProfile(); }); });
 
-    column->addWidget(heading(tr("Rendering intent"), this));
+    column->addWidget(heading(tr("Rendering intent"), settings_));
     intents_ = new QButtonGroup(this);
     const std::pair<TrenderingIntent, QString> intents[] = {
         {TrenderingIntent::Perceptual, tr("Perceptual")},
@@ -102,13 +109,13 @@ TcolorManagementSection::TcolorManagementSection(ToutputControls& controls, Tout
         {TrenderingIntent::AbsoluteColorimetric, tr("Absolute colorimetric")},
     };
     for (const auto& [intent, caption] : intents) {
-        auto* radio = new QRadioButton(caption, this);
+        auto* radio = new QRadioButton(caption, settings_);
         intents_->addButton(radio, int(intent));
         column->addWidget(radio);
     }
     connect(intents_, &QButtonGroup::idClicked, this, [this](int id) { chooseIntent(TrenderingIntent(id)); });
 
-    column->addWidget(heading(tr("Keep black"), this));
+    column->addWidget(heading(tr("Keep black"), settings_));
     black_ = new QButtonGroup(this);
     const std::pair<BlackPreservation, QString> blacks[] = {
         {BlackPreservation::BlackPlane, tr("Black plane")},
@@ -117,7 +124,7 @@ TcolorManagementSection::TcolorManagementSection(ToutputControls& controls, Tout
     };
     auto* blackRow = new QHBoxLayout;
     for (const auto& [choice, caption] : blacks) {
-        auto* radio = new QRadioButton(caption, this);
+        auto* radio = new QRadioButton(caption, settings_);
         black_->addButton(radio, int(choice));
         blackRow->addWidget(radio);
     }
@@ -126,8 +133,8 @@ TcolorManagementSection::TcolorManagementSection(ToutputControls& controls, Tout
             [this](int id) { controls_.blackPreservation = BlackPreservation(id); });
 
     auto* blackPointRow = new QHBoxLayout;
-    blackPoint_ = new QCheckBox(this);
-    blackPointLabel_ = new QLabel(tr("Black point compensation"), this);
+    blackPoint_ = new QCheckBox(settings_);
+    blackPointLabel_ = new QLabel(tr("Black point compensation"), settings_);
     blackPointLabel_->installEventFilter(this);
     blackPointRow->addWidget(blackPoint_);
     blackPointRow->addWidget(blackPointLabel_, 1);
@@ -138,7 +145,8 @@ TcolorManagementSection::TcolorManagementSection(ToutputControls& controls, Tout
 }
 
 bool TcolorManagementSection::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
+    // A disabled label still passes its presses through here.
+    if (event->type() == QEvent::MouseButtonPress && settings_->isEnabled()) {
         if (watched == profileName_) {
             runGuarded("profile", [this] { chooseProfile(); });
             return true;
@@ -179,6 +187,7 @@ void TcolorManagementSection::showBlackChoice() {
 void TcolorManagementSection::syncFromRecord() {
     const QSignalBlocker blockSwitch(switch_);
     switch_->setChecked(outputs_.useCMS);
+    settings_->setEnabled(outputs_.useCMS);
     if (!outputICCprofileFile_.empty())
         profileName_->setText(QFileInfo(QString::fromStdString(outputICCprofileFile_)).fileName());
     (controls_.targetIsSRGB || profileName_->text().isEmpty() ? sRGB_ : otherProfile_)->setChecked(true);

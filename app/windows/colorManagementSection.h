@@ -61,6 +61,7 @@ private:
     std::string& outputICCprofileFile_;
     TprofileChooser chooser_;
     QPushButton* switch_ = nullptr;
+    QWidget* settings_ = nullptr;
     QRadioButton* sRGB_ = nullptr;
     QRadioButton* otherProfile_ = nullptr;
     QLabel* profileName_ = nullptr;

@@ -490,8 +490,7 @@ void TmainWindowForm::dropEvent(QDropEvent* event) {
 bool TmainWindowForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove &&
         (watched == originalView_->viewport() || watched == improvedView_->viewport())) {
-        const PhotoView* view = watched == originalView_->viewport() ? originalView_ : improvedView_;
-        runGuarded("colour readout", [&] { showColorsUnder(static_cast<QMouseEvent*>(event)->position().toPoint(), view); });
+        runGuarded("colour readout", [&] { showColorsUnder(static_cast<QMouseEvent*>(event)->position().toPoint()); });
         return false;
     }
     if (watched == nameBox_ && event->type() == QEvent::MouseButtonPress) {

@@ -181,7 +181,7 @@ private:
     void chooseOutputFolder();
     void inputFolderChosen();
     void removeAllPhotos();
-    void showColorsUnder(QPoint viewportPoint, const PhotoView* view);
+    void showColorsUnder(QPoint viewportPoint);
     void afterProcessingRun();
     void toggleEqualiserWindow();
     // What a running worker must not be disturbed through.

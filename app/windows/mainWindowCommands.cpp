@@ -2,6 +2,7 @@
 // the inspection windows (loupe, histogram, colour picker), the output
 // options (format popup, output folder, file name, colour management), the
 // help popup, removing every photo, and the keyboard shortcuts.
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -95,7 +96,7 @@ void TmainWindowForm::buildCommands(QHBoxLayout* bar) {
     });
 
     // Output format.
-    outputPopup_ = new ToutputFormatPopup(vtCPU_->outputControls, this);
+    outputPopup_ = new ToutputFormatPopup(vtCPU_->outputControls, vtCPU_->outputAdjustmentsValues, this);
     extensionLabel_->setToolTip(tr("Output format and its options"));
     connect(extensionLabel_, &QPushButton::clicked, this, [this] { openOutputFormatPopup(); });
     connect(outputPopup_, &ToutputFormatPopup::extensionChanged, this,
@@ -135,7 +136,11 @@ void TmainWindowForm::buildColorManagementSection() {
     const auto showSwitch = [this](bool on) {
         toolColumn_->setIndicator("colormanagement", on ? Tindicator::InUseLocked : Tindicator::NotInUse);
     };
-    connect(cmsSection_, &TcolorManagementSection::colorManagementSwitched, this, showSwitch);
+    connect(cmsSection_, &TcolorManagementSection::colorManagementSwitched, this, [this, showSwitch](bool on) {
+        showSwitch(on);
+        // The format may have become JPEG, and the popup's choices changed.
+        outputControlsChanged();
+    });
     showSwitch(vtCPU_->outputAdjustmentsValues.useCMS);
 }
 
@@ -213,13 +218,11 @@ void TmainWindowForm::toggleColorpickerWindow() {
                      colorpickerWindowPlacement(frameGeometry(), photosPanel_->size(), TcolorpickerWindowForm::windowSize));
 }
 
-void TmainWindowForm::showColorsUnder(QPoint viewportPoint, const PhotoView* view) {
+void TmainWindowForm::showColorsUnder(QPoint viewportPoint) {
     if (!pickerWindow_ || !pickerWindow_->isVisible()) return;
-    // The same point of the window over either view reads both photos.
-    const QPoint inEdited =
-        view == improvedView_ ? viewportPoint
-                              : improvedView_->viewport()->mapFromGlobal(view->viewport()->mapToGlobal(viewportPoint));
-    const auto readout = readColors(*originalView_, *improvedView_, inEdited);
+    // The views show the same part of their photos at the same zoom: the
+    // pointer's place inside either view is read in both.
+    const auto readout = readColors(*originalView_, *improvedView_, viewportPoint);
     if (!readout) return;
     pickerWindow_->setPositionValues(readout->position.x(), readout->position.y());
     pickerWindow_->setRGBvalues(readout->original.r, readout->original.g, readout->original.b, readout->edited.r,
@@ -227,9 +230,14 @@ void TmainWindowForm::showColorsUnder(QPoint viewportPoint, const PhotoView* vie
 }
 
 void TmainWindowForm::afterProcessingRun() {
-    if (histogramWindow_ && histogramWindow_->isVisible() && !vtCPU_->anyTaskRunning() &&
-        !histogramWindow_->isRecomputing())
-        histogramWindow_->updateHistograms();
+    if (!histogramWindow_ || !histogramWindow_->isVisible()) return;
+    // A road ends inside its task's finish, while the task still counts as
+    // running: recount once the finish is over and the views show the new
+    // photos, before a remembered processing request takes them away again.
+    QTimer::singleShot(0, this, [this] {
+        if (histogramWindow_->isVisible() && !vtCPU_->anyTaskRunning() && !histogramWindow_->isRecomputing())
+            histogramWindow_->updateHistograms();
+    });
 }
 
 // ---- Removing every photo ----
@@ -278,13 +286,16 @@ std::string TmainWindowForm::activeToolGroup() const {
     return {};
 }
 
-bool TmainWindowForm::anyPopupOpen() const {
-    return (outputPopup_ && outputPopup_->isVisible()) || (helpPopup_ && helpPopup_->isVisible());
-}
+// Every popup counts: the output format, help and template popups and the
+// menus (after saving, the strip's photo menu, the panel's size list).
+bool TmainWindowForm::anyPopupOpen() const { return QApplication::activePopupWidget() != nullptr; }
 
 void TmainWindowForm::closePopups() {
-    if (outputPopup_) outputPopup_->hide();
-    if (helpPopup_) helpPopup_->hide();
+    // Popups open on top of each other; each close uncovers the next.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (popup->isVisible()) popup->hide();  // a popup that refused to close
+    }
 }
 
 bool TmainWindowForm::toolsActivatedOnce() const { return vtCPU_->panel.tools.toolsVisibile; }

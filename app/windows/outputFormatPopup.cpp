@@ -30,8 +30,8 @@ constexpr int maximumQuality = 100;
 
 }  // namespace
 
-ToutputFormatPopup::ToutputFormatPopup(ToutputControls& controls, QWidget* parent)
-    : QFrame(parent, Qt::Popup), controls_(controls) {
+ToutputFormatPopup::ToutputFormatPopup(ToutputControls& controls, const ToutputAdjustments& outputs, QWidget* parent)
+    : QFrame(parent, Qt::Popup), controls_(controls), outputs_(outputs) {
     setObjectName("outputFormatPopup");
     setStyleSheet(kStyle);
     auto* column = new QVBoxLayout(this);
@@ -122,8 +122,11 @@ void ToutputFormatPopup::syncFromControls() {
     const QSignalBlocker blockQuality(quality_);
     const QSignalBlocker blockOptimized(optimized_);
     const QSignalBlocker blockProgressive(progressive_);
-    for (std::size_t i = 0; i < outputFormats.size(); ++i)
-        if (controls_.extensionLabel == outputFormats[i].extension) formats_->button(int(i))->setChecked(true);
+    for (std::size_t i = 0; i < outputFormats.size(); ++i) {
+        QAbstractButton* format = formats_->button(int(i));
+        format->setEnabled(!outputs_.useCMS || formatTakesColorManagement(outputFormats[i].extension));
+        if (controls_.extensionLabel == outputFormats[i].extension) format->setChecked(true);
+    }
     quality_->setValue(rtl::StrToIntDef(controls_.qualityBoxText, 95));
     optimized_->setChecked(controls_.optimized);
     progressive_->setChecked(controls_.progressive);

@@ -18,12 +18,14 @@ namespace glimora {
 class ToutputFormatPopup : public QFrame {
     Q_OBJECT
 public:
-    explicit ToutputFormatPopup(ToutputControls& controls, QWidget* parent = nullptr);
+    // PNG, PSD and BMP are offered only while colour management is off.
+    ToutputFormatPopup(ToutputControls& controls, const ToutputAdjustments& outputs, QWidget* parent = nullptr);
 
     // Shows the page of the current extension (the chosen format stays as
     // it is) and opens the popup at the global position.
     void openOutputFormatPopup(QPoint globalPosition);
-    // The controls again from the record (after stored choices are read).
+    // The controls again from the record (after stored choices are read or
+    // colour management was switched).
     void syncFromControls();
     ToutputFormatPage currentPage() const;
 
@@ -44,6 +46,7 @@ private:
     QWidget* buildTiffPage();
 
     ToutputControls& controls_;
+    const ToutputAdjustments& outputs_;
     QButtonGroup* formats_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QSpinBox* quality_ = nullptr;

@@ -55,6 +55,22 @@ TEST(RenderingIntent, AbsoluteColorimetricAllowsNoBlackChoice) {
     }
 }
 
+TEST(IccSwitch, OnTurnsFormatsWithoutConversionIntoJpeg) {
+    const std::pair<const char*, const char*> cases[] = {
+        {".jpg", ".jpg"}, {".tif", ".tif"}, {".png", ".jpg"}, {".psd", ".jpg"}, {".bmp", ".jpg"}};
+    for (auto [chosen, after] : cases) {
+        ToutputAdjustments outputs;
+        ToutputControls controls;
+        controls.extensionLabel = chosen;
+        setIccSwitch(true, outputs, controls);
+        EXPECT_TRUE(outputs.useCMS);
+        EXPECT_EQ(controls.extensionLabel, after) << chosen;
+        setIccSwitch(false, outputs, controls);
+        EXPECT_FALSE(outputs.useCMS);
+        EXPECT_EQ(controls.extensionLabel, after) << "switching off keeps the format";
+    }
+}
+
 TEST(SystemColorFolder, FirstExistingCandidate) {
     testsupport::TempDir home("colorhome");
     testsupport::TempDir data("colordata");

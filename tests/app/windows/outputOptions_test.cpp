@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 
 #include "support/OffscreenApplication.h"
 #include "app/windows/colorManagementSection.h"
@@ -28,7 +29,8 @@ protected:
         return buildSaveRequest(controls, outputs, "/photos/a.jpg", "a_vt", "", "/bin/");
     }
     ToutputControls controls;
-    ToutputFormatPopup popup{controls};
+    ToutputAdjustments outputs;
+    ToutputFormatPopup popup{controls, outputs};
 };
 
 TEST_F(OutputFormatPopupTest, StartsFromTheControls) {
@@ -85,6 +87,16 @@ TEST_F(OutputFormatPopupTest, OpeningShowsTheLabelsPageWithoutChangingTheFormat)
     EXPECT_EQ(popup.currentPage(), ToutputFormatPage::PsdNote);
 }
 
+TEST_F(OutputFormatPopupTest, OffersOnlyJpegAndTiffWhileColourManaged) {
+    outputs.useCMS = true;
+    popup.syncFromControls();
+    for (const char* ext : {".png", ".psd", ".bmp"}) EXPECT_FALSE(popup.formatButton(ext)->isEnabled()) << ext;
+    for (const char* ext : {".jpg", ".tif"}) EXPECT_TRUE(popup.formatButton(ext)->isEnabled()) << ext;
+    outputs.useCMS = false;
+    popup.syncFromControls();
+    for (const char* ext : {".png", ".psd", ".bmp"}) EXPECT_TRUE(popup.formatButton(ext)->isEnabled()) << ext;
+}
+
 class ColorManagementTest : public OffscreenTest {
 protected:
     TcolorManagementSection::TprofileChooser chooser() {
@@ -112,6 +124,30 @@ TEST_F(ColorManagementTest, StartsWithSRGBPerceptualAndBlackPlane) {
     EXPECT_EQ(valueOf(save(), "iccprofile"), "");
 }
 
+TEST_F(ColorManagementTest, TheSwitchEnablesTheSettingsAndMakesJpegOfAPngChoice) {
+    controls.extensionLabel = ".png";
+    EXPECT_FALSE(section.sRGBButton()->isEnabled());
+    EXPECT_FALSE(section.intentButton(TrenderingIntent::Saturation)->isEnabled());
+    EXPECT_FALSE(section.blackPointBox()->isEnabled());
+    // A press on the profile name opens nothing while the settings are off.
+    QTest::mouseClick(section.profileName(), Qt::LeftButton);
+    EXPECT_EQ(dialogs, 0);
+
+    QSignalSpy switched(&section, &TcolorManagementSection::colorManagementSwitched);
+    section.cmsSwitch()->click();
+    EXPECT_TRUE(outputs.useCMS);
+    EXPECT_EQ(controls.extensionLabel, ".jpg");
+    EXPECT_TRUE(section.sRGBButton()->isEnabled());
+    EXPECT_TRUE(section.blackPointBox()->isEnabled());
+    ASSERT_EQ(switched.count(), 1);
+    EXPECT_TRUE(switched.takeFirst().at(0).toBool());
+
+    section.cmsSwitch()->click();
+    EXPECT_FALSE(outputs.useCMS);
+    EXPECT_FALSE(section.intentButton(TrenderingIntent::Perceptual)->isEnabled());
+    EXPECT_EQ(valueOf(save(), "iccprofile"), "");
+}
+
 TEST_F(ColorManagementTest, IntentAndBlackChoicesReachTheColourManagedSave) {
     section.cmsSwitch()->click();
     EXPECT_TRUE(outputs.useCMS);
@@ -136,6 +172,7 @@ TEST_F(ColorManagementTest, IntentAndBlackChoicesReachTheColourManagedSave) {
 }
 
 TEST_F(ColorManagementTest, TheOtherProfileNeedsAChosenFile) {
+    section.cmsSwitch()->click();
     // Cancelled before any profile was chosen: sRGB stays.
     section.otherProfileButton()->click();
     EXPECT_EQ(dialogs, 1);
@@ -150,7 +187,6 @@ TEST_F(ColorManagementTest, TheOtherProfileNeedsAChosenFile) {
     EXPECT_FALSE(controls.targetIsSRGB);
     EXPECT_EQ(section.profileName()->text(), "print.icc");
     EXPECT_EQ(profile, answer.toStdString());
-    section.cmsSwitch()->click();
     EXPECT_EQ(valueOf(save(), "iccprofile"), profile);
 
     // Once chosen, the other profile is selected without the dialog, and a
