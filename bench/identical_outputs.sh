@@ -2,7 +2,8 @@
 # Speed work must not move a pixel: runs a reference engine (the program
 # folder of an earlier build, copied aside before the change) and this
 # build's engine on the same photos and workflows, and compares what comes
-# out, decoded (every layer of a PSD), byte for byte.
+# out, decoded (every layer of a PSD), byte for byte, with the EXIF
+# thumbnail.
 #
 # Usage: bench/identical_outputs.sh REFERENCE_BIN_FOLDER [BUILD_FOLDER]
 #   e.g. cp -a build/bin /tmp/ref-bin; (change, rebuild);
@@ -41,9 +42,13 @@ trap 'rm -rf "$work"' EXIT INT TERM
 # layered PSD, whose first layer is the photo as opened.
 printf '[Flip]\r\nhorizontal=TRUE\r\nvertical=TRUE\r\n' > "$work/flip.ini"
 
-# decoded FILE: the pixels of every layer or page, 8-bit RGB, then alpha.
+# decoded FILE: the pixels of every layer or page, 8-bit RGBA, and the
+# EXIF thumbnail's bytes (none in PNG and PSD outputs).
 decoded() {
-    "$convert" "$1" -depth 8 rgba:- | sha256sum | cut -d' ' -f1
+    {
+        "$convert" "$1" -depth 8 rgba:-
+        "$bin/exiftool" -b -ThumbnailImage "$1"
+    } | sha256sum | cut -d' ' -f1
 }
 
 # compare NAME INPUT OUTPUT_EXTENSION SETTINGS
