@@ -34,42 +34,49 @@ TWhiteBalanceCoefficients readWhiteBalanceCoefficients(const std::string& iniPat
     return k;
 }
 
-namespace {
+TWhiteBalanceMeasurement::TTemporaryFiles::~TTemporaryFiles() {
+    std::error_code ignored;
+    if (!bmp.empty()) std::filesystem::remove(bmp, ignored);
+    if (!ini.empty()) std::filesystem::remove(ini, ignored);
+}
 
-// Removes the named files when the scope ends, however it ends.
-struct TTemporaryFiles {
-    std::string bmp, ini;
-    ~TTemporaryFiles() {
-        std::error_code ignored;
-        std::filesystem::remove(bmp, ignored);
-        std::filesystem::remove(ini, ignored);
-    }
-};
-
-}  // namespace
-
-TWhiteBalanceCoefficients measureWhiteBalanceCoefficients(const imagepack::TBitmap& photo,
-                                                          const std::string& huelevellerPath) {
-    if (photo.empty()) return {};
+TWhiteBalanceMeasurement::TWhiteBalanceMeasurement(const imagepack::TBitmap& photo,
+                                                   const std::string& huelevellerPath) {
+    if (photo.empty()) return;
 
     imagepack::TBitmap sample;
     imagepack::resampleTo(photo, sample, WhiteBalanceSampleWidth, -1, imagepack::rfNone);
     // The tool measures colour only; an alpha plane would change the BMP.
     sample.removeAlpha();
 
-    TTemporaryFiles files;
-    files.bmp = helpers::GetUniqueTempFileNameExt(".bmp");
-    files.ini = helpers::GetUniqueTempFileNameExt(".ini");
+    files_.bmp = helpers::GetUniqueTempFileNameExt(".bmp");
+    files_.ini = helpers::GetUniqueTempFileNameExt(".ini");
 
     imagepack::TIOParams params;
-    imagepack::saveImageFile(files.bmp, sample, params, imagepack::ioBMP);
+    imagepack::saveImageFile(files_.bmp, sample, params, imagepack::ioBMP);
 
     helpers::TCommandLine command;
-    command.arg(huelevellerPath).arg(files.bmp).arg(files.ini);
+    command.arg(huelevellerPath).arg(files_.bmp).arg(files_.ini);
     // Whether it ran is judged by the file it leaves: none reads as 1, 1, 1.
-    helpers::WinExecAndWait(command);
+    tool_ = std::jthread([command] {
+        try {
+            helpers::WinExecAndWait(command);
+        } catch (const std::exception&) {
+            // Nothing may leave the thread; the missing file tells.
+        }
+    });
+    started_ = true;
+}
 
-    return readWhiteBalanceCoefficients(files.ini);
+TWhiteBalanceCoefficients TWhiteBalanceMeasurement::result() {
+    if (!started_) return {};
+    if (tool_.joinable()) tool_.join();
+    return readWhiteBalanceCoefficients(files_.ini);
+}
+
+TWhiteBalanceCoefficients measureWhiteBalanceCoefficients(const imagepack::TBitmap& photo,
+                                                          const std::string& huelevellerPath) {
+    return TWhiteBalanceMeasurement(photo, huelevellerPath).result();
 }
 
 TColorCastTable colorCastTable(long double k, int32_t Intensity) {

@@ -6,11 +6,12 @@
 //
 // The engine object wraps these in its pipeline (TVantorellEngine's
 // VTremoveColorCast, highlightsClipped, removeColorCastWithGuard and
-// measureColorCastCoefficients); they stand alone here so that every
+// start/finishWhiteBalanceMeasurement); they stand alone here so that every
 // rule can be checked without a working view.
 #include <array>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "platform/imagepack/Bitmap.h"
 #include "platform/imagepack/ImageView.h"
@@ -38,11 +39,35 @@ long double usableCoefficient(long double k);
 // number.
 TWhiteBalanceCoefficients readWhiteBalanceCoefficients(const std::string& iniPath);
 
-// Measures the coefficients of the bitmap: a nearest-neighbour copy 160
-// pixels wide goes to a temporary BMP, huelevellerPath writes a temporary
-// INI, and that is read back. Both temporary files are removed on every
-// exit path. An empty bitmap, a tool that cannot run or leaves no file
-// gives 1, 1, 1.
+// A measurement of the bitmap's coefficients under way. The constructor
+// writes a nearest-neighbour copy 160 pixels wide to a temporary BMP and
+// starts huelevellerPath on it, waited for on a thread of its own: the
+// tool runs for a while, and the caller may go on meanwhile with work that
+// does not need the result (the bitmap itself is not read again).
+// result() waits for the tool and reads the temporary INI it wrote. The
+// destructor waits as well and removes both files, however the
+// measurement ends. An empty bitmap, a tool that cannot run or leaves no
+// file gives 1, 1, 1.
+class TWhiteBalanceMeasurement {
+public:
+    TWhiteBalanceMeasurement(const imagepack::TBitmap& photo, const std::string& huelevellerPath);
+    TWhiteBalanceMeasurement(const TWhiteBalanceMeasurement&) = delete;
+    TWhiteBalanceMeasurement& operator=(const TWhiteBalanceMeasurement&) = delete;
+
+    TWhiteBalanceCoefficients result();
+
+private:
+    struct TTemporaryFiles {
+        std::string bmp, ini;
+        ~TTemporaryFiles();
+    };
+    // Declared in this order so that the tool has ended before its files go.
+    TTemporaryFiles files_;
+    std::jthread tool_;
+    bool started_ = false;
+};
+
+// The whole measurement at once: TWhiteBalanceMeasurement's result.
 TWhiteBalanceCoefficients measureWhiteBalanceCoefficients(const imagepack::TBitmap& photo,
                                                           const std::string& huelevellerPath);
 

@@ -102,7 +102,8 @@ void TVantorellEngine::openInputImage() {
     if (imageToProcess.bitmap().empty())
         throw imagepack::EImageError("Input image format not supported");
 
-    storageImage.assignLayer(0, imageToProcess.layer(0));
+    originalKept = false;
+    if (keepsOriginalAtOpen()) keepOriginal();
 
     fixGpsVersion(imageToProcess.params().exif);
 
@@ -179,10 +180,13 @@ void TVantorellEngine::processInputImage() {
     restoreFreshOriginal();
 
     // 3. White-balance coefficients, measured once per opened photo.
-    prepareWhiteBalanceCoefficients();
-
-    // 4. The edited photo starts as a copy of the original.
-    startEditedLayer();
+    // 4. The edited photo starts as a copy of the original. The copy needs
+    //    nothing the measurement gives: it is made while the tool runs.
+    {
+        std::optional<TWhiteBalanceMeasurement> measurement = startWhiteBalanceMeasurement();
+        startEditedLayer();
+        if (measurement) finishWhiteBalanceMeasurement(*measurement);
+    }
 
     // 5. Colour cast and luminosity.
     castAndLuminosityStep();
@@ -237,7 +241,8 @@ void TVantorellEngine::processInputImage() {
     }
     // 22. Motion blur.
     motionBlurStep(imageToProcess, settings);
-    // 23. Flip and mirror.
+    // 23. Flip and mirror (on layer 0 as well).
+    if (settings.flip || settings.mirror) keepOriginal();
     flipAndMirrorStep(imageToProcess, settings);
     // 24. Watermark.
     applyWatermark();
@@ -258,6 +263,12 @@ void TVantorellEngine::restoreFreshOriginal() {
         imageToProcess.assignLayer(0, storageImage.layer(0));
         imageToProcess.setCurrentLayer(0);
     }
+}
+
+void TVantorellEngine::keepOriginal() {
+    if (originalKept) return;
+    storageImage.assignLayer(0, imageToProcess.layer(0));
+    originalKept = true;
 }
 
 void TVantorellEngine::startEditedLayer() {

@@ -19,15 +19,18 @@
 // Working view imageToProcess: layer 0 the photo as opened, layer 1 the
 // edited photo, layer 2 a temporary layer of single steps (between steps
 // only layers 0 and 1 exist). Storage view storageImage: layer 0 the photo
-// as opened, layers 1..3 the cached results of colour-cast removal,
-// luminosity and dynamics in the main program's interactive mode.
+// as opened (in the engine program only once a step needs it), layers 1..3
+// the cached results of colour-cast removal, luminosity and dynamics in the
+// main program's interactive mode.
 //
 // One thread at a time uses an engine; nothing inside is locked.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/ColorCorrectionV4.h"
+#include "engine/colorCastRemoval.h"
 #include "engine/enginesettings.h"
 #include "engine/fixDpiValueToolU.h"
 #include "helpers/CommandLine.h"
@@ -160,6 +163,15 @@ private:
     // Pipeline frame.
     // Geometry steps act on layer 0 as well in the interactive modes.
     bool geometryOnOriginal() const { return !kitbenchEngine || glimora_memory_fix; }
+    // Storage layer 0, the photo as opened. The main program reads it
+    // again and again, so it is copied at every open. The engine program
+    // reads it only for a layered PSD, and changes layer 0 only by flipping
+    // and mirroring: it takes the copy just before either, which spares
+    // most runs a photo-sized copy and its memory. Until then layer 0 is
+    // the photo as opened.
+    bool originalKept = false;
+    bool keepsOriginalAtOpen() const { return isglimora || !kitbenchEngine; }
+    void keepOriginal();
     void restoreFreshOriginal();
     void startEditedLayer();
     void mergeLeftoverLayer();
@@ -209,13 +221,14 @@ public:
     void VTremoveColorCast(imagepack::TBitmap& proc, long double r_coeff, long double g_coeff,
                            long double b_coeff, int32_t Intensity);
 private:
-    // Step 3: measures colorcast_coeff_* from layer 0 with hueleveller when
-    // this photo's coefficients are not known yet and the run needs them
-    // (always in command-line and large-photo mode; in interactive mode at
-    // the first run with colour-cast removal on). At most once per photo.
-    void prepareWhiteBalanceCoefficients();
-    // Runs hueleveller on layer 0 and sets colorcast_coeff_*.
-    void measureColorCastCoefficients();
+    // Step 3: starts measuring colorcast_coeff_* from layer 0 with
+    // hueleveller when this photo's coefficients are not known yet and the
+    // run needs them (always in command-line and large-photo mode; in
+    // interactive mode at the first run with colour-cast removal on); no
+    // measurement otherwise. At most once per photo: finishing it sets the
+    // coefficients and colorcast_calculated.
+    std::optional<TWhiteBalanceMeasurement> startWhiteBalanceMeasurement();
+    void finishWhiteBalanceMeasurement(TWhiteBalanceMeasurement& measurement);
     // Layer 1's share of highlight pixels against layer 0's exceeds the
     // tolerance. Leaves layer 1 current.
     bool highlightsClipped();

@@ -19,23 +19,23 @@ void TVantorellEngine::VTremoveColorCast(imagepack::TBitmap& proc, long double r
     removeColorCast(proc, {r_coeff, g_coeff, b_coeff}, Intensity);
 }
 
-void TVantorellEngine::prepareWhiteBalanceCoefficients() {
-    if (colorcast_calculated) return;
+std::optional<TWhiteBalanceMeasurement> TVantorellEngine::startWhiteBalanceMeasurement() {
+    if (colorcast_calculated) return std::nullopt;
     // The interactive engine measures only once a run needs the result: a
     // photo first shown without cast removal still gets its coefficients
     // when the removal is switched on later.
     const bool needed = kitbenchEngine || glimora_memory_fix || settings.automatic_color_cast_remove;
-    if (!needed) return;
-    measureColorCastCoefficients();
-    colorcast_calculated = true;
+    if (!needed) return std::nullopt;
+    return std::optional<TWhiteBalanceMeasurement>(std::in_place, imageToProcess.layer(0).bitmap,
+                                                   utilProgram("hueleveller"));
 }
 
-void TVantorellEngine::measureColorCastCoefficients() {
-    const TWhiteBalanceCoefficients k =
-        measureWhiteBalanceCoefficients(imageToProcess.layer(0).bitmap, utilProgram("hueleveller"));
+void TVantorellEngine::finishWhiteBalanceMeasurement(TWhiteBalanceMeasurement& measurement) {
+    const TWhiteBalanceCoefficients k = measurement.result();
     colorcast_coeff_red = k.red;
     colorcast_coeff_green = k.green;
     colorcast_coeff_blue = k.blue;
+    colorcast_calculated = true;
 }
 
 bool TVantorellEngine::highlightsClipped() {

@@ -328,6 +328,7 @@ void TVantorellEngine::finishColorManagedFile(const std::string& managed, const 
 void TVantorellEngine::savePsd() {
     TTempFiles temps;
     TImageView layered;
+    keepOriginal();
     layered.assignLayer(0, storageImage.layer(0));
     layered.addLayer();
     layered.assignLayer(1, imageToProcess.layer(1));

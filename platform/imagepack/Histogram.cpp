@@ -33,16 +33,28 @@ Histograms countRows(const TBitmap& bitmap, CountRow countRow) {
     return total;
 }
 
+// Two sets of counts, one for the even and one for the odd pixels of a
+// row: neighbouring pixels of a photo mostly share their values, and two
+// counters taking turns can be raised at once where a single one would
+// wait for its own previous increment.
 struct TChannelCounts {
-    TChannelHistograms h;
+    TChannelHistograms set[2];
     TChannelCounts& operator+=(const TChannelCounts& o) {
-        for (size_t i = 0; i < 256; ++i) {
-            h.red[i] += o.h.red[i];
-            h.green[i] += o.h.green[i];
-            h.blue[i] += o.h.blue[i];
-            h.grey[i] += o.h.grey[i];
-        }
+        for (int s = 0; s < 2; ++s) add(set[s], o.set[s]);
         return *this;
+    }
+    TChannelHistograms total() const {
+        TChannelHistograms sum = set[0];
+        add(sum, set[1]);
+        return sum;
+    }
+    static void add(TChannelHistograms& to, const TChannelHistograms& from) {
+        for (size_t i = 0; i < 256; ++i) {
+            to.red[i] += from.red[i];
+            to.green[i] += from.green[i];
+            to.blue[i] += from.blue[i];
+            to.grey[i] += from.grey[i];
+        }
     }
 };
 
@@ -67,16 +79,22 @@ TChannelHistograms channelHistograms(const TBitmap& bitmap, TGreyCoefficients we
         wg[size_t(v)] = int64_t(v) * weights.green;
         wb[size_t(v)] = int64_t(v) * weights.blue;
     }
-    auto countRow = [&](const uint8_t* p, int64_t width, TChannelCounts& c) {
-        for (int64_t x = 0; x < width; ++x, p += 3) {
-            ++c.h.red[p[0]];
-            ++c.h.green[p[1]];
-            ++c.h.blue[p[2]];
-            const int64_t grey = (wr[p[0]] + wg[p[1]] + wb[p[2]]) / 100;
-            ++c.h.grey[size_t(std::clamp<int64_t>(grey, 0, 255))];
-        }
+    auto countPixel = [&](const uint8_t* p, TChannelHistograms& h) {
+        ++h.red[p[0]];
+        ++h.green[p[1]];
+        ++h.blue[p[2]];
+        const int64_t grey = (wr[p[0]] + wg[p[1]] + wb[p[2]]) / 100;
+        ++h.grey[size_t(std::clamp<int64_t>(grey, 0, 255))];
     };
-    return countRows<TChannelCounts>(bitmap, countRow).h;
+    auto countRow = [&](const uint8_t* p, int64_t width, TChannelCounts& c) {
+        int64_t x = 0;
+        for (; x + 1 < width; x += 2, p += 6) {
+            countPixel(p, c.set[0]);
+            countPixel(p + 3, c.set[1]);
+        }
+        if (x < width) countPixel(p, c.set[0]);
+    };
+    return countRows<TChannelCounts>(bitmap, countRow).total();
 }
 
 int32_t hueDegrees(uint8_t r, uint8_t g, uint8_t b) {

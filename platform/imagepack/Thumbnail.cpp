@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <exiv2/exif.hpp>
@@ -62,22 +63,32 @@ TBitmap makeThumbnailBitmap(const TBitmap& source, int32_t maxSide) {
     const int64_t th = h > w ? maxSide : std::max<int64_t>(1, rtl::roundHalfEven(int64_t(maxSide) * h, w));
     const std::vector<TTap> xTaps = triangleTaps(w, tw), yTaps = triangleTaps(h, th);
 
-    // Vertical pass into floats, then horizontal pass into bytes.
-    std::vector<float> columns(std::size_t(w) * 3 * std::size_t(th));
+    // Vertical pass into floats, then horizontal pass into bytes. Every
+    // sample sums its taps in their order; the vertical pass runs that sum
+    // for a whole row at once (vectorised across the row), and starts it
+    // with the first tap's product rather than 0 + that product, which is
+    // the same float (no product is -0), so the rows need no clearing.
+    const std::size_t rowFloats = std::size_t(w) * 3;
+    const std::unique_ptr<float[]> columns(new float[rowFloats * std::size_t(th)]);
 #pragma omp parallel for schedule(static)
     for (int64_t y = 0; y < th; ++y) {
-        float* row = columns.data() + std::size_t(y) * std::size_t(w) * 3;
+        float* row = columns.get() + std::size_t(y) * rowFloats;
         const TTap& tap = yTaps[std::size_t(y)];
-        for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+        const uint8_t* first = source.scanline(tap.first);
+        const float w0 = tap.weights[0];
+#pragma omp simd
+        for (std::size_t i = 0; i < rowFloats; ++i) row[i] = w0 * float(first[i]);
+        for (std::size_t k = 1; k < tap.weights.size(); ++k) {
             const uint8_t* s = source.scanline(tap.first + int64_t(k));
             const float wk = tap.weights[k];
-            for (int64_t i = 0; i < w * 3; ++i) row[i] += wk * float(s[i]);
+#pragma omp simd
+            for (std::size_t i = 0; i < rowFloats; ++i) row[i] += wk * float(s[i]);
         }
     }
     TBitmap out(tw, th);
 #pragma omp parallel for schedule(static)
     for (int64_t y = 0; y < th; ++y) {
-        const float* row = columns.data() + std::size_t(y) * std::size_t(w) * 3;
+        const float* row = columns.get() + std::size_t(y) * rowFloats;
         uint8_t* d = out.scanline(y);
         for (int64_t x = 0; x < tw; ++x) {
             const TTap& tap = xTaps[std::size_t(x)];

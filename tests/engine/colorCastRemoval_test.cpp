@@ -302,6 +302,31 @@ TEST_F(Measurement, SendsANearestNeighbourCopy160PixelsWide) {
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 
+TEST_F(Measurement, TheToolMeasuresThePhotoAsItWasWhenTheMeasurementStarted) {
+    StandInTool tool(work_.file("standin"));
+    TBitmap photo = filled(320, 80, {200, 150, 100});
+    engine::TWhiteBalanceMeasurement measurement(photo, tool.path());
+    photo.fill({1, 2, 3});  // the caller's work while the tool runs
+    EXPECT_EQ(measurement.result(), (TWhiteBalanceCoefficients{1.25L, 1.0L, 1.0L}));
+    const TBitmap seen = imagepack::loadBitmapFile(tool.seenBmp());
+    EXPECT_EQ(seen, filled(160, 40, {200, 150, 100}));
+}
+
+TEST_F(Measurement, AMeasurementLeftWithoutItsResultWaitsForTheToolAndLeavesNoFile) {
+    // A tool that writes its file late, and says when it has done so.
+    const std::string folder = work_.file("slow");
+    fs::create_directories(folder);
+    const std::string tool = folder + "/hueleveller", finished = folder + "/finished";
+    std::ofstream(tool) << "#!/bin/sh\nsleep 0.3\nprintf '[coeff]\\r\\nredratio_value=2\\r\\n' > \"$2\"\n"
+                           "echo done > '" + finished + "'\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    {
+        engine::TWhiteBalanceMeasurement measurement(filled(200, 100, {90, 90, 90}), tool);
+    }
+    EXPECT_TRUE(fs::exists(finished));
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
 TEST_F(Measurement, NoToolOrNoPhotoGivesOneForEveryChannel) {
     StandInTool tool(work_.file("standin"));
     EXPECT_EQ(engine::measureWhiteBalanceCoefficients(TBitmap(), tool.path()), TWhiteBalanceCoefficients{});

@@ -6,6 +6,7 @@
 #include <lcms2.h>
 
 #include "engine/vantorellEngineV4.h"
+#include "platform/imagepack/ImageIO.h"
 #include "platform/imagepack/PackSettings.h"
 #include "platform/rtl/SysUtils.h"
 #include "vantorellEngineV4TestPhotos.h"
@@ -288,6 +289,23 @@ TEST_F(SaveTest, PsdHoldsTheOriginalAndTheEditedPhotoAsNamedLayers) {
     save(*cropped, small);
     EXPECT_EQ(psdLayers(small), (Layers{{"Original Image", true}, {"Edited Image", false}}));
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
+TEST_F(SaveTest, PsdOriginalLayerIsThePhotoAsOpenedWhetherOrNotTheRunFlipped) {
+    const std::string input = convert({"-size", "40x30", "gradient:orange-navy", "-rotate", "30", "-resize", "40x30!"},
+                                      "in.png");
+    for (bool turned : {false, true}) {
+        auto engine = openPhoto(input);
+        const imagepack::TBitmap opened = engine->imageToProcess.layer(0).bitmap;
+        engine->settings.flip = engine->settings.mirror = turned;
+        engine->processInputImage();
+        const std::string out = output(turned ? "turned.psd" : "plain.psd");
+        save(*engine, out);
+
+        const std::string layer = convert({out + "[1]", "-alpha", "off"}, turned ? "turned.png" : "plain.png");
+        imagepack::TIOParams params;
+        EXPECT_EQ(imagepack::loadImageFile(layer, params), opened) << "turned " << turned;
+    }
 }
 
 TEST_F(SaveTest, PsdWithoutTheLayerToolFailsAndKeepsThePreviousOutput) {

@@ -242,6 +242,18 @@ TEST_F(PipelineFrame, AFreshOriginalIsRestoredOnlyWhereGeometryTouchesLayerZero)
     }
 }
 
+TEST_F(PipelineFrame, StorageLayerZeroKeepsThePhotoAsOpenedWhenFlipAndMirrorTurnLayerZero) {
+    for (bool kitbench : {false, true}) {
+        auto engine = makeEngine(kitbench);
+        open(*engine, file_);
+        const imagepack::TBitmap opened = engine->imageToProcess.layer(0).bitmap;
+        engine->settings.flip = engine->settings.mirror = true;
+        engine->processInputImage();
+        EXPECT_NE(engine->imageToProcess.layer(0).bitmap, opened) << "kitbench " << kitbench;
+        EXPECT_EQ(engine->storageImage.layer(0).bitmap, opened) << "kitbench " << kitbench;
+    }
+}
+
 TEST_F(PipelineFrame, WorkLayersAnInterruptedRunLeftAreDroppedNotMergedIntoThePhoto) {
     auto engine = makeEngine(true);
     open(*engine, file_);

@@ -1,0 +1,77 @@
+#!/bin/sh
+# Speed work must not move a pixel: runs a reference engine (the program
+# folder of an earlier build, copied aside before the change) and this
+# build's engine on the same photos and workflows, and compares what comes
+# out, decoded (every layer of a PSD), byte for byte, with the EXIF
+# thumbnail.
+#
+# Usage: bench/identical_outputs.sh REFERENCE_BIN_FOLDER [BUILD_FOLDER]
+#   e.g. cp -a build/bin /tmp/ref-bin; (change, rebuild);
+#        bench/identical_outputs.sh /tmp/ref-bin
+# Prints one line per case and "all outputs identical" at the end; exits 1
+# on the first difference.
+set -eu
+
+[ $# -ge 1 ] || { echo "usage: $0 REFERENCE_BIN_FOLDER [BUILD_FOLDER]" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+reference=$(cd "$1" && pwd)
+build=$(cd "${2:-$here/../build}" && pwd)
+bin="$build/bin"
+for folder in "$reference" "$bin"; do
+    [ -x "$folder/vantorellEngine" ] || { echo "missing $folder/vantorellEngine" >&2; exit 1; }
+done
+convert="$bin/convert"
+export MAGICK_CONFIGURE_PATH="$bin/magick/"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# Photos: the speed benchmark's 24-megapixel JPEG, a smaller one whose
+# sides are no multiple of the JPEG block, one with a strong cast, a
+# 4:2:0 JPEG, a PNG.
+"$convert" -seed 7 -size 750x500 plasma:fractal -blur 0x2 -resize 6000x4000! \
+    -attenuate 0.3 +noise Gaussian -channel B -evaluate multiply 0.85 +channel \
+    -quality 92 "$work/large.jpg"
+"$convert" -seed 3 -size 1003x677 plasma:fractal -quality 90 "$work/odd.jpg"
+"$convert" -seed 5 -size 800x600 plasma:white-orange -channel R -evaluate multiply 0.7 +channel \
+    -quality 95 "$work/cast.jpg"
+"$convert" -seed 9 -size 1201x801 plasma:fractal -sampling-factor 2x2 -quality 85 "$work/subsampled.jpg"
+"$convert" -seed 11 -size 640x480 gradient:navy-khaki -attenuate 0.5 +noise Gaussian "$work/gradient.png"
+
+# A workflow that flips and mirrors (layer 0 changes in every mode) for the
+# layered PSD, whose first layer is the photo as opened.
+printf '[Flip]\r\nhorizontal=TRUE\r\nvertical=TRUE\r\n' > "$work/flip.ini"
+
+# decoded FILE: the pixels of every layer or page, 8-bit RGBA, and the
+# EXIF thumbnail's bytes (none in PNG and PSD outputs).
+decoded() {
+    {
+        "$convert" "$1" -depth 8 rgba:-
+        "$bin/exiftool" -b -ThumbnailImage "$1"
+    } | sha256sum | cut -d' ' -f1
+}
+
+# compare NAME INPUT OUTPUT_EXTENSION SETTINGS
+compare_case() {
+    name=$1 input=$2 ext=$3 settings=$4
+    mkdir "$work/ref-$name" "$work/new-$name"
+    "$reference/vantorellEngine" "$input" "$work/ref-$name/out$ext" "$settings" >/dev/null
+    "$bin/vantorellEngine" "$input" "$work/new-$name/out$ext" "$settings" >/dev/null
+    a=$(decoded "$work/ref-$name/out$ext")
+    b=$(decoded "$work/new-$name/out$ext")
+    if [ "$a" != "$b" ]; then
+        echo "$name: DIFFERENT decoded pixels" >&2
+        exit 1
+    fi
+    echo "$name: identical ($a)"
+}
+
+compare_case large-jpg "$work/large.jpg" .jpg AUTOMATIC
+compare_case odd-jpg "$work/odd.jpg" .jpg AUTOMATIC
+compare_case cast-tif "$work/cast.jpg" .tif AUTOMATIC
+compare_case subsampled-png "$work/subsampled.jpg" .png AUTOMATIC
+compare_case gradient-jpg "$work/gradient.png" .jpg AUTOMATIC
+compare_case odd-psd "$work/odd.jpg" .psd AUTOMATIC
+compare_case flip-psd "$work/cast.jpg" .psd "$work/flip.ini"
+compare_case flip-jpg "$work/odd.jpg" .jpg "$work/flip.ini"
+echo "all outputs identical"
