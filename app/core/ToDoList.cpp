@@ -112,9 +112,45 @@ std::string ToDoList::applyAfterSave(const std::string& currentPhoto, bool remov
     return path(selected);
 }
 
+void ToDoList::keepOnly(const std::vector<std::string>& paths) {
+    for (int index = count() - 1; index >= 0; --index)
+        if (std::find(paths.begin(), paths.end(), path(index)) == paths.end()) remove(index);
+}
+
 std::string ToDoList::countText() const {
     if (empty()) return {};
     return "[" + rtl::IntToStr(count()) + (count() == 1 ? " photo]" : " photos]");
+}
+
+bool isListablePath(const std::string& path) { return path.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
+
+std::vector<std::string> takeUnlistablePaths(std::vector<std::string>& paths) {
+    std::vector<std::string> refused;
+    std::erase_if(paths, [&](const std::string& path) {
+        if (isListablePath(path)) return false;
+        refused.push_back(path);
+        return true;
+    });
+    return refused;
+}
+
+std::string unlistablePathsNotice(const std::vector<std::string>& refused) {
+    std::string text = refused.size() == 1 ? "This file name holds a line break and cannot be added to the to-do list:"
+                                           : "These file names hold line breaks and cannot be added to the to-do list:";
+    for (const auto& path : refused) {
+        text += "\n";
+        for (const char c : path) {
+            if (c == '\r')
+                text += "\\r";
+            else if (c == '\n')
+                text += "\\n";
+            else if (c == '\0')
+                text += "\\0";
+            else
+                text += c;
+        }
+    }
+    return text;
 }
 
 bool isCurrentPhoto(const std::string& entryPath, const std::string& currentPhoto) {

@@ -53,6 +53,9 @@ public:
     // selection of the deleted entry is cleared.
     void remove(int index);
     void clear();
+    // Keeps the entries whose paths are among paths, in their order; the
+    // selection follows its entry, or is cleared when the entry goes.
+    void keepOnly(const std::vector<std::string>& paths);
 
     // Applies afterSave: deletes the saved entry and selects the entry to
     // open. Returns the path to open, empty when none.
@@ -67,6 +70,14 @@ private:
 
 // Selecting the entry that is already in the views opens nothing.
 bool isCurrentPhoto(const std::string& entryPath, const std::string& currentPhoto);
+
+// A path holding CR, LF or NUL would break the line structure of a batch
+// list: such a path never enters the to-do list.
+bool isListablePath(const std::string& path);
+// Takes the paths that cannot be listed out of paths and returns them.
+std::vector<std::string> takeUnlistablePaths(std::vector<std::string>& paths);
+// The notice naming refused paths, their line breaks shown as \r, \n, \0.
+std::string unlistablePathsNotice(const std::vector<std::string>& refused);
 
 // The paths of a drop or an open: a folder gives its top-level regular
 // files sorted by name (no subfolders); anything else stays as it is.

@@ -91,7 +91,9 @@ void TmainWindowController::setSavedPhotosAction(bool removeSaved, bool loadNext
 
 void TmainWindowController::addPaths(const std::vector<std::string>& items, TpathRoad road) {
     const bool wasEmpty = todo.empty();
-    const auto files = road == TpathRoad::CommandLine ? commandLinePaths(items) : expandPaths(items);
+    auto files = road == TpathRoad::CommandLine ? commandLinePaths(items) : expandPaths(items);
+    if (const auto refused = takeUnlistablePaths(files); !refused.empty() && view_)
+        view_->showNotice(unlistablePathsNotice(refused));
     if (files.empty()) return;
     if (view_) view_->showStatusBox("Loading Image");
     todo.loadThumbnails(files, [this](const std::string& path) { return processor_->isOKfile(path); });

@@ -245,7 +245,7 @@ QWidget* TmainWindowForm::buildWorkArea() {
     toolColumn_ = new TtoolList(workArea_);
     toolColumn_->setFixedWidth(ToolColumnWidth);
     buildAdjustmentPanel();
-    row->addWidget(toolColumn_);
+    row->addWidget(buildToolColumnWithTemplates());
     return workArea_;
 }
 
@@ -313,7 +313,9 @@ QWidget* TmainWindowForm::buildBottomPanel() {
     countText_->setObjectName("countText");
     headerRow->addWidget(countText_);
     batchSaveButton_ = new QPushButton(tr("Batch save"), header);
+    batchSaveButton_->setObjectName("batchSaveButton");
     batchSaveButton_->setEnabled(false);
+    connect(batchSaveButton_, &QPushButton::clicked, this, [this] { runGuarded("batch", [this] { batchSave(); }); });
     headerRow->addWidget(batchSaveButton_);
     headerRow->addStretch();
     actionText_ = new QLabel(header);
@@ -449,6 +451,7 @@ void TmainWindowForm::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
         statusBox_->hideStatus();
+        rememberDefaultTemplate();
         vtCPU_->writeSettings(isMaximized());
     }
     setBusyCursor(false);
@@ -574,7 +577,8 @@ void TmainWindowForm::toDoListChanged() {
     thumbnails_->setCurrentRow(vtCPU_->todo.selected);
     if (vtCPU_->todo.selected < 0) thumbnails_->clearSelection();
     countText_->setText(qs(vtCPU_->todo.countText()));
-    batchSaveButton_->setEnabled(false);  // batches come with the batch dialog
+    // Running work disables the whole strip, this button with it.
+    batchSaveButton_->setEnabled(!vtCPU_->todo.empty());
 }
 
 std::vector<QWidget*> TmainWindowForm::lockableParts() const {
@@ -585,7 +589,6 @@ void TmainWindowForm::lockScreen() {
     setBusyCursor(true);
     screenLocked_ = true;
     saveButton_->setEnabled(false);
-    batchSaveButton_->setEnabled(false);
     for (QWidget* w : lockableParts())
         w->setEnabled(false);
 }
@@ -676,7 +679,10 @@ void TmainWindowForm::outputControlsChanged() {
     inputFolderRadio_->setChecked(controls.inputFolderChoice);
     otherFolderRadio_->setChecked(!controls.inputFolderChoice);
     if (outputPopup_) outputPopup_->syncFromControls();
-    if (cmsSection_) cmsSection_->syncFromRecord();
+    if (cmsSection_) {
+        cmsSection_->syncFromRecord();
+        showColorManagementIndicator();
+    }
 }
 
 void TmainWindowForm::adjustmentsChanged() {
@@ -910,6 +916,7 @@ void TmainWindowForm::writeTestState() const {
         if (widget->objectName().startsWith("TrackBar")) place(widget, widget->objectName());
     place(improvedView_, "improvedView");
     state["places"] = places;
+    addTemplateTestState(state);
     state["eqWindowVisible"] = eqWindow_->isVisible();
     state["selectionMode"] = int(improvedView_->selectionMode());
     QJsonObject indicators;

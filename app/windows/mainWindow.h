@@ -13,6 +13,8 @@
 #include "app/core/keyboardShortcuts.h"
 #include "app/core/loupeZoom.h"
 #include "app/core/mainWindowController.h"
+#include "app/core/templateStore.h"
+#include "app/windows/userPrompts.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,6 +25,7 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QFrame;
+class QJsonObject;
 class QGridLayout;
 class QHBoxLayout;
 
@@ -41,6 +44,8 @@ class ToutputFormatPopup;
 class TcolorManagementSection;
 class ThelpPopup;
 class TkeyboardShortcutFilter;
+class TworkflowTemplatesForm;
+class TtemplatePopup;
 
 class TmainWindowForm : public QWidget,
                         public ImainView,
@@ -178,6 +183,7 @@ private:
     // Commands of the control bar, the output options and the shortcuts.
     void buildCommands(QHBoxLayout* controlBarLeft);
     void buildColorManagementSection();
+    void showColorManagementIndicator();
     void chooseOutputFolder();
     void inputFolderChosen();
     void removeAllPhotos();
@@ -212,7 +218,6 @@ private:
     QToolButton* folderChooser_ = nullptr;
     bool histogramWindowShowed_ = false;
     bool colorpickerWindowShowed_ = false;
-    bool batchDialogShown_ = false;
     TcolorEQView* eqWindow_ = nullptr;
     QString lastNotice_;
 
@@ -259,6 +264,67 @@ private:
     QLineEdit* nameBox_ = nullptr;
     QPushButton* extensionLabel_ = nullptr;  // the output-format button
     QPushButton* saveButton_ = nullptr;
+
+    // ---- Workflow templates and batch save (mainWindowTemplates.cpp) ----
+public:
+    // Applies a template of the templates folder, or a built-in entry, with
+    // one processing run.
+    void loadFromIniFile(const std::string& name);
+    // The workflow file of the current adjustments and output options.
+    // Throws EunsafeText or EConvertError when it cannot be written.
+    std::string currentWorkflowBytes();
+    // The batch-save button: the to-do list through the batch dialog.
+    void batchSave();
+    // The template and batch windows' boxes and dialogs answered by a test.
+    void setPromptsForTests(IuserPrompts& prompts);
+    // Where the batch driver and the shipped profiles are looked for (tests
+    // put a stand-in driver elsewhere).
+    void setProgramFolderForTests(const std::string& folder) { programFolder_ = folder; }
+    // The batch dialog is on the screen: shortcuts stay off.
+    bool batchDialogShown() const { return batchDialogShown_; }
+
+    const TtemplateStore& templateStore() const { return *templateStore_; }
+    QLineEdit* currentWorkflowTemplate() const { return currentWorkflowTemplate_; }
+    QPushButton* reloadTemplateButton() const { return Button7; }
+    QPushButton* templateManagerButton() const { return Button9; }
+    QPushButton* resetTemplateButton() const { return Button10; }
+    QPushButton* batchSaveButton() const { return batchSaveButton_; }
+    TworkflowTemplatesForm* templatesManager() const { return templatesForm_; }
+    TtemplatePopup* templatePopup() const { return templatePopup_; }
+    // The batch dialog while it runs, else null.
+    QWidget* batchDialog() const { return batchDialog_; }
+
+private:
+    // The tool list with the template area under it, and the template
+    // windows; the templates folder is made on the first start.
+    QWidget* buildToolColumnWithTemplates();
+    void buildTemplatesManager();
+    void openTemplatePopup();
+    void toggleTemplateManager();
+    // A template changed the output options: their controls follow.
+    void templateChangedOutputs();
+    // Around the modal batch dialog: what must not act while it runs.
+    void batchDialogOpening();
+    void batchDialogClosed(const std::vector<std::string>& photosLeft);
+    void addTemplateTestState(QJsonObject& state) const;
+    // At close: the manager's default entry goes to the settings store.
+    void rememberDefaultTemplate();
+
+    std::unique_ptr<TtemplateStore> templateStore_;
+    std::string programFolder_;
+    TwidgetPrompts widgetPrompts_{this};
+    IuserPrompts* prompts_ = &widgetPrompts_;
+    QWidget* templateArea_ = nullptr;  // Rectangle4
+    QLineEdit* currentWorkflowTemplate_ = nullptr;
+    QPushButton* Button7 = nullptr;   // reload the current template
+    QPushButton* Button9 = nullptr;   // show or hide the template manager
+    QPushButton* Button10 = nullptr;  // reset to the automatic colour correction
+    TworkflowTemplatesForm* templatesForm_ = nullptr;
+    TtemplatePopup* templatePopup_ = nullptr;
+    QWidget* batchDialog_ = nullptr;
+    bool batchDialogShown_ = false;
+    bool templatesManagerPlaced_ = false;
+    // ---- end of workflow templates and batch save ----
 };
 
 }  // namespace glimora

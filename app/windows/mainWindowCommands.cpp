@@ -133,15 +133,14 @@ void TmainWindowForm::buildColorManagementSection() {
     cmsSection_ = new TcolorManagementSection(vtCPU_->outputControls, vtCPU_->outputAdjustmentsValues,
                                               vtCPU_->outputICCprofileFile);
     toolColumn_->dock("colormanagement", cmsSection_);
-    const auto showSwitch = [this](bool on) {
-        toolColumn_->setIndicator("colormanagement", on ? Tindicator::InUseLocked : Tindicator::NotInUse);
-    };
-    connect(cmsSection_, &TcolorManagementSection::colorManagementSwitched, this, [this, showSwitch](bool on) {
-        showSwitch(on);
-        // The format may have become JPEG, and the popup's choices changed.
-        outputControlsChanged();
-    });
-    showSwitch(vtCPU_->outputAdjustmentsValues.useCMS);
+    // The format may have become JPEG, and the popup's choices changed.
+    connect(cmsSection_, &TcolorManagementSection::colorManagementSwitched, this, [this] { outputControlsChanged(); });
+    showColorManagementIndicator();
+}
+
+void TmainWindowForm::showColorManagementIndicator() {
+    toolColumn_->setIndicator("colormanagement",
+                              vtCPU_->outputAdjustmentsValues.useCMS ? Tindicator::InUseLocked : Tindicator::NotInUse);
 }
 
 // ---- Output options ----

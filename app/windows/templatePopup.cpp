@@ -17,6 +17,7 @@ TtemplatePopup::TtemplatePopup(const TtemplateStore& store, QWidget* parent)
         "QFrame#templatePopup { background: #202020; border: 1px solid #4A4A4A; }"
         "QLabel { color: #C8C8C8; }"
         "QListWidget { background: #161616; color: #D8D8D8; border: none; }"
+        "QListWidget::item { padding: 3px 4px; }"
         "QListWidget::item:selected { background: #3C6E9E; color: white; }"
         "QPushButton { background: #353535; color: #D8D8D8; border: 1px solid #4A4A4A; padding: 2px 8px; }");
     resize(280, 320);

@@ -27,6 +27,7 @@ QWidget#workflowTemplates { background: #202020; color: #C8C8C8; }
 QWidget#titleBar { background: #2B2B2B; }
 QLabel#title { color: #E0E0E0; font-weight: bold; }
 QLineEdit, QListWidget { background: #161616; color: #D8D8D8; border: 1px solid #3A3A3A; }
+QListWidget::item { padding: 3px 4px; }
 QListWidget::item:selected { background: #3C6E9E; color: white; }
 QPushButton { background: #353535; color: #D8D8D8; border: 1px solid #4A4A4A; border-radius: 3px; padding: 4px 10px; }
 QPushButton:disabled { color: #6A6A6A; }

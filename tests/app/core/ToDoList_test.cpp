@@ -109,6 +109,29 @@ TEST(ToDoListRemove, TheSelectionStaysWithItsEntry) {
     EXPECT_EQ(pathsOf(list), (Paths{"/b"}));
 }
 
+TEST(ToDoListKeepOnly, KeepsTheNamedEntriesInTheirOrderAndTheSelectionWithItsEntry) {
+    ToDoList list = listOf({"/a", "/b", "/c", "/d"}, 2);
+    list.keepOnly({"/d", "/c", "/elsewhere"});
+    EXPECT_EQ(pathsOf(list), (Paths{"/c", "/d"}));
+    EXPECT_EQ(list.selected, 0);
+    list.keepOnly({"/d"});
+    EXPECT_EQ(list.selected, -1);
+    list.keepOnly({});
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(ToDoListDoor, PathsWithLineBreaksOrNulAreTakenOutAndNamedVisibly) {
+    Paths paths = {"/a.jpg", "/b\nc.jpg", "/d\r.jpg", std::string("/e\0f.jpg", 8), "/g h.jpg"};
+    const Paths refused = takeUnlistablePaths(paths);
+    EXPECT_EQ(paths, (Paths{"/a.jpg", "/g h.jpg"}));
+    ASSERT_EQ(refused.size(), 3u);
+    EXPECT_EQ(unlistablePathsNotice(refused),
+              "These file names hold line breaks and cannot be added to the to-do list:\n"
+              "/b\\nc.jpg\n/d\\r.jpg\n/e\\0f.jpg");
+    EXPECT_EQ(unlistablePathsNotice({"/x\ny"}),
+              "This file name holds a line break and cannot be added to the to-do list:\n/x\\ny");
+}
+
 TEST(ToDoListSelect, OnlyTheExactPathIsTheCurrentPhoto) {
     EXPECT_TRUE(isCurrentPhoto("/p/a.jpg", "/p/a.jpg"));
     EXPECT_FALSE(isCurrentPhoto("/p/A.jpg", "/p/a.jpg"));

@@ -65,13 +65,14 @@ inline void storeKeys(const std::string& database, const std::map<std::string, s
     sqlite3_close(db);
 }
 
-// The nine values a first run writes at close, with the after-save choice
+// The nine values a first run writes at close (the default template label
+// starts with the automatic entry), with the after-save choice
 // and the window's maximised state as given.
 inline std::map<std::string, std::string> defaultKeys(const std::string& savedPhotos = "REMOVE",
                                                       const std::string& maximized = "FALSE") {
     return {{"jpegQuality", "95"},         {"jpegOptimized", "FALSE"}, {"jpegProgressive", "FALSE"},
             {"tiffCompression", "LZW"},    {"savedPhotos", savedPhotos}, {"nextPhoto", "NOTLOAD"},
-            {"maximize_window", maximized},  {"last_open_dir", ""},      {"DefaultTemplate", ""}};
+            {"maximize_window", maximized},  {"last_open_dir", ""},      {"DefaultTemplate", "Automatic color correction"}};
 }
 
 }  // namespace glimoratest

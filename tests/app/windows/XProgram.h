@@ -208,7 +208,8 @@ private:
 // <folder>/config, its state file <folder>/state.json.
 class Glimora {
 public:
-    Glimora(const XServer& x, const testsupport::TempDir& folder, const std::vector<std::string>& args)
+    Glimora(const XServer& x, const testsupport::TempDir& folder, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& moreEnv = {})
         : stateFile_(folder.file("state.json")), settingsFolder_(folder.file("config")) {
         std::vector<std::string> argv{testsupport::programFolder() + "/glimora"};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -218,6 +219,7 @@ public:
         options.env["XDG_CONFIG_HOME"] = settingsFolder_;
         options.env["HOME"] = folder.path();
         options.env["GLIMORA_TEST_STATE"] = stateFile_;
+        for (const auto& [name, value] : moreEnv) options.env[name] = value;
         options.workingFolder = folder.path();
         options.stdoutFile = folder.file("glimora.out");
         options.stderrFile = folder.file("glimora.err");

@@ -464,3 +464,74 @@ TEST_F(GlimoraXvfbTest, SavingOverThePhotoAsksAndCtrlOOpensTheFileDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The template windows and the batch dialog, driven by real clicks: the
+// nine default templates of the first start, a template applied from the
+// popup, and the whole to-do list corrected by the real batch driver.
+TEST_F(GlimoraXvfbTest, TemplatesAndABatchOfTheWholeToDoList) {
+    const int photoCount = 8;
+    for (int i = 1; i <= photoCount; ++i) makePhoto(dir.file("photos/p" + std::to_string(i) + ".jpg"), "2000x1500");
+    fs::create_directories(dir.file("tmp"));
+    const std::string folder = screenshotFolder();
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, {"photos"}, {{"TMPDIR", dir.file("tmp")}});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    const auto clickAt = [&](const QString& name) {
+        const auto place = placeOf(glimora.state(), name);
+        ASSERT_TRUE(place.has_value()) << name.toStdString() << " is not on the screen";
+        ASSERT_TRUE(x.click(place->centreX(), place->centreY()));
+    };
+    const auto waitFor = [&](const char* key, const QJsonValue& value) {
+        return glimora.waitForState([&](const QJsonObject& s) { return s[key] == value; });
+    };
+
+    // The manager lists the two built-in entries and the nine defaults.
+    clickAt("templateButton9");
+    ASSERT_TRUE(waitFor("templatesManagerVisible", true));
+    EXPECT_EQ(glimora.state()["templatesManagerList"].toArray().size(), 11);
+    ASSERT_TRUE(x.screenshot(folder + "/templates-manager.png"));
+    clickAt("templateButton9");
+    ASSERT_TRUE(waitFor("templatesManagerVisible", false));
+
+    // A template chosen in the popup: the box names it, one more run.
+    clickAt("currentWorkflowTemplate");
+    ASSERT_TRUE(waitFor("templatePopupVisible", true));
+    ASSERT_TRUE(x.screenshot(folder + "/templates-popup.png"));
+    const int runs = glimora.state()["processRuns"].toInt();
+    clickAt("templateEntry:Strong contrast");
+    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) {
+        return s["currentWorkflowTemplate"] == "Strong contrast" && s["processRuns"].toInt() == runs + 1;
+    }));
+    clickAt("templatePopupClose");
+    ASSERT_TRUE(waitFor("templatePopupVisible", false));
+    EXPECT_TRUE(glimora.state()["reloadEnabled"].toBool());
+
+    // The batch: summary, running, done; then the saved photos leave the list.
+    clickAt("batchSaveButton");
+    ASSERT_TRUE(waitFor("batchState", "summary"));
+    ASSERT_TRUE(x.screenshot(folder + "/batch-summary.png"));
+    clickAt("batchStartButton");
+    ASSERT_TRUE(glimora.waitForState(
+        [](const QJsonObject& s) { return s["batchState"] == "running" && s["batchProgress"].toInt() >= 2; }));
+    ASSERT_TRUE(x.screenshot(folder + "/batch-running.png"));
+    ASSERT_TRUE(waitFor("batchState", "done"));
+    ASSERT_TRUE(x.screenshot(folder + "/batch-done.png"));
+    EXPECT_EQ(glimora.state()["batchDone"].toString(),
+              QString("Done: %1 of %1 photos corrected.").arg(photoCount));
+    clickAt("batchClosingButton");
+    ASSERT_TRUE(glimora.waitForState([](const QJsonObject& s) {
+        return !s.contains("batchState") && s["entries"].toArray().isEmpty();
+    }));
+    for (int i = 1; i <= photoCount; ++i)
+        EXPECT_TRUE(fs::exists(dir.file("photos/p" + std::to_string(i) + "_vt.jpg"))) << "photo " << i;
+    // Files only: Qt keeps its runtime folder there too.
+    for (const auto& left : fs::directory_iterator(dir.file("tmp")))
+        if (left.is_regular_file()) ADD_FAILURE() << "left behind in the temporary folder: " << left.path();
+    ASSERT_TRUE(x.screenshot(folder + "/batch-after.png"));
+    terminate(glimora);
+    std::printf("screenshots: %s/templates-*.png, batch-*.png\n", folder.c_str());
+}
+
+}  // namespace
