@@ -18,6 +18,16 @@ inline void makePhoto(const std::string& path, const std::string& size) {
     ASSERT_EQ(run.status, 0) << "convert could not make " << path;
 }
 
+// A photo-like picture for screenshots a person looks at: a soft fractal
+// landscape of every hue with a warm cast for the correction to remove.
+inline void makeScenicPhoto(const std::string& path, const std::string& size) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const auto run = testsupport::runProgram(
+        "convert", {"-seed", "11", "-size", "300x200", "plasma:fractal", "-blur", "0x3", "-resize", size + "!",
+                    "-channel", "B", "-evaluate", "multiply", "0.8", "+channel", "-quality", "90", path});
+    ASSERT_EQ(run.status, 0) << "convert could not make " << path;
+}
+
 // Every key of the settings file with its value; empty when the file
 // cannot be read.
 inline std::map<std::string, std::string> storedKeys(const std::string& database) {

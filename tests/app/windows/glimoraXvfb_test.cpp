@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, GlimoraScreenTest,
 // The screenshots a person looks at, with the one thing a program can see
 // for itself: both views show the photo, not the background.
 TEST_F(GlimoraXvfbTest, ScreenshotsOfTheStartScreenAndTheWorkView) {
-    makePhoto(dir.file("a.jpg"), "1200x800");
+    glimoratest::makeScenicPhoto(dir.file("a.jpg"), "1200x800");
     const std::string folder = screenshotFolder();
     {
         XServer x(1920, 1080);
@@ -297,7 +297,7 @@ std::optional<Tplace> placeOf(const QJsonObject& state, const QString& name) {
 }
 
 TEST_F(GlimoraXvfbTest, ScreenshotsOfTheToolColumnAndItsTools) {
-    makePhoto(dir.file("a.jpg"), "1200x800");
+    glimoratest::makeScenicPhoto(dir.file("a.jpg"), "1200x800");
     const std::string folder = screenshotFolder();
     XServer x(1920, 1080);
     Glimora glimora(x, dir, {"a.jpg"});
@@ -382,7 +382,7 @@ TEST_F(GlimoraXvfbTest, KeyboardMovesRotatesAndSavesThroughTheToDoList) {
 }
 
 TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
-    makePhoto(dir.file("a.jpg"), "1200x800");
+    glimoratest::makeScenicPhoto(dir.file("a.jpg"), "1200x800");
     const std::string folder = screenshotFolder();
     XServer x(1920, 1080);
     Glimora glimora(x, dir, {"a.jpg"});
@@ -472,7 +472,8 @@ namespace {
 // popup, and the whole to-do list corrected by the real batch driver.
 TEST_F(GlimoraXvfbTest, TemplatesAndABatchOfTheWholeToDoList) {
     const int photoCount = 8;
-    for (int i = 1; i <= photoCount; ++i) makePhoto(dir.file("photos/p" + std::to_string(i) + ".jpg"), "2000x1500");
+    for (int i = 1; i <= photoCount; ++i)
+        glimoratest::makeScenicPhoto(dir.file("photos/p" + std::to_string(i) + ".jpg"), "2000x1500");
     fs::create_directories(dir.file("tmp"));
     const std::string folder = screenshotFolder();
     XServer x(1920, 1080);
