@@ -1,5 +1,10 @@
 #include "app/windows/batchProcessView.h"
 
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -7,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/windows/userPrompts.h"
 #include "platform/rtl/FileNames.h"
@@ -190,6 +197,17 @@ void TbatchProcessView::processFiles() {
     for (size_t i = 1; i < argv.size(); ++i) arguments << qs(argv[i]);
     driver_.setStandardInputFile(QProcess::nullDevice());
     driver_.setStandardErrorFile(QProcess::nullDevice());
+    // The driver inherits no descriptor of ours beyond its three standard
+    // ones: everything else closes at its exec (the pipe through which a
+    // failed exec is reported is close-on-exec already).
+    driver_.setChildProcessModifier([] {
+        if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+        const long limit = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+        for (int fd = 3; fd < limit; ++fd) {
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+        }
+    });
     driver_.start(qs(argv[0]), arguments, QIODevice::ReadOnly);
 }
 

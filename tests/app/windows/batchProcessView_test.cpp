@@ -3,6 +3,9 @@
 // all) and the real driver with the real engine.
 #include "app/windows/batchProcessView.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -140,6 +143,21 @@ TEST_F(BatchDialogTest, ADriverThatStopsEarlyGivesAnIncompleteEndAndKeepsTheRest
     EXPECT_EQ(view.photosLeft(false), photos);
     EXPECT_NE(view.doneText().indexOf("2 of 3 photos failed"), -1) << view.doneText().toStdString();
     EXPECT_NE(view.doneText().indexOf("Failed to execute command line"), -1);
+}
+
+TEST_F(BatchDialogTest, TheDriverInheritsOnlyItsStandardDescriptors) {
+    // An open descriptor of the editor's own, without close-on-exec.
+    const int leaked = ::open(dir.file("editor-own.txt").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(leaked, 3);
+    const std::string seen = dir.file("fds.txt");
+    const std::string folder =
+        standInFolder("ls -l /proc/$$/fd | grep -c editor-own > '" + seen + "'\necho '#done 3/3'\n");
+    TbatchTempFiles files(workflowBytes(folder), batchListBytes(photos));
+    TbatchProcessView view(files.workflowFile(), files.listFile(), photos, folder, prompts);
+    QTest::mouseClick(view.startButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return view.state() == TbatchProcessView::Tstate::Done; }));
+    ::close(leaked);
+    EXPECT_EQ(testsupport::readAll(seen), "0\n") << "the driver holds the editor's own file open";
 }
 
 TEST_F(BatchDialogTest, CancelEndsTheDriverAndClosesTheDialogKeepingTheList) {
