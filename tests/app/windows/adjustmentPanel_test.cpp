@@ -323,6 +323,43 @@ TEST_F(AdjustmentPanelEngineTest, AWatermarkInTheCentreMarksTheMiddle) {
     EXPECT_EQ(identify("%[fx:p{5,5}.g>0.8&&p{5,5}.r<0.2?1:0]"), "0");
 }
 
+// What the editor shows is what a batch of its workflow file gives: the same
+// photo saved as PNG by the editor and by the batch driver with the file the
+// editor writes, with the automatic white balance and exposure off.
+TEST_F(AdjustmentPanelEngineTest, ABatchOfTheEditorsWorkflowGivesTheSamePixels) {
+    a = dir.file("a.jpg");
+    glimoratest::makeScenicPhoto(a, "320x240");
+    startWindow(glimora::makeGlimoraProcessor());
+    controller().addPaths({a}, TpathRoad::StartScreenDrop);
+    ASSERT_TRUE(settleOpened());
+    panel().exposureCorrectionSwithc();
+    panel().colorCorrectionSwithc();
+    panel().mirrorClick();
+    panel().boxGesture(Tbox::SpinBox13, 20);  // contrast
+    panel().eqBoxClick("BitmapStateButton33");
+    ASSERT_TRUE(settle([] { return true; }));
+    controller().outputControls.extensionLabel = ".png";
+    window->outputControlsChanged();
+    controller().saveOutputImage();
+    ASSERT_TRUE(settle([] { return true; }));
+    const std::string edited = dir.file("a_vt.png");
+    ASSERT_TRUE(fs::exists(edited));
+
+    fs::create_directories(dir.file("batch"));
+    fs::copy_file(a, dir.file("batch/a.jpg"));
+    testsupport::writeFile(dir.file("batch/workflow.ini"), window->currentWorkflowBytes());
+    testsupport::writeFile(dir.file("batch/list.txt"), dir.file("batch/a.jpg") + "\r\n");
+    testsupport::runTool("glimorabatchprocessor",
+                         {dir.file("batch/workflow.ini"), dir.file("batch/list.txt"), "#SAMEASORIGINAL", "_vt", ".png"});
+    const std::string batched = dir.file("batch/a_vt.png");
+    ASSERT_TRUE(fs::exists(batched));
+    EXPECT_EQ(testsupport::identifyFormat(edited, "%wx%h"), testsupport::identifyFormat(batched, "%wx%h"));
+    // The largest difference of any channel of any pixel.
+    EXPECT_EQ(testsupport::runTool("convert", {edited, batched, "-compose", "difference", "-composite", "-format",
+                                               "%[fx:maxima]", "info:"}),
+              "0");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
