@@ -280,6 +280,9 @@ protected:
 
     void correctAndSave(const std::string& output) {
         auto facade = makeGlimoraProcessor();
+        // The helper programs (the white-balance tool among them) live in
+        // the program folder, not beside the test program.
+        facade->engine->utilsfolder = testsupport::programFolder() + "/";
         facade->initWithDefaults();
         facade->openImageFile(photo);
         EXPECT_EQ(facade->status(), "Input image loaded:");

@@ -20,6 +20,7 @@
 
 #include "SettingsAndPhotos.h"
 #include "StandInProcessor.h"
+#include "app/core/vantorellProcessorU.h"
 #include "app/widgets/PhotoView.h"
 #include "app/windows/mainWindow.h"
 #include "support/EnvGuard.h"
@@ -57,6 +58,14 @@ protected:
         ASSERT_TRUE(runUntil([&] { return window->mainFormActivated(); }));
     }
     void startWithStandIn() { startWindow(std::make_unique<StandInProcessor>(script)); }
+    // The editor's own engine. Its helper programs live in the program
+    // folder, not beside the test program: without them the white balance
+    // would silently measure nothing and stay neutral.
+    void startWithRealEngine() {
+        auto engine = glimora::makeGlimoraProcessor();
+        engine->engine->utilsfolder = testsupport::programFolder() + "/";
+        startWindow(std::move(engine));
+    }
 
     std::string photo(const std::string& name, const std::string& size = "300x200") {
         const std::string path = dir.file(name);

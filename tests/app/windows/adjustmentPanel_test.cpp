@@ -232,7 +232,7 @@ class AdjustmentPanelEngineTest : public AdjustmentPanelTest {
 protected:
     void openWithEngine(const std::string& size = "300x200") {
         a = photo("a.jpg", size);
-        startWindow(glimora::makeGlimoraProcessor());
+        startWithRealEngine();
         openSections();
         controller().addPaths({a}, TpathRoad::StartScreenDrop);
         ASSERT_TRUE(settleOpened());
@@ -325,15 +325,25 @@ TEST_F(AdjustmentPanelEngineTest, AWatermarkInTheCentreMarksTheMiddle) {
 
 // What the editor shows is what a batch of its workflow file gives: the same
 // photo saved as PNG by the editor and by the batch driver with the file the
-// editor writes, with the automatic white balance and exposure off.
-TEST_F(AdjustmentPanelEngineTest, ABatchOfTheEditorsWorkflowGivesTheSamePixels) {
+// editor writes, with the automatic exposure off (with it on the editor adds
+// the manual reconstruction of dark and light colours, which the file does
+// not carry). The white balance measures the photo through hueleveller on
+// both roads.
+struct BatchCase {
+    const char* name;
+    bool whiteBalance;
+};
+
+class EditorAndBatchTest : public AdjustmentPanelEngineTest, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(EditorAndBatchTest, ABatchOfTheEditorsWorkflowGivesTheSamePixels) {
     a = dir.file("a.jpg");
     glimoratest::makeScenicPhoto(a, "320x240");
-    startWindow(glimora::makeGlimoraProcessor());
+    startWithRealEngine();
     controller().addPaths({a}, TpathRoad::StartScreenDrop);
     ASSERT_TRUE(settleOpened());
     panel().exposureCorrectionSwithc();
-    panel().colorCorrectionSwithc();
+    if (!GetParam().whiteBalance) panel().colorCorrectionSwithc();
     panel().mirrorClick();
     panel().boxGesture(Tbox::SpinBox13, 20);  // contrast
     panel().eqBoxClick("BitmapStateButton33");
@@ -359,6 +369,10 @@ TEST_F(AdjustmentPanelEngineTest, ABatchOfTheEditorsWorkflowGivesTheSamePixels) 
                                                "%[fx:maxima]", "info:"}),
               "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(AutomaticExposureOff, EditorAndBatchTest,
+                         ::testing::Values(BatchCase{"WhiteBalanceOff", false}, BatchCase{"WhiteBalanceOn", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -53,11 +53,7 @@ class RealEngineSaveTest : public MainWindowTest {
 protected:
     void SetUp() override {
         input = photo("in.jpg");
-        auto engine = glimora::makeGlimoraProcessor();
-        // The engine's helpers live in the program folder, not beside the
-        // test program.
-        engine->engine->utilsfolder = testsupport::programFolder() + "/";
-        startWindow(std::move(engine));
+        startWithRealEngine();
         controller().setSavedPhotosAction(false, false);
         controller().addPaths({input}, TpathRoad::StartScreenDrop);
         ASSERT_TRUE(settleOpened());

@@ -78,7 +78,7 @@ protected:
         if (GetParam() == Engine::StandIn)
             startWithStandIn();
         else
-            startWindow(glimora::makeGlimoraProcessor());
+            startWithRealEngine();
     }
     std::string expectedPixelSize() const {
         return GetParam() == Engine::StandIn ? std::to_string(StandInProcessor::PhotoWidth) + " x " +
@@ -533,7 +533,7 @@ TEST_P(MainWindowOverwriteTest, SavingOverThePhotoAsksFirst) {
     a = photo("a.jpg");
     fs::create_symlink(a, dir.file("link.jpg"));
     const std::string original = testsupport::readAll(a);
-    startWindow(glimora::makeGlimoraProcessor());
+    startWithRealEngine();
     controller().addPaths({a}, TpathRoad::StartScreenDrop);
     ASSERT_TRUE(settleOpened());
 
