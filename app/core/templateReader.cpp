@@ -1,5 +1,7 @@
 #include "app/core/templateReader.h"
 
+#include "app/core/outputOptionRules.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -186,9 +188,17 @@ void resetTemplateGroups(TadjustmentPanelModel& panel) {
     panel.adjustmentsValues.needFreshImage = true;
 }
 
+// Converted outputs are JPEG or TIFF only: switched on, another format
+// becomes JPEG.
 void setColourManagementSwitch(ToutputTemplateState& output, bool on) {
     output.colourManagementOn = on;
-    output.outputs.useCMS = on;
+    setIccSwitch(on, output.outputs, output.controls);
+}
+
+// A number the template sets, in the record and in the box that shows it.
+void setShown(TadjustmentPanelModel& panel, Tbox box, int32_t& field, int32_t value) {
+    field = value;
+    panel.setBox(box, value);
 }
 
 void applyColour(const TcolourPlan& c, TadjustmentPanelModel& panel) {
@@ -211,9 +221,6 @@ void applyColour(const TcolourPlan& c, TadjustmentPanelModel& panel) {
 void applyColourManagement(const TcolourManagementPlan& m, ToutputTemplateState& output) {
     auto& controls = output.controls;
     setColourManagementSwitch(output, true);
-    // Converted outputs are JPEG or TIFF only.
-    const std::string& ext = controls.extensionLabel;
-    if (ext == ".png" || ext == ".psd" || ext == ".bmp") controls.extensionLabel = ".jpg";
     if (m.intent) output.outputs.renderingIntent = *m.intent;
     if (m.blackPreservation) controls.blackPreservation = *m.blackPreservation;
     if (m.blackPoint) controls.blackPointBox = true;
@@ -230,8 +237,7 @@ void applyColourManagement(const TcolourManagementPlan& m, ToutputTemplateState&
 void applyRotate(const TrotatePlan& p, TadjustmentPanelModel& panel) {
     auto& r = panel.adjustmentsValues;
     r.rotate = p.rotate;
-    r.straigthen = p.straighten;
-    panel.setBox(Tbox::NumberBox6, p.straighten);
+    setShown(panel, Tbox::NumberBox6, r.straigthen, p.straighten);
     if (p.mirror) r.mirror = true;
     if (p.flip) r.flip = true;
     panel.pressLock("rotate");
@@ -240,10 +246,7 @@ void applyRotate(const TrotatePlan& p, TadjustmentPanelModel& panel) {
 void applyResize(const TresizePlan& p, TadjustmentPanelModel& panel) {
     auto& r = panel.adjustmentsValues;
     r.resize = true;
-    if (p.dpi) {
-        r.dpi = *p.dpi;
-        panel.setBox(Tbox::SpinBox14, *p.dpi);
-    }
+    if (p.dpi) setShown(panel, Tbox::SpinBox14, r.dpi, *p.dpi);
     r.xSize = r.resizeX = p.xsize;
     panel.setBox(Tbox::NumberBox1, p.xsize);
     panel.setSize(true, false, false);
@@ -255,27 +258,19 @@ void applySharpen(const TsharpenPlan& p, TadjustmentPanelModel& panel) {
     panel.setSharpeningMode(p.usm);
     if (p.usm) {
         r.usm = true;
-        r.usmAmount = p.usmAmount;
-        r.usmRadius = p.usmRadius;
-        r.usmThreshold = p.usmThreshold;
-        panel.setBox(Tbox::usmAmount, p.usmAmount);
-        panel.setBox(Tbox::usmRadius, p.usmRadius);
-        panel.setBox(Tbox::usmThreshold, p.usmThreshold);
+        setShown(panel, Tbox::usmAmount, r.usmAmount, p.usmAmount);
+        setShown(panel, Tbox::usmRadius, r.usmRadius, p.usmRadius);
+        setShown(panel, Tbox::usmThreshold, r.usmThreshold, p.usmThreshold);
     } else {
-        r.automaticSharpen = p.sharpness;
-        panel.setBox(Tbox::SpinBox15, p.sharpness);
+        setShown(panel, Tbox::SpinBox15, r.automaticSharpen, p.sharpness);
     }
     panel.pressLock("sharpen");
 }
 
 void applyDenoise(const TdenoisePlan& p, TadjustmentPanelModel& panel) {
     auto& r = panel.adjustmentsValues;
-    r.denoise = p.denoise;
-    panel.setBox(Tbox::spinbox16, p.denoise);
-    if (p.noiseRadius) {
-        r.blur = *p.noiseRadius;
-        panel.setBox(Tbox::SpinBox17, *p.noiseRadius);
-    }
+    setShown(panel, Tbox::spinbox16, r.denoise, p.denoise);
+    if (p.noiseRadius) setShown(panel, Tbox::SpinBox17, r.blur, *p.noiseRadius);
     panel.pressLock("denoise");
 }
 
@@ -283,14 +278,10 @@ void applyBlackWhite(const TblackWhitePlan& p, TadjustmentPanelModel& panel) {
     auto& r = panel.adjustmentsValues;
     r.convertToBW = panel.convertToBw = true;
     panel.buttons.Layout5 = true;
-    r.BWred = p.red;
-    r.BWgreen = p.green;
-    r.BWblue = p.blue;
-    r.BWcontrast = p.contrast;
-    panel.setBox(Tbox::SpinBox18, p.red);
-    panel.setBox(Tbox::SpinBox19, p.green);
-    panel.setBox(Tbox::SpinBox20, p.blue);
-    panel.setBox(Tbox::SpinBox21, p.contrast);
+    setShown(panel, Tbox::SpinBox18, r.BWred, p.red);
+    setShown(panel, Tbox::SpinBox19, r.BWgreen, p.green);
+    setShown(panel, Tbox::SpinBox20, r.BWblue, p.blue);
+    setShown(panel, Tbox::SpinBox21, r.BWcontrast, p.contrast);
     panel.pressLock("bw");
 }
 

@@ -211,10 +211,3 @@ TEST_F(BatchDialogTest, TheRealDriverAndEngineCorrectTwoPhotosAndKeepTheUnreadab
 
 }  // namespace
 }  // namespace glimora
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
