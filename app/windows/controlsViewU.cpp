@@ -423,7 +423,7 @@ void TcontrolsView::buildResizeGroup() {
     auto* menu = new QMenu(sizeList_);
     menu->setObjectName("ListBox1");
     for (int entry = 0; entry < SizeListEntries; ++entry) {
-        QAction* action = menu->addAction(entry == 0 ? tr("Custom") : QString(sizeListTexts[size_t(entry)]));
+        QAction* action = menu->addAction(QString(sizeListTexts[size_t(entry)]));
         connect(action, &QAction::triggered, this,
                 [this, entry] { act("size list", [&] { model_.chooseSizeListEntry(entry); }); });
     }
@@ -668,8 +668,7 @@ void TcontrolsView::refresh() {
         fit_->setChecked(m.watermarkFitChecked());
     }
     watermarkFileBox_->setText(QString::fromStdString(m.watermarkFileBoxText()));
-    sizeList_->setText(m.selectedResizeItem == 0 && m.sizeListLabel == sizeListTexts[0] ? tr("Custom")
-                                                                                        : QString::fromStdString(m.sizeListLabel));
+    sizeList_->setText(QString::fromStdString(m.sizeListLabel));
     named_.at("Layout1")->setEnabled(m.buttons.Layout1);
     named_.at("Layout5")->setEnabled(m.buttons.Layout5);
     named_.at("Layout10")->setEnabled(m.buttons.Layout10);

@@ -187,6 +187,7 @@ private:
     void chooseOutputFolder();
     void inputFolderChosen();
     void removeAllPhotos();
+    void makeLoupe(QPoint place);
     void showColorsUnder(QPoint viewportPoint);
     void afterProcessingRun();
     void toggleEqualiserWindow();

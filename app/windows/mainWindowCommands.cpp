@@ -175,24 +175,23 @@ void TmainWindowForm::chooseOutputFolder() {
 
 // ---- Inspection windows ----
 
+// The loupe is made on first use, where the road that asks for it puts it.
+void TmainWindowForm::makeLoupe(QPoint place) {
+    if (loupe_) return;
+    loupe_ = new TloupeWindow(*this, this);
+    loupe_->setEditedView(improvedView_);
+    loupe_->move(place);
+    connect(loupe_, &TloupeWindow::closed, this, [this] { loupeButton_->setChecked(false); });
+}
+
 void TmainWindowForm::toggleLoupe() {
-    if (!loupe_) {
-        loupe_ = new TloupeWindow(*this, this);
-        loupe_->setEditedView(improvedView_);
-        loupe_->move(loupePlacementByButton(frameGeometry(), bottomPanel_->y(), TloupeWindow::windowSize));
-        connect(loupe_, &TloupeWindow::closed, this, [this] { loupeButton_->setChecked(false); });
-    }
+    makeLoupe(loupePlacementByButton(frameGeometry(), bottomPanel_->y(), TloupeWindow::windowSize));
     loupe_->setVisible(!loupe_->isVisible());
     loupeButton_->setChecked(loupe_->isVisible());
 }
 
 void TmainWindowForm::showLoupe() {
-    if (!loupe_) {
-        loupe_ = new TloupeWindow(*this, this);
-        loupe_->setEditedView(improvedView_);
-        loupe_->move(loupePlacementByShortcut(frameGeometry(), TloupeWindow::windowSize));
-        connect(loupe_, &TloupeWindow::closed, this, [this] { loupeButton_->setChecked(false); });
-    }
+    makeLoupe(loupePlacementByShortcut(frameGeometry(), TloupeWindow::windowSize));
     if (!loupe_->isVisible()) loupe_->show();
     loupeButton_->setChecked(true);
 }

@@ -167,8 +167,8 @@ TEST_F(AdjustmentPanelTest, AGestureDuringARunningTaskRunsOnceAfterIt) {
     controller().processPhoto();
     ASSERT_TRUE(controller().anyTaskRunning());
     const int before = controller().processRuns;
-    // The equaliser window lies outside the locked tool column.
-    window->controlsView()->equaliserBox();
+    // The equaliser window lies outside the locked tool column: its preset
+    // and a band's thumb reach the panel while the run goes on.
     panel().eqBoxClick("BitmapStateButton33");
     panel().changeTrackValue(3, -40);
     EXPECT_EQ(runsAfter(before), 2) << "the running one and one more for both gestures";
