@@ -2,34 +2,51 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
+# Debug information of the plain tree: full for a debugger, lines (enough
+# for backtraces) where nothing reads more; CI builds with lines.
+DEBUG_INFO ?= full
 # What the sanitizer tree runs: every test. Should the run outgrow CI's
 # time, SANITIZE_TESTS="-L sanitize" keeps the tests labelled "sanitize"
 # (outside input and whole programs).
 SANITIZE_TESTS ?=
 
-.PHONY: deps build demo check check-sanitize clean
+.PHONY: deps configure programs build demo check build-sanitize check-sanitize clean
 
 deps:
 	scripts/install-deps
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORELL_DEBUG_INFO=$(DEBUG_INFO)
+
+# The suite's programs and the program folder: what the demo runs.
+programs: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Everything: the programs, the test programs and the benchmarks.
+build: configure
+	cmake --build $(BUILD) -j $(JOBS) --target all vantorell_tests benchmarks
+
+demo: programs
 	scripts/demo $(BUILD)/bin
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# A second tree with AddressSanitizer and UBSan; any report fails its test
-# (the programs the tests start are built with the sanitizers as well).
-check-sanitize: deps
+# A second tree with AddressSanitizer, LeakSanitizer and UBSan; any report
+# fails its test (the programs the tests start, and the tools the build
+# runs, are built with the sanitizers as well). Leaks inside the system
+# libraries are suppressed, each for a stated reason, in
+# tests/sanitizer/leaks.supp.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/leaks.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+build-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORELL_SANITIZE=ON
-	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) $(SANITIZE_TESTS)
+	$(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target all vantorell_tests
+
+check-sanitize: build-sanitize
+	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) $(SANITIZE_TESTS)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

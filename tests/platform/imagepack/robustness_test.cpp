@@ -11,6 +11,7 @@
 #include <random>
 
 #include "IoTestSupport.h"
+#include "support/EnvGuard.h"
 #include "support/RawFixture.h"
 #include "platform/imagepack/ImageIO.h"
 
@@ -125,11 +126,16 @@ TEST(Robustness, BmpMasksBeyondTheHeaderAreNotRead) {
 // No memory is taken for a picture before the file shows that it holds the
 // data; in a child process limited to 1 GiB more address space, a header
 // of a gigapixel picture must give a plain error, not an allocation failure.
+// AddressSanitizer reserves terabytes of address space for itself, so under
+// it the child refuses every single allocation over 1 GiB instead (the
+// death test starts the child anew, with the options set here).
 TEST(Robustness, HeadersPromisingHugePicturesAreRefusedBeforeAllocating) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves address space of its own";
-#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#if defined(__SANITIZE_ADDRESS__)
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    const testsupport::EnvGuard allocationLimit(
+        "ASAN_OPTIONS", std::string(inherited ? inherited : "") + ":max_allocation_size_mb=1024");
+#endif
     TempFolder tmp;
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
         {"raw.psd", hugeEmptyPsd(0)}, {"rle.psd", hugeEmptyPsd(1)}, {"frame.gif", hugeEmptyGif()}};
@@ -137,9 +143,11 @@ TEST(Robustness, HeadersPromisingHugePicturesAreRefusedBeforeAllocating) {
         const std::string path = tmp.file(name);
         writeBytes(path, bytes);
         const auto attempt = [&path] {
+#if !defined(__SANITIZE_ADDRESS__)
             const rlim_t limit = addressSpaceInUse() + (rlim_t(1) << 30);
             const rlimit lim{limit, limit};
             setrlimit(RLIMIT_AS, &lim);
+#endif
             try {
                 TIOParams params;
                 loadImageFile(path, params);
@@ -152,7 +160,6 @@ TEST(Robustness, HeadersPromisingHugePicturesAreRefusedBeforeAllocating) {
         };
         EXPECT_EXIT(attempt(), ::testing::ExitedWithCode(0), "") << name;
     }
-#endif
 }
 
 TEST(Robustness, DamagedCopiesOfEveryFormatLoadOrRaiseAnError) {

@@ -259,18 +259,19 @@ TEST(WebUpdateInstall, AFailureAfterTheEndRollsBackAndStartsTheProgramAgain) {
 
 namespace {
 
-// Runs this test program's TEST(UnwritableFolder, ...) as another user
-// (root writes into any folder, so a folder root cannot write needs a
-// process that is not root). Returns the child's exit status.
+// Runs the update child as another user (root writes into any folder, so
+// a folder root cannot write needs a process that is not root). A copy
+// outside the build tree, which that user may not enter. Returns the
+// child's exit status.
 int runUpdateAsNobody(const TInstallation& installation, const std::string& controlUrl) {
     for (const std::string& folder : {installation.root.path(), installation.logs.path()})
         ::chmod(folder.c_str(), 0755);
     const std::string child = installation.logs.file("child");
-    writeFile(child, readAll("/proc/self/exe"));
+    writeFile(child, readAll(WEBUPDATE_CHILD));
     ::chmod(child.c_str(), 0755);
     std::vector<std::string> env{"WEBUPDATE_UNWRITABLE_URL=" + controlUrl,
                                  "WEBUPDATE_UNWRITABLE_FOLDER=" + installation.bin, "HOME=/"};
-    std::vector<std::string> args{child, "--gtest_filter=UnwritableFolder.TheUpdateFailsBeforeAnythingElse"};
+    std::vector<std::string> args{child, "unwritable-folder"};
     std::vector<char*> envp, argv;
     for (std::string& e : env) envp.push_back(e.data());
     for (std::string& a : args) argv.push_back(a.data());
@@ -302,9 +303,7 @@ TEST(WebUpdateInstall, AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded)
         ::chmod(installation.bin.c_str(), 0555);
         const EnvGuard url("WEBUPDATE_UNWRITABLE_URL", site.controlUrl());
         const EnvGuard folder("WEBUPDATE_UNWRITABLE_FOLDER", installation.bin);
-        const auto run =
-            runCapturing({"/proc/self/exe", "--gtest_filter=UnwritableFolder.TheUpdateFailsBeforeAnythingElse"},
-                         installation.logs.file("child.out"));
+        const auto run = runCapturing({WEBUPDATE_CHILD, "unwritable-folder"}, installation.logs.file("child.out"));
         ::chmod(installation.bin.c_str(), 0755);
         EXPECT_EQ(run.status, 0) << run.output;
     }
@@ -313,23 +312,6 @@ TEST(WebUpdateInstall, AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded)
     EXPECT_FALSE(site.server.wasRequested("/update/Glimora/whatsnew.txt"));
     EXPECT_TRUE(running.alive());
     EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
-}
-
-// The child side of the test above; skipped in a normal run.
-TEST(UnwritableFolder, TheUpdateFailsBeforeAnythingElse) {
-    const char* url = std::getenv("WEBUPDATE_UNWRITABLE_URL");
-    if (!url) GTEST_SKIP() << "runs only as the child of AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded";
-    TWebUpdate component;
-    component.URL = url;
-    component.PublicKeyFile = "updateGlimora.pub";
-    component.AppFolder = std::getenv("WEBUPDATE_UNWRITABLE_FOLDER");
-    ASSERT_TRUE(component.NewVersionAvailable(false));
-    try {
-        component.DoUpdate();
-        ADD_FAILURE() << "the update went on";
-    } catch (const EWebUpdateError& failure) {
-        EXPECT_NE(std::string(failure.what()).find("cannot be written"), std::string::npos) << failure.what();
-    }
 }
 
 TEST(WebUpdateInstall, AbortStopsAHangingDownload) {
@@ -354,36 +336,23 @@ TEST(WebUpdateInstall, AbortStopsAHangingDownload) {
     EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
 }
 
-// The updater's own running file is replaced like any other: this test
-// program runs a copy of itself as "updateGlimora" in an installation
-// whose release holds a new updateGlimora.
+// The updater's own running file is replaced like any other: the update
+// child runs as "updateGlimora" in an installation whose release holds a
+// new updateGlimora.
 TEST(WebUpdateInstall, TheUpdaterReplacesItsOwnRunningFile) {
     TUpdateSite site;
     TInstallation installation(site.keys);
     const std::string self = installation.bin + "/updateGlimora";
-    writeFile(self, readAll("/proc/self/exe"));
+    writeFile(self, readAll(WEBUPDATE_CHILD));
     ::chmod(self.c_str(), 0755);
-    const std::string newUpdater = readAll("/proc/self/exe") + "new updater";
+    const std::string newUpdater = readAll(WEBUPDATE_CHILD) + "new updater";
     site.publish("5.2", tarGz({fileEntry("updateGlimora", newUpdater, 0755), fileEntry("readme.txt", "new readme")}));
 
     const EnvGuard release("WEBUPDATE_SELFTEST_URL", site.controlUrl());
-    const auto run = runCapturing({self, "--gtest_filter=SelfUpdate.RunsTheUpdateFromItsOwnFolder"},
-                                  installation.logs.file("child.out"));
+    const auto run = runCapturing({self, "self-update"}, installation.logs.file("child.out"));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readAll(self), newUpdater);
     EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "new readme");
     EXPECT_EQ(TWebUpdate::installedVersion(installation.bin), "5.2");
 }
 
-// The child side of the test above; skipped in a normal run.
-TEST(SelfUpdate, RunsTheUpdateFromItsOwnFolder) {
-    const char* url = std::getenv("WEBUPDATE_SELFTEST_URL");
-    if (!url) GTEST_SKIP() << "runs only as the copy started by TheUpdaterReplacesItsOwnRunningFile";
-    TWebUpdate component;
-    component.URL = url;
-    component.PublicKeyFile = "updateGlimora.pub";
-    component.AppFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    component.OnAppRestart = [](bool& allow) { allow = false; };
-    ASSERT_TRUE(component.NewVersionAvailable(false));
-    EXPECT_FALSE(component.DoUpdate());
-}

@@ -1,0 +1,76 @@
+// The update component in a process of its own, started by the update
+// tests where the update must run under conditions the test program itself
+// cannot have (another user, or its own running file being replaced):
+//
+//   webUpdateChild unwritable-folder   as a user who cannot write the
+//       installation (WEBUPDATE_UNWRITABLE_URL, WEBUPDATE_UNWRITABLE_FOLDER):
+//       the update must fail, saying the folder cannot be written.
+//   webUpdateChild self-update         copied into an installation as
+//       "updateGlimora" (WEBUPDATE_SELFTEST_URL): installs the release over
+//       its own folder, itself included, without restarting anything.
+//
+// Exit status 0 when the update behaved as the test expects; otherwise 1
+// with the reason on the standard output, which the tests capture.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "platform/webupdate/WebUpdate.h"
+#include "platform/webupdate/WebUpdateError.h"
+
+using webupdate::EWebUpdateError;
+using webupdate::TWebUpdate;
+
+namespace {
+
+std::string requiredEnv(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) throw std::runtime_error(std::string(name) + " is not set");
+    return value;
+}
+
+int fail(const std::string& reason) {
+    std::cout << reason << '\n';
+    return 1;
+}
+
+int updateAnUnwritableFolder() {
+    TWebUpdate component;
+    component.URL = requiredEnv("WEBUPDATE_UNWRITABLE_URL");
+    component.PublicKeyFile = "updateGlimora.pub";
+    component.AppFolder = requiredEnv("WEBUPDATE_UNWRITABLE_FOLDER");
+    if (!component.NewVersionAvailable(false)) return fail("no new version was found");
+    try {
+        component.DoUpdate();
+    } catch (const EWebUpdateError& failure) {
+        const std::string reason = failure.what();
+        if (reason.find("cannot be written") == std::string::npos) return fail("failed for another reason: " + reason);
+        return 0;
+    }
+    return fail("the update went on");
+}
+
+int updateOwnFolder() {
+    TWebUpdate component;
+    component.URL = requiredEnv("WEBUPDATE_SELFTEST_URL");
+    component.PublicKeyFile = "updateGlimora.pub";
+    component.AppFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    component.OnAppRestart = [](bool& allow) { allow = false; };
+    if (!component.NewVersionAvailable(false)) return fail("no new version was found");
+    if (component.DoUpdate()) return fail("the update asked for a restart");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc == 2 ? argv[1] : "";
+    try {
+        if (mode == "unwritable-folder") return updateAnUnwritableFolder();
+        if (mode == "self-update") return updateOwnFolder();
+        return fail("usage: webUpdateChild unwritable-folder|self-update");
+    } catch (const std::exception& failure) {
+        return fail(failure.what());
+    }
+}
