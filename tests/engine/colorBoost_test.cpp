@@ -84,13 +84,17 @@ TEST_F(ColorBoost, StrengthZeroLeavesThePhotoUnchanged) {
 }
 
 TEST_F(ColorBoost, AFailedOrMissingResultNeverDarkensThePhoto) {
+    // The stand-ins read the photo from the first argument and write their
+    // result to the last, where the command names its output.
+    const std::string lastArgument = "for out; do :; done; ";
     // Writes a black result of the right size, as ImageMagick does when it
     // runs out of resources, and reports the failure.
-    const std::string blackResult =
-        standIn("black", "\"" + convertPath() + "\" \"$1\" -fill black -colorize 100 \"$2\"; exit 1");
-    const std::string smallResult = standIn("small", "\"" + convertPath() + "\" \"$1\" -resize 50% \"$2\"");
+    const std::string blackResult = standIn(
+        "black", lastArgument + "\"" + convertPath() + "\" \"$1\" -fill black -colorize 100 \"$out\"; exit 1");
+    const std::string smallResult =
+        standIn("small", lastArgument + "\"" + convertPath() + "\" \"$1\" -resize 50% \"$out\"");
     const std::string noResult = standIn("nothing", "exit 0");
-    const std::string garbage = standIn("garbage", "echo not an image > \"$2\"");
+    const std::string garbage = standIn("garbage", lastArgument + "echo not an image > \"$out\"");
     for (const std::string& program : {blackResult, smallResult, noResult, garbage, work_.file("not-there")}) {
         TImageView view = viewWith(mutedPhoto());
         EXPECT_FALSE(engine::boostColors(view, program, 30)) << program;
