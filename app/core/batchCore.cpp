@@ -122,6 +122,10 @@ std::optional<TbatchProgress::Tdone> TbatchProgress::takeLine(std::string line) 
         failed_.push_back(line.substr(failedPrefix.size()));
         return std::nullopt;
     }
+    if (line.rfind(ClashPrefix, 0) == 0) {
+        clashes_.push_back(line);
+        return std::nullopt;
+    }
     int total = 0, done = 0;
     if (!parseDoneLine(line, total, done)) return std::nullopt;
     ++doneLines_;

@@ -16,6 +16,8 @@ inline constexpr const char* BatchPostfix = "_vt";
 // The driver's keyword for "each photo's own folder".
 inline constexpr const char* SameAsOriginal = "#SAMEASORIGINAL";
 inline constexpr const char* BatchDriverName = "glimorabatchprocessor";
+// The start of the driver's line telling why a photo was not run.
+inline constexpr std::string_view ClashPrefix = "Output clash: ";
 
 // Every path followed by CR LF, UTF-8 without a byte-order mark. Throws
 // EunsafeText for a path holding CR, LF or NUL.
@@ -79,6 +81,9 @@ public:
 
     int doneLines() const { return doneLines_; }
     const std::vector<std::string>& failedPhotos() const { return failed_; }
+    // The driver's reasons for photos it did not run: an output that would
+    // replace a listed photo or an earlier photo's output.
+    const std::vector<std::string>& clashes() const { return clashes_; }
     // The driver's last line, which names the reason when it gave up.
     const std::string& lastLine() const { return lastLine_; }
 
@@ -88,6 +93,7 @@ private:
     std::string pending_;
     int doneLines_ = 0;
     std::vector<std::string> failed_;
+    std::vector<std::string> clashes_;
     std::string lastLine_;
 };
 

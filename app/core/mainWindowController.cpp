@@ -338,6 +338,12 @@ void TmainWindowController::saveOutputImage() {
     if (closeRequested_ || anyTaskRunning() || !canSave()) return;
     TsaveRequest request = buildSaveRequest(outputControls, outputAdjustmentsValues, currentPhoto, safetyNameforEmpty,
                                             outputICCprofileFile, programFolder_);
+    // Another photo of the to-do list is as much the user's original.
+    if (!request.askOverwrite) {
+        std::vector<std::string> listed;
+        for (const auto& entry : todo.entries()) listed.push_back(entry.path);
+        request.askOverwrite = outputReplacesAnyPhoto(listed, request.outputfile);
+    }
     if (request.nameBoxText != outputControls.nameBoxText) {
         outputControls.nameBoxText = request.nameBoxText;
         if (view_) view_->outputControlsChanged();

@@ -69,6 +69,12 @@ bool outputReplacesPhoto(const std::string& currentPhoto, const std::string& out
     return rtl::SameText(currentPhoto, outputfile) || sameExistingFile(currentPhoto, outputfile);
 }
 
+bool outputReplacesAnyPhoto(const std::vector<std::string>& photos, const std::string& outputfile) {
+    for (const std::string& photo : photos)
+        if (outputReplacesPhoto(photo, outputfile)) return true;
+    return false;
+}
+
 TsaveRequest buildSaveRequest(const ToutputControls& controls, ToutputAdjustments& outputs,
                               const std::string& currentPhoto, const std::string& safetyNameforEmpty,
                               const std::string& outputICCprofileFile, const std::string& programFolderWithSlash) {

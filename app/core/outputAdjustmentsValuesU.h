@@ -59,7 +59,8 @@ struct TsaveRequest {
     std::string nameBoxText;
     // The facade's setValue calls, in order.
     std::vector<std::pair<std::string, std::string>> values;
-    // The output is the photo itself: ask before overwriting it.
+    // The output is the photo itself: ask before overwriting it (the save
+    // also asks when it is another photo of the to-do list).
     bool askOverwrite = false;
     // Colour management is on but the chosen profile file is gone: this
     // save goes without conversion and the user should be told.
@@ -77,5 +78,9 @@ TsaveRequest buildSaveRequest(const ToutputControls& controls, ToutputAdjustment
 // any letter case, or another spelling of the same file (a link, "./",
 // "//").
 bool outputReplacesPhoto(const std::string& currentPhoto, const std::string& outputfile);
+
+// True when writing outputfile would replace any of the photos (those of
+// the to-do list), by the same rule.
+bool outputReplacesAnyPhoto(const std::vector<std::string>& photos, const std::string& outputfile);
 
 }  // namespace glimora

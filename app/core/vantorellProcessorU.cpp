@@ -103,6 +103,10 @@ const imagepack::TBitmap& TvantorellProcessor::editedBitmap() const {
 
 int32_t TvantorellProcessor::currentDPI() const { return engine->imageToProcess.params().dpiX; }
 
+bool manualReconstructionOn(bool automaticExposure, int32_t intensity) {
+    return automaticExposure && intensity != 0;
+}
+
 std::unique_ptr<TvantorellProcessor> makeGlimoraProcessor() {
     auto processor = std::make_unique<TvantorellProcessor>("glimora");
     processor->initWithDefaults();
@@ -150,6 +154,8 @@ void TvantorellProcessor::setColorCorrectionSettings() {
     s.automatic_color_cast_remove_level = readRounded("intensity");
     const bool exposureOn = readBool("autoExposure");
     s.automatic_luminosity = s.reconstruct_dark = s.reconstruct_light = exposureOn;
+    s.reconstruct_dark_manual_level = ManualReconstructionDarkLevel;
+    s.reconstruct_light_manual_level = ManualReconstructionLightLevel;
     s.reconstruct_automatically_dark = s.reconstruct_automatically_light = exposureOn;
     s.reconstruct_automatically_dark_percentile = 0.2;
     s.reconstruct_automatically_light_percentile = 0.1;

@@ -79,6 +79,14 @@ private:
     void line(std::string text) { adjustmentsDetails.push_back(std::move(text)); }
 };
 
+// The manual reconstruction of dark and light colours that the in-process
+// correction adds to the automatic exposure: on with it, unless the
+// intensity is 0, at these levels. The workflow writer writes the same into
+// the file, so that a batch gives the pixels the editor shows.
+inline constexpr int32_t ManualReconstructionDarkLevel = 15;
+inline constexpr int32_t ManualReconstructionLightLevel = 15;
+bool manualReconstructionOn(bool automaticExposure, int32_t intensity);
+
 // The editor's processor: interactive engine, the editor's software name in
 // the files it writes, the image pack's own colour management off.
 std::unique_ptr<TvantorellProcessor> makeGlimoraProcessor();

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "app/core/adjustmentPanelModel.h"
+#include "app/core/vantorellProcessorU.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace glimora {
@@ -112,6 +113,12 @@ std::string workflowFileBytes(const TworkflowSnapshot& s, const TfileExists& fil
     out.add({"[DynamicsEnhancement]", "DoDynamicsEnhancement=" + TF(r.dynamicsEnhancements),
              std::string("DynamicsContrast=") + (r.dynamicsEnhancementsDarkShadows ? "DEEP" : "FLAT"),
              "DynamicsBlur=" + n(r.dynamicsEnhancementsBlur), "DynamicsLevel=" + n(r.intensity)});
+    // The editor adds the manual reconstruction to the automatic exposure;
+    // without these keys the engine program would leave it out.
+    if (manualReconstructionOn(r.automaticExposure, r.intensity))
+        out.add({"[reconstructdarklightcolors]", "reconstruct_dark=TRUE", "reconstruct_light=TRUE",
+                 "reconstruct_light_manual_level=" + n(ManualReconstructionLightLevel),
+                 "reconstruct_dark_manual_level=" + n(ManualReconstructionDarkLevel)});
     out.add({"[autoreconstructdarklightcolors]", "auto_reconstruct_dark=" + TF(r.automaticExposure),
              "auto_reconstruct_light=" + TF(r.automaticExposure), "reconstruct_dark_percentile=0.2",
              "reconstruct_light_percentile=0.1"});

@@ -262,6 +262,10 @@ void TbatchProcessView::driverEnded() {
             text += "  " + qs(progress_.lastLine());
     }
     doneText_->setText(text);
+    // Why photos were not run, where the driver said so.
+    QStringList clashes;
+    for (const auto& line : progress_.clashes()) clashes << qs(line);
+    doneText_->setToolTip(clashes.join('\n'));
     doneText_->show();
     BitmapStateButton4->show();
 }

@@ -13,6 +13,7 @@
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/batchdriver/BatchListFile.h"
+#include "tools/batchdriver/OutputClashes.h"
 
 namespace batchdriver {
 namespace {
@@ -164,17 +165,27 @@ int processFileList(const TBatchParameters& parameters) {
     const int total = static_cast<int>(parameters.files.size());
     int finished = 0;
     int failed = 0;
+    TOutputClashes clashes(parameters.files);
     for (const std::string& input : parameters.files) {
         const std::string output = outputPathFor(input, parameters);
-        const helpers::TCommandLine command =
-            engineCommandLine(enginePath, input, output, parameters.configFile);
         printLine("Processing file " + input + ":");
-        printLine(command.text);
 
-        // A line the engine cannot be given (a NUL byte would cut the path,
-        // a command over the launcher's limit is refused) is a failed photo,
-        // not the end of the batch.
-        const bool succeeded = runEngine(command, output);
+        // A photo whose output would destroy a listed photo or an earlier
+        // photo's result is not run; the rest of the list goes on.
+        const std::string clash = clashes.clashOf(output);
+        bool succeeded = false;
+        if (!clash.empty()) {
+            printLine(clash);
+        } else {
+            const helpers::TCommandLine command =
+                engineCommandLine(enginePath, input, output, parameters.configFile);
+            printLine(command.text);
+            // A line the engine cannot be given (a NUL byte would cut the
+            // path, a command over the launcher's limit is refused) is a
+            // failed photo, not the end of the batch.
+            succeeded = runEngine(command, output);
+            if (succeeded) clashes.recordWritten(output, input);
+        }
         if (!succeeded) {
             ++failed;
             printLine("#failed " + input);

@@ -104,6 +104,13 @@ TEST(BatchOutcome, KeepsThePhotosWithoutAnOutput) {
     EXPECT_FALSE(batchOutcome(photos, oneFailed).complete);
     EXPECT_EQ(batchOutcome(photos, oneFailed).keptPhotos, Strings{"/p/b.jpg"});
 
+    TbatchProgress clash;
+    clash.feed("#done 1/3\nProcessing file /p/b.jpg:\nOutput clash: /p/b_vt.jpg would replace the listed photo "
+               "/p/b_vt.jpg\n#failed /p/b.jpg\n#done 2/3\n#done 3/3\n");
+    EXPECT_EQ(batchOutcome(photos, clash).keptPhotos, Strings{"/p/b.jpg"});
+    EXPECT_EQ(clash.clashes(),
+              Strings{"Output clash: /p/b_vt.jpg would replace the listed photo /p/b_vt.jpg"});
+
     TbatchProgress endedEarly;
     endedEarly.feed("#done 1/3\nFailed to execute command line: x\n");
     const TbatchOutcome early = batchOutcome(photos, endedEarly);

@@ -98,6 +98,28 @@ TEST(SaveRequest, ThePhotoItselfUnderAnySpellingAsksFirst) {
         EXPECT_EQ(requestFor(controlsFor(c.folder, c.name), photo).askOverwrite, c.ask) << c.folder << c.name;
 }
 
+TEST(SaveRequest, AnyPhotoOfTheListUnderAnySpellingIsReplacedOnlyAfterAQuestion) {
+    TempDir dir{"saverequest"};
+    const std::string a = dir.write("a.jpg", "photo a"), b = dir.write("b.jpg", "photo b");
+    dir.write("other.jpg", "no photo of the list");
+    std::filesystem::create_symlink(b, dir.file("alias.jpg"));
+    const std::vector<std::string> listed = {a, b};
+    const struct {
+        std::string output;
+        bool replaces;
+    } cases[] = {
+        {b, true},
+        {dir.file("B.JPG"), true},
+        {dir.path() + "/./b.jpg", true},
+        {dir.file("alias.jpg"), true},
+        {a, true},
+        {dir.file("other.jpg"), false},
+        {dir.file("a_vt.jpg"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(outputReplacesAnyPhoto(listed, c.output), c.replaces) << c.output;
+    EXPECT_FALSE(outputReplacesAnyPhoto({}, b));
+}
+
 TEST(SaveRequest, LetterCaseAloneAsksEvenForFilesThatDoNotExist) {
     EXPECT_TRUE(requestFor(controlsFor("/p/", "IMG_1"), "/p/IMG_1.JPG").askOverwrite);
     EXPECT_FALSE(requestFor(controlsFor("/q/", "IMG_1"), "/p/IMG_1.JPG").askOverwrite);

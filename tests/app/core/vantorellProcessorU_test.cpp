@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/imagepack/ImageIO.h"
+#include "platform/rtl/SysUtils.h"
 #include "support/ProgramRun.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
@@ -76,6 +77,22 @@ TEST(ProcessorFacade, IntensityZeroSwitchesEveryAutomaticStepOff) {
                       s.automatic_color_cast_remove, s.reconstruct_dark, s.reconstruct_light,
                       s.reconstruct_automatically_dark, s.reconstruct_automatically_light})
         EXPECT_FALSE(flag);
+}
+
+// The workflow writer describes the facade's manual reconstruction by
+// manualReconstructionOn and the two levels; the facade must do just that.
+TEST(ProcessorFacade, TheManualReconstructionIsTheOneTheWorkflowWriterDescribes) {
+    for (const char* exposure : {"TRUE", "FALSE"})
+        for (const char* intensity : {"100", "40", "0"}) {
+            SCOPED_TRACE(std::string(exposure) + " at " + intensity);
+            MappedPhoto photo;
+            const auto& s = photo.set("autoExposure", exposure).set("intensity", intensity).map();
+            const bool on = manualReconstructionOn(std::string(exposure) == "TRUE", rtl::StrToInt(intensity));
+            EXPECT_EQ(s.reconstruct_dark, on);
+            EXPECT_EQ(s.reconstruct_light, on);
+            EXPECT_EQ(s.reconstruct_dark_manual_level, ManualReconstructionDarkLevel);
+            EXPECT_EQ(s.reconstruct_light_manual_level, ManualReconstructionLightLevel);
+        }
 }
 
 TEST(ProcessorFacade, IntensityRoundsHalfToEvenWhereItIsRounded) {

@@ -39,7 +39,8 @@ TEST(WorkflowFilesInTheEngine, TheDefaultStateRunsCleanly) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(testsupport::identifyFormat(dir.file("out.jpg"), "%w %h"), "320 240");
     expectLines(run.output, {"Dynamics Contrast : Normal Contrast", "Correction intensity : 75 %",
-                             "Color-EQ : 0 0 0 0 0 0 0 0 0 0", "Softness : 1%", "JPEG Quality: 95% ", "- READY -"});
+                             "Color-EQ : 0 0 0 0 0 0 0 0 0 0", "Reconstruct dark color: 15",
+                             "Reconstruct light color: 15", "Softness : 1%", "JPEG Quality: 95% ", "- READY -"});
 }
 
 TEST(WorkflowFilesInTheEngine, TheFullStateRunsCleanlyWithEveryTool) {

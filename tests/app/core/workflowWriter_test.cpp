@@ -32,6 +32,34 @@ std::string lineOf(const std::string& bytes, const std::string& key) {
     return bytes.substr(start, bytes.find("\r\n", start) - start);
 }
 
+// The editor corrects with the manual reconstruction of dark and light
+// colours whenever the automatic exposure acts; a batch gets it through
+// these keys, at the levels the editor uses.
+TEST(WorkflowWriter, TheManualReconstructionKeysComeWithTheAutomaticExposure) {
+    const std::string manual =
+        "[reconstructdarklightcolors]\r\nreconstruct_dark=TRUE\r\nreconstruct_light=TRUE\r\n"
+        "reconstruct_light_manual_level=15\r\nreconstruct_dark_manual_level=15\r\n"
+        "[autoreconstructdarklightcolors]\r\n";
+    struct Case {
+        bool automaticExposure;
+        int intensity;
+        bool written;
+    };
+    for (const Case& c : {Case{true, 75, true}, Case{true, 1, true}, Case{false, 75, false},
+                          // Intensity 0 switches every automatic step off in the editor.
+                          Case{true, 0, false}}) {
+        SCOPED_TRACE(std::to_string(c.automaticExposure) + " at " + std::to_string(c.intensity));
+        TworkflowSnapshot s = glimoratest::defaultState(programFolder);
+        s.r.automaticExposure = c.automaticExposure;
+        s.r.intensity = c.intensity;
+        const std::string bytes = workflowFileBytes(s, glimoratest::anyFileExists);
+        EXPECT_EQ(bytes.find(manual) != std::string::npos, c.written) << bytes;
+        EXPECT_EQ(bytes.find("\nreconstruct_dark=") != std::string::npos, c.written) << bytes;
+        EXPECT_NE(bytes.find("auto_reconstruct_dark=" + std::string(c.automaticExposure ? "TRUE" : "FALSE")),
+                  std::string::npos);
+    }
+}
+
 TEST(WorkflowWriter, ColourManagementProfileAndIntentFollowTheControls) {
     struct Case {
         bool sRGB;

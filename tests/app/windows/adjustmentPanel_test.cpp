@@ -323,55 +323,114 @@ TEST_F(AdjustmentPanelEngineTest, AWatermarkInTheCentreMarksTheMiddle) {
     EXPECT_EQ(identify("%[fx:p{5,5}.g>0.8&&p{5,5}.r<0.2?1:0]"), "0");
 }
 
-// What the editor shows is what a batch of its workflow file gives: the same
-// photo saved as PNG by the editor and by the batch driver with the file the
-// editor writes, with the automatic exposure off (with it on the editor adds
-// the manual reconstruction of dark and light colours, which the file does
-// not carry). The white balance measures the photo through hueleveller on
-// both roads.
+// What the editor saves is what a batch of its workflow file gives: each
+// photo saved as PNG by the editor and by the batch driver with the file
+// the editor writes, with the automatic corrections on (the editor then
+// adds the manual reconstruction of dark and light colours, which the file
+// carries). The white balance measures the photo through hueleveller on
+// both roads. Crop and red-eye selections belong to one photo and go into
+// no workflow file, and a resize of a quarter-turned photo is sized
+// differently by the file's rules, so the tools turn the photo by a half.
 struct BatchCase {
     const char* name;
-    bool whiteBalance;
+    bool everyTool;
 };
 
-class EditorAndBatchTest : public AdjustmentPanelEngineTest, public ::testing::WithParamInterface<BatchCase> {};
-
-TEST_P(EditorAndBatchTest, ABatchOfTheEditorsWorkflowGivesTheSamePixels) {
-    a = dir.file("a.jpg");
-    glimoratest::makeScenicPhoto(a, "320x240");
-    startWithRealEngine();
-    controller().addPaths({a}, TpathRoad::StartScreenDrop);
-    ASSERT_TRUE(settleOpened());
-    panel().exposureCorrectionSwithc();
-    if (!GetParam().whiteBalance) panel().colorCorrectionSwithc();
-    panel().mirrorClick();
-    panel().boxGesture(Tbox::SpinBox13, 20);  // contrast
-    panel().eqBoxClick("BitmapStateButton33");
-    ASSERT_TRUE(settle([] { return true; }));
-    controller().outputControls.extensionLabel = ".png";
-    window->outputControlsChanged();
-    controller().saveOutputImage();
-    ASSERT_TRUE(settle([] { return true; }));
-    const std::string edited = dir.file("a_vt.png");
-    ASSERT_TRUE(fs::exists(edited));
-
-    fs::create_directories(dir.file("batch"));
-    fs::copy_file(a, dir.file("batch/a.jpg"));
-    testsupport::writeFile(dir.file("batch/workflow.ini"), window->currentWorkflowBytes());
-    testsupport::writeFile(dir.file("batch/list.txt"), dir.file("batch/a.jpg") + "\r\n");
-    testsupport::runTool("glimorabatchprocessor",
-                         {dir.file("batch/workflow.ini"), dir.file("batch/list.txt"), "#SAMEASORIGINAL", "_vt", ".png"});
-    const std::string batched = dir.file("batch/a_vt.png");
-    ASSERT_TRUE(fs::exists(batched));
-    EXPECT_EQ(testsupport::identifyFormat(edited, "%wx%h"), testsupport::identifyFormat(batched, "%wx%h"));
-    // The largest difference of any channel of any pixel.
-    EXPECT_EQ(testsupport::runTool("convert", {edited, batched, "-compose", "difference", "-composite", "-format",
-                                               "%[fx:maxima]", "info:"}),
-              "0");
+// Three photo-like pictures: a warm landscape, a dark bluish portrait and
+// a hazy low-contrast scene.
+void makeRealLookingPhotos(const std::string& folder, std::vector<std::string>& photos) {
+    fs::create_directories(folder);
+    const std::vector<std::vector<std::string>> looks = {
+        {"-seed", "11", "-size", "320x240", "plasma:fractal", "-blur", "0x3", "-channel", "B", "-evaluate",
+         "multiply", "0.8"},
+        {"-seed", "5", "-size", "200x300", "plasma:fractal", "-blur", "0x2", "-evaluate", "multiply", "0.55",
+         "-channel", "B", "-evaluate", "add", "12%"},
+        {"-seed", "23", "-size", "300x200", "plasma:fractal", "-blur", "0x4", "+level", "25%,90%"},
+    };
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const std::string path = folder + "/photo" + std::to_string(i + 1) + ".jpg";
+        std::vector<std::string> args = looks[i];
+        for (const char* tail : {"+channel", "-quality", "90"}) args.push_back(tail);
+        args.push_back(path);
+        testsupport::runTool("convert", args);
+        photos.push_back(path);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(AutomaticExposureOff, EditorAndBatchTest,
-                         ::testing::Values(BatchCase{"WhiteBalanceOff", false}, BatchCase{"WhiteBalanceOn", true}),
+class EditorAndBatchTest : public AdjustmentPanelEngineTest, public ::testing::WithParamInterface<BatchCase> {
+protected:
+    // Every tool of the panel that a workflow file carries, in use.
+    void useEveryTool(const std::string& mark) {
+        auto& p = panel();
+        p.boxGesture(Tbox::SpinBox12, 10);  // exposure
+        p.boxGesture(Tbox::SpinBox13, 20);  // contrast
+        p.eqBoxClick("BitmapStateButton33");
+        p.rotateRightClick();
+        p.rotateRightClick();
+        p.changeTrackValueStraigthen(-3);
+        p.mirrorClick();
+        p.boxEdited(Tbox::NumberBox1, 160);
+        p.resizeApplyClick();
+        p.setSharpeningMode(true);
+        p.setBox(Tbox::usmAmount, 50);
+        p.setBox(Tbox::usmRadius, 2);
+        p.setBox(Tbox::usmThreshold, 5);
+        p.usmApplyClick();
+        p.changeTrackValue(16, 20);  // noise
+        p.convertToBWswitch();
+        p.boxGesture(Tbox::SpinBox21, 10);  // black-and-white contrast
+        p.watermarkFileChosen(mark, true);
+        p.watermarkPositionClick(6);
+        p.boxGesture(Tbox::SpinBox23, 60);  // opacity
+    }
+};
+
+TEST_P(EditorAndBatchTest, ABatchOfTheEditorsWorkflowGivesTheSamePixels) {
+    const std::string mark = dir.file("mark.png");
+    testsupport::runTool("convert", {"-size", "40x24", "gradient:yellow-green", mark});
+    std::vector<std::string> photos;
+    makeRealLookingPhotos(dir.file("photos"), photos);
+    for (const std::string& photo : photos) {
+        SCOPED_TRACE(photo);
+        const std::string name = fs::path(photo).stem().string();
+        window.reset();
+        startWithRealEngine();
+        controller().addPaths({photo}, TpathRoad::StartScreenDrop);
+        ASSERT_TRUE(settleOpened());
+        if (GetParam().everyTool) useEveryTool(mark);
+        ASSERT_TRUE(settle([] { return true; }));
+        if (GetParam().everyTool) {
+            EXPECT_EQ(window->toolList()->indicator("watermark"), "BitmapObject3") << "every tool shows in use";
+            EXPECT_EQ(window->toolList()->indicator("bw"), "BitmapObject3");
+        }
+        controller().outputControls.extensionLabel = ".png";
+        window->outputControlsChanged();
+        controller().saveOutputImage();
+        ASSERT_TRUE(settle([] { return true; }));
+        const std::string edited = dir.file("photos/" + name + "_vt.png");
+        ASSERT_TRUE(fs::exists(edited));
+
+        const std::string batch = dir.file("batch-" + name);
+        fs::create_directories(batch);
+        fs::copy_file(photo, batch + "/" + name + ".jpg");
+        const std::string workflow = window->currentWorkflowBytes();
+        EXPECT_NE(workflow.find("\r\nreconstruct_dark=TRUE\r\n"), std::string::npos);
+        testsupport::writeFile(batch + "/workflow.ini", workflow);
+        testsupport::writeFile(batch + "/list.txt", batch + "/" + name + ".jpg\r\n");
+        testsupport::runTool("glimorabatchprocessor",
+                             {batch + "/workflow.ini", batch + "/list.txt", "#SAMEASORIGINAL", "_vt", ".png"});
+        const std::string batched = batch + "/" + name + "_vt.png";
+        ASSERT_TRUE(fs::exists(batched));
+        EXPECT_EQ(testsupport::identifyFormat(edited, "%wx%h"), testsupport::identifyFormat(batched, "%wx%h"));
+        // The largest difference of any channel of any pixel.
+        EXPECT_EQ(testsupport::runTool("convert", {edited, batched, "-compose", "difference", "-composite",
+                                                   "-format", "%[fx:maxima]", "info:"}),
+                  "0");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AutomaticCorrectionsOn, EditorAndBatchTest,
+                         ::testing::Values(BatchCase{"DefaultState", false}, BatchCase{"EveryTool", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

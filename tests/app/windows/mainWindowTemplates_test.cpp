@@ -198,6 +198,8 @@ protected:
         ::chmod(driver.c_str(), 0755);
         return folder;
     }
+    // The done state's text and its tip, as the last batch ended.
+    QString doneText, doneTip;
     // Clicks the batch-save button; the dialog is started and closed by
     // its own buttons as soon as each shows.
     void runBatch() {
@@ -209,8 +211,11 @@ protected:
             shownDuringDialog = window->batchDialogShown() && !window->findChild<QWidget*>("openButton")->isEnabled();
             if (dialog->state() == TbatchProcessView::Tstate::Summary && dialog->isVisible())
                 dialog->startButton()->click();
-            else if (dialog->state() == TbatchProcessView::Tstate::Done)
+            else if (dialog->state() == TbatchProcessView::Tstate::Done) {
+                doneText = dialog->doneText();
+                doneTip = dialog->findChild<QWidget*>("doneText")->toolTip();
                 dialog->closingButton()->click();
+            }
         });
         driver.start(20);
         QTest::mouseClick(window->batchSaveButton(), Qt::LeftButton);
@@ -260,6 +265,33 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"SavedPhotosStay", false, "echo '#done 1/3'\necho '#done 2/3'\necho '#done 3/3'\n",
                   {"a.jpg", "b b.jpg", "c.jpg"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two photos the user took, one named like the other's output: the real
+// driver and engine correct the second and leave the first unrun, both
+// originals as they were; the first stays in the to-do list.
+TEST_F(MainWindowBatchTest, APhotoNamedLikeAnotherOnesOutputSurvivesTheBatch) {
+    fs::create_directories(dir.file("tmp"));
+    const std::string holiday = photo("holiday.jpg"), holidayVt = photo("holiday_vt.jpg", "200x300");
+    const std::string holidayBytes = testsupport::readAll(holiday), holidayVtBytes = testsupport::readAll(holidayVt);
+    startWithStandIn();
+    window->setPromptsForTests(prompts);
+    window->setProgramFolderForTests(testsupport::programFolder());
+    controller().setSavedPhotosAction(true, false);
+    controller().addPaths({holiday, holidayVt}, TpathRoad::StartScreenDrop);
+    ASSERT_TRUE(settleOpened());
+
+    runBatch();
+    EXPECT_TRUE(prompts.errors.empty());
+    EXPECT_EQ(testsupport::readAll(holiday), holidayBytes);
+    EXPECT_EQ(testsupport::readAll(holidayVt), holidayVtBytes) << "the photo was replaced by another's result";
+    EXPECT_EQ(testsupport::identifyFormat(dir.file("holiday_vt_vt.jpg"), "%wx%h"), "200x300");
+    EXPECT_EQ(doneText, "Incomplete: 1 of 2 photos failed and got no output.");
+    EXPECT_EQ(doneTip, QString::fromStdString("Output clash: " + holidayVt + " would replace the listed photo " +
+                                              holidayVt));
+    ASSERT_EQ(controller().todo.count(), 1);
+    EXPECT_EQ(controller().todo.path(0), holiday);
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+}
 
 TEST_F(MainWindowBatchTest, NoBatchWhileAPhotoIsProcessedAndAnErrorWhenTheFileCannotBePrepared) {
     fs::create_directories(dir.file("tmp"));

@@ -570,4 +570,38 @@ INSTANTIATE_TEST_SUITE_P(
                       OverwriteCase{"DefaultNameAsksNothing", "a_vt", false, false, "a_vt.jpg"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another photo of the to-do list as the output: the same question, and No
+// leaves both photos as they were.
+TEST_F(MainWindowTest, SavingOverAnotherListedPhotoAsksFirst) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        window.reset();
+        a = photo("a.jpg");
+        b = photo("b.jpg", "200x300");
+        const std::string aBytes = testsupport::readAll(a), bBytes = testsupport::readAll(b);
+        startWithRealEngine();
+        controller().setSavedPhotosAction(true, false);
+        controller().addPaths({a, b}, TpathRoad::StartScreenDrop);
+        ASSERT_TRUE(settleOpened());
+        ASSERT_EQ(controller().currentPhoto, a);
+
+        // No keeps everything as it was: the question came before writing.
+        window->setOverwriteAnswerForTests(yes ? 1 : 0);
+        window->nameBox()->setText("b");
+        window->saveButton()->click();
+        ASSERT_TRUE(settle([] { return true; }));
+
+        EXPECT_EQ(testsupport::readAll(a), aBytes);
+        if (yes) {
+            EXPECT_EQ(testsupport::identifyFormat(b, "%wx%h"), "300x200") << "b.jpg holds a's result";
+            EXPECT_EQ(controller().todo.count(), 1);
+        } else {
+            EXPECT_EQ(testsupport::readAll(b), bBytes) << "b.jpg was replaced without a yes";
+            EXPECT_EQ(controller().todo.count(), 2);
+            EXPECT_FALSE(savedNotice()->isVisible());
+        }
+        expectUnlocked();
+    }
+}
+
 }  // namespace
