@@ -71,6 +71,18 @@ int32_t saturatedInt32(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// A channel whose mean rests this close to 0 or 255 is empty or clipped,
+// and what varies in it is compression noise: a JPEG of a channel that is
+// 0 everywhere measures a mean up to about 1, one of 0 to 8 levels up to
+// about 2.6, one clipped at 255 down to about 253.3. Bending such a mean
+// onto the grey mean would stretch that noise into streaks and edges, so
+// the channel keeps the identity table.
+constexpr int64_t balanceEdgeMargin = 4;
+
+bool restsAtAnEnd(int64_t roundedMean) {
+    return roundedMean <= balanceEdgeMargin || roundedMean >= 255 - balanceEdgeMargin;
+}
+
 THistogramCounts toCounts(const imagepack::THistogram256& h) {
     THistogramCounts counts;
     for (size_t i = 0; i < 256; ++i) counts[i] = int32_t(h[i]);  // at most 2^30 pixels
@@ -122,7 +134,7 @@ void TColorCorrection::calculateStatistics(const imagepack::TBitmap& image) {
 void TColorCorrection::calculateBalanceTables() {
     const double grey = Stats_WHITE.Mean;
     auto balance = [grey](double channelMean, TLUT8& table) {
-        if (std::isnan(channelMean) || std::isnan(grey))
+        if (std::isnan(channelMean) || std::isnan(grey) || restsAtAnEnd(rtl::roundHalfEven(channelMean)))
             table = identityLUT();
         else
             MakeCurveLUT(rtl::roundHalfEven(channelMean), rtl::roundHalfEven(grey), table);

@@ -9,6 +9,7 @@
 
 #include "engine/ColorCorrectionV4.h"
 #include "engine/enginesettings.h"
+#include "platform/rtl/SysUtils.h"
 
 using engine::TColorCorrection;
 using engine::ThistogramStatItem;
@@ -192,6 +193,49 @@ TEST(WhiteBalance, NeutralPhotoGivesIdentityTables) {
     TColorCorrection cc;
     cc.CalculateColorCorrection(greyRamp());
     for (int c = 0; c < 3; ++c) EXPECT_EQ(cc.balanceLUT(c), engine::identityLUT());
+}
+
+TEST(WhiteBalance, ChannelsEmptyOrClippedKeepTheIdentity) {
+    // Within 4 levels of 0 or 255 (after rounding half to even) a channel's
+    // mean is compression noise on an empty or clipped channel; from 5 and
+    // up to 250 it is bent onto the grey mean as usual.
+    struct Case {
+        double mean;
+        bool identity;
+    };
+    const Case cases[] = {
+        {0.0, true},   {0.4, true},   {1.0, true},   {2.0, true},    {4.0, true},    {4.5, true},
+        {4.51, false}, {5.0, false},  {60.0, false}, {250.0, false}, {250.5, false}, {250.51, true},
+        {251.0, true}, {253.0, true}, {253.7, true}, {254.0, true},  {255.0, true},
+    };
+    const ThistogramStatItem grey = item(110, 40, 0, 0);
+    for (const Case& c : cases) {
+        TColorCorrection cc;
+        // The channel under test in red, green and blue in turn; the others ordinary.
+        for (int channel = 0; channel < 3; ++channel) {
+            ThistogramStatItem s[3] = {item(100, 40, 0, 0), item(120, 40, 0, 0), item(90, 40, 0, 0)};
+            s[channel] = item(c.mean, 40, 0, 0);
+            cc.analyseStatistics(s[0], s[1], s[2], grey);
+            const TLUT8 expected = c.identity ? engine::identityLUT() : curve(rtl::roundHalfEven(c.mean), 110);
+            EXPECT_EQ(cc.balanceLUT(channel), expected) << "mean " << c.mean << ", channel " << channel;
+            // The ordinary channels are bent as before.
+            const int other = (channel + 1) % 3;
+            EXPECT_EQ(cc.balanceLUT(other), curve(rtl::roundHalfEven(s[other].Mean), 110)) << c.mean;
+        }
+    }
+}
+
+TEST(WhiteBalance, NoChannelValueJumpsAtTheEndsOfItsTable) {
+    // Before, a clipped channel (mean 253.7) mapped 254 to about 180 and
+    // 255 to 255, and a channel of mean 1 mapped 0 to 0 and 1 to 62.
+    for (double mean : {0.6, 1.0, 2.0, 253.7, 254.0}) {
+        TColorCorrection cc;
+        cc.analyseStatistics(item(mean, 3, 0, 0), item(mean, 3, 0, 0), item(mean, 3, 0, 0), item(180, 3, 0, 0));
+        for (int channel = 0; channel < 3; ++channel)
+            for (int i = 1; i < 256; ++i)
+                EXPECT_LE(cc.balanceLUT(channel)[size_t(i)] - cc.balanceLUT(channel)[size_t(i - 1)], 1)
+                    << "mean " << mean << " at " << i;
+    }
 }
 
 TEST(DynamicValues, ShadowIsTheHighestChannelMinimum) {

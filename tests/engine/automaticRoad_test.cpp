@@ -125,4 +125,93 @@ TEST_F(AutomaticRoad, ACastMadeWithImageMagickIsReducedWithoutClipping) {
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 
+// ---------------------------------------------------------------------
+// Channels that are nearly empty or clipped: compression noise in them
+// must not be stretched into streaks, speckle or edges.
+
+uint8_t channelOf(const imagepack::TRGB& p, int channel) { return channel == 0 ? p.r : channel == 1 ? p.g : p.b; }
+
+TBitmap load(const std::string& file) {
+    imagepack::TIOParams params;
+    return imagepack::loadImageFile(file, params);
+}
+
+// Largest change of the channel's row mean from one row to the next.
+double largestRowJump(const TBitmap& b, int channel) {
+    double largest = 0.0, previous = 0.0;
+    for (int64_t y = 0; y < b.height(); ++y) {
+        double sum = 0.0;
+        for (int64_t x = 0; x < b.width(); ++x) sum += channelOf(b.pixel(x, y), channel);
+        const double mean = sum / double(b.width());
+        if (y > 0) largest = std::max(largest, std::abs(mean - previous));
+        previous = mean;
+    }
+    return largest;
+}
+
+// Channel values that were dark (under 8) and came out bright (over 128).
+int64_t darkValuesMadeBright(const TBitmap& in, const TBitmap& out) {
+    int64_t count = 0;
+    for (int64_t y = 0; y < in.height(); ++y)
+        for (int64_t x = 0; x < in.width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                if (channelOf(in.pixel(x, y), c) < 8 && channelOf(out.pixel(x, y), c) > 128) ++count;
+    return count;
+}
+
+// Lowest output value of a channel over the pixels where it was at least
+// `level` in the input.
+int lowestWhereInputAtLeast(const TBitmap& in, const TBitmap& out, int channel, int level) {
+    int lowest = 255;
+    for (int64_t y = 0; y < in.height(); ++y)
+        for (int64_t x = 0; x < in.width(); ++x)
+            if (channelOf(in.pixel(x, y), channel) >= level)
+                lowest = std::min(lowest, int(channelOf(out.pixel(x, y), channel)));
+    return lowest;
+}
+
+class AutomaticRoadOnDegenerateChannels : public enginetest::PhotoTest {
+protected:
+    // Makes the photo, corrects it automatically; returns input and output.
+    std::pair<TBitmap, TBitmap> corrected(const std::vector<std::string>& make, const std::string& name) {
+        const std::string in = convert(make, name + ".jpg");
+        const std::string out = photo(name + "-out.jpg");
+        const auto run = testsupport::runProgram("vantorellEngine", {in, out, "AUTOMATIC"});
+        EXPECT_EQ(run.status, 0) << name << "\n" << run.output;
+        const TBitmap input = load(in), output = load(out);
+        EXPECT_EQ(output.width(), input.width());
+        EXPECT_EQ(output.height(), input.height());
+        return {input, output};
+    }
+};
+
+TEST_F(AutomaticRoadOnDegenerateChannels, GreenOfZeroOrOneInAJpegGradientMakesNoStreaks) {
+    // A red-to-blue gradient: the JPEG rounds green to 0 or 1, row by row.
+    // Dividing by that noise once lifted every green 1 to 255.
+    const auto [in, out] = corrected({"-size", "240x160", "gradient:red-blue", "-quality", "90"}, "gradient");
+    EXPECT_LE(largestRowJump(out, 1), 4.0);
+    EXPECT_EQ(darkValuesMadeBright(in, out), 0);
+}
+
+TEST_F(AutomaticRoadOnDegenerateChannels, NearlyEmptyGreenInAPlasmaMakesNoSpeckle) {
+    // Green 0 to 8 under JPEG noise.
+    const auto [in, out] = corrected({"-seed", "4", "-size", "240x160", "plasma:fractal", "-channel", "G", "-evaluate",
+                                      "multiply", "0.0314", "+channel", "-quality", "90"},
+                                     "plasma");
+    EXPECT_LE(largestRowJump(out, 1), 8.0);
+    EXPECT_EQ(darkValuesMadeBright(in, out), 0);
+}
+
+TEST_F(AutomaticRoadOnDegenerateChannels, RedClippedAt255StaysAtTheTopWithoutEdges) {
+    // Red clipped over the whole photo but a small dark patch; JPEG noise
+    // scatters it over 240..255. Its table once mapped 254 far below 255.
+    const auto [in, out] = corrected({"-seed", "4", "-size", "240x160", "plasma:fractal", "-channel", "R", "-evaluate",
+                                      "set", "100%", "+channel", "-fill", "#303030", "-draw",
+                                      "rectangle 8,8 23,23", "-quality", "85"},
+                                     "clipped");
+    EXPECT_GE(lowestWhereInputAtLeast(in, out, 0, 245), 230);
+    for (int c = 0; c < 3; ++c) EXPECT_LE(largestRowJump(out, c), 16.0) << "channel " << c;
+    EXPECT_EQ(darkValuesMadeBright(in, out), 0);
+}
+
 }  // namespace

@@ -129,6 +129,34 @@ TEST_F(Hueleveller, DegeneratePhotosAndMissingConvertGiveOneForEveryChannel) {
     }
 }
 
+TEST_F(Hueleveller, NearlyEmptyChannelUnderJpegNoiseGetsOneAndTheOthersTheirRatio) {
+    // JPEG noise on an empty green: the mask favours the pixels where it
+    // lifts green most, to 1 to 4 % of full scale on the mask pixels.
+    struct Case {
+        const char* what;
+        std::vector<std::string> convertArgs;
+    };
+    const Case cases[] = {
+        {"red-to-blue gradient, green 0 or 1", {"-size", "160x120", "gradient:red-blue", "-quality", "90"}},
+        {"plasma, green 0 to 8",
+         {"-seed", "4", "-size", "160x120", "plasma:fractal", "-channel", "G", "-evaluate", "multiply", "0.0314",
+          "+channel", "-quality", "75"}},
+    };
+    for (const Case& c : cases) {
+        const std::string photo = makePhoto("p.jpg", c.convertArgs);
+        const std::string result = dir.file("r.ini");
+        fs::remove(result);
+        EXPECT_EQ(run({photo, result}).status, 0) << c.what;
+        const Ratios k = readRatios(result);
+        EXPECT_EQ(k.green, 1.0) << c.what;
+        // Red and blue are measured as before: well under full scale on the mask.
+        EXPECT_GT(k.red, 1.2) << c.what;
+        EXPECT_GT(k.blue, 1.2) << c.what;
+        EXPECT_LT(k.red, 5.0) << c.what;
+        EXPECT_LT(k.blue, 5.0) << c.what;
+    }
+}
+
 TEST_F(Hueleveller, WithoutConvertBesideItEveryRatioIsOne) {
     // The tool finds convert beside itself: a lone copy has none.
     const std::string alone = dir.file("alone");
