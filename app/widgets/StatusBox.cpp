@@ -22,6 +22,11 @@ StatusBox::StatusBox(QWidget* parent) : QFrame(parent) {
     text_->setObjectName("statusText");
     text_->setAlignment(Qt::AlignCenter);
     layout->addWidget(text_);
+    closingNotice_ = new QLabel(QObject::tr("Glimora closes after the current photo."), this);
+    closingNotice_->setObjectName("closingNotice");
+    closingNotice_->setAlignment(Qt::AlignCenter);
+    closingNotice_->setVisible(false);
+    layout->addWidget(closingNotice_);
     auto* frame = new QFrame(this);
     frame->setObjectName("statusSegments");
     frame->setFixedSize(302, 8);
@@ -57,6 +62,19 @@ void StatusBox::hideStatus() {
     timer_.stop();
     for (auto* segment : segments_) segment->setVisible(false);
     setVisible(false);
+}
+
+void StatusBox::showClosingNotice() {
+    closingNotice_->setVisible(true);
+    adjustSize();
+    if (isVisible()) return;
+    text_->setText(QObject::tr("Finishing the current photo..."));
+    setVisible(true);
+    if (!timer_.isActive()) timer_.start();
+}
+
+QString StatusBox::text() const {
+    return closingNotice_->isVisibleTo(this) ? text_->text() + '\n' + closingNotice_->text() : text_->text();
 }
 
 int StatusBox::visibleSegments() const {

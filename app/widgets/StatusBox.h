@@ -23,6 +23,10 @@ public:
     // goes on).
     void showStatus(const std::string& statusKey);
     void hideStatus();
+    // Adds, for as long as the box lives, the line saying that the window
+    // closes once the running step ends; shows the box if it was hidden.
+    void showClosingNotice();
+    QString text() const;
     bool animating() const { return timer_.isActive(); }
     int processBarValue() const { return processBarValue_; }
     int visibleSegments() const;
@@ -31,6 +35,7 @@ public:
 
 private:
     QLabel* text_;
+    QLabel* closingNotice_;
     std::array<QFrame*, 9> segments_{};
     QTimer timer_;
     int processBarValue_ = 1;

@@ -12,7 +12,12 @@ namespace glimora {
 
 namespace {
 
+// A light box: its texts are dark, whatever the window above it uses.
 const char* kStyle = R"(
+QDialog#aboutBox { background: #E4E4E4; }
+QLabel { color: #1A1A1A; }
+QLabel#acknowledgmentsHeading { font-weight: bold; }
+QPlainTextEdit { background: #FFFFFF; color: #1A1A1A; }
 QWidget#aboutTitleStrip { background: #9A9A9A; }
 QLabel#aboutTitle { font-weight: bold; font-size: 15px; color: #101010; }
 QPlainTextEdit { border: none; }
@@ -45,7 +50,9 @@ TaboutBoxWindow::TaboutBoxWindow(const std::string& programPath, const std::stri
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 4, 12, 0);
-    body->addWidget(new QLabel(tr("Acknowledgments"), this));
+    auto* heading = new QLabel(tr("Acknowledgments"), this);
+    heading->setObjectName("acknowledgmentsHeading");
+    body->addWidget(heading);
     memo_ = new QPlainTextEdit(this);
     memo_->setObjectName("acknowledgments");
     memo_->setReadOnly(true);
@@ -57,6 +64,7 @@ TaboutBoxWindow::TaboutBoxWindow(const std::string& programPath, const std::stri
     if (file.open(QIODevice::ReadOnly)) memo_->setPlainText(QString::fromUtf8(file.read(maximumAcknowledgementsBytes)));
     body->addWidget(memo_, 1);
     auto* notice = new QLabel(tr("Glimora corrects photos automatically. Use it at your own risk."), this);
+    notice->setObjectName("riskNotice");
     body->addWidget(notice);
     const QString address = QString::fromStdString(makerPageAddress(productPage));
     auto* link = new QLabel(QStringLiteral("<a href=\"%1\" style=\"color:#1A4FD0\">%1</a>").arg(address), this);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/ExclusiveTask.h"
+#include "app/widgets/ControlLooks.h"
 
 namespace glimora {
 
@@ -23,9 +24,10 @@ namespace {
 const char* kStyle = R"(
 QLabel, QRadioButton, QCheckBox { color: #C8C8C8; }
 QLabel#profileName { color: #FFFFFF; border-bottom: 1px solid #4A4A4A; }
-QPushButton#cmsSwitch { background: #353535; color: #D8D8D8; border: 1px solid #4A4A4A; border-radius: 3px; padding: 3px 10px; }
-QPushButton#cmsSwitch:checked { background: #3C6E9E; color: white; }
-QPushButton#profileChooser { background: #353535; color: #D8D8D8; border: 1px solid #4A4A4A; padding: 1px 6px; }
+QLabel#profileName:disabled { color: #5C5C5C; border-bottom: 1px solid #333333; }
+QPushButton { background: #353535; color: #D8D8D8; border: 1px solid #4A4A4A; border-radius: 3px; }
+QPushButton#cmsSwitch { padding: 3px 10px; }
+QPushButton#profileChooser { padding: 1px 6px; }
 )";
 
 QLabel* heading(const QString& text, QWidget* parent) {
@@ -38,7 +40,9 @@ QLabel* heading(const QString& text, QWidget* parent) {
 
 TcolorManagementSection::TprofileChooser TcolorManagementSection::fileDialogChooser() {
     return [](QWidget* parent, const QString& startFolder) {
-        return QFileDialog::getOpenFileName(parent, tr("Output color profile"), startFolder,
+        // Under the window, not the section: the section's colours are for
+        // its dark panel.
+        return QFileDialog::getOpenFileName(parent ? parent->window() : nullptr, tr("Output color profile"), startFolder,
                                             tr("Color profiles (*.icc *.icm)"));
     };
 }
@@ -52,7 +56,7 @@ TcolorManagementSection::TcolorManagementSection(ToutputControls& controls, Tout
       outputICCprofileFile_(outputICCprofileFile),
       chooser_(std::move(chooser)) {
     setObjectName("colorManagementSection");
-    setStyleSheet(kStyle);
+    setStyleSheet(withControlLooks(kStyle));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 6, 10, 6);
 

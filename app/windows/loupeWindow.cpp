@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/ExclusiveTask.h"
+#include "app/widgets/ControlLooks.h"
 #include "app/widgets/NavigatorView.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -29,7 +30,7 @@ QToolButton { font-weight: bold; padding: 0 6px; }
 TloupeWindow::TloupeWindow(IviewsZoom& views, QWidget* parent)
     : ToolWindowFrame(tr("Loupe"), windowSize, parent), views_(views) {
     setObjectName("loupeWindow");
-    body()->setStyleSheet(kStyle);
+    body()->setStyleSheet(withControlLooks(kStyle));
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(5, 4, 5, 6);
     column->setSpacing(4);

@@ -1,5 +1,6 @@
 #include "app/windows/mainWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -33,8 +34,10 @@
 
 #include <cstdio>
 
+#include "app/core/openDialogStart.h"
 #include "app/core/outputOptionRules.h"
 #include "app/core/windowMetrics.h"
+#include "app/widgets/ControlLooks.h"
 #include "app/widgets/PhotoView.h"
 #include "app/windows/controlsViewU.h"
 #include "app/windows/eqWindow.h"
@@ -54,6 +57,8 @@ namespace {
 constexpr int ThumbnailWidth = 150;
 constexpr int ThumbnailHeight = 75;
 constexpr int ToolColumnWidth = 380;
+// The output folder and name boxes at the smallest window width.
+constexpr int ControlBarBoxMinimumWidth = 60;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -70,14 +75,18 @@ QLabel#photoName { color: white; font-weight: bold; }
 QFrame#statusBox { background: #303030; border: 1px solid #505050; border-radius: 4px; }
 QFrame#statusSegments { background: #202020; border: 1px solid #101010; }
 QPushButton, QToolButton { background: #353535; color: #D8D8D8; border: 1px solid #4A4A4A; border-radius: 3px; padding: 4px 10px; }
-QPushButton:disabled, QToolButton:disabled { color: #6A6A6A; }
+QWidget#controlBar QPushButton, QWidget#controlBar QToolButton { padding: 4px 6px; }
 QPushButton#saveButton { background: #3C6E9E; color: white; font-weight: bold; }
+QPushButton#saveButton:disabled { background: #29323B; color: #5F6A75; border: 1px solid #333B43; }
 QWidget#sectionHeaderRow { background: #2A2A2A; border: none; border-bottom: 1px solid #1B1B1B; }
 QPushButton#sectionHeader, QToolButton#sectionIndicator { text-align: left; background: transparent; border: none; padding: 6px 10px; }
 QLineEdit { background: #2D2D2D; color: #E0E0E0; border: 1px solid #4A4A4A; padding: 2px 4px; }
 QRadioButton { color: #C8C8C8; }
 QMessageBox { background: #262626; }
 QMessageBox QLabel { color: #E0E0E0; }
+QFileDialog QLabel { color: #1A1A1A; }
+QFileDialog QLineEdit { background: #FFFFFF; color: #1A1A1A; border: 1px solid #9A9A9A; }
+QFileDialog QToolButton { padding: 2px; }
 )";
 
 void setBusyCursor(bool busy) {
@@ -106,7 +115,7 @@ TmainWindowForm::TmainWindowForm(std::unique_ptr<IphotoProcessor> processor, std
     connect(vtCPU_.get(), &TmainWindowController::roadFinished, this, [this] { writeTestState(); });
 
     setWindowTitle("GLIMORA PRO");
-    setStyleSheet(kStyleSheet);
+    setStyleSheet(withControlLooks(kStyleSheet));
     setAcceptDrops(true);
     setMinimumSize(minimumWindowWidth, minimumWindowHeight);
 
@@ -181,10 +190,7 @@ void TmainWindowForm::buildTopBar() {
     toolsToggle_ = new QToolButton(topBar_);
     toolsToggle_->setObjectName("toolsToggle");
     toolsToggle_->setFixedWidth(ToolColumnWidth);
-    connect(toolsToggle_, &QToolButton::clicked, this, [this] {
-        toolColumn_->setVisible(!toolColumn_->isVisible());
-        toolsToggle_->setText(toolColumn_->isVisible() ? tr("Hide photo editing tools") : tr("Show photo editing tools"));
-    });
+    connect(toolsToggle_, &QToolButton::clicked, this, [this] { showToolColumn(!toolColumn_->isVisible()); });
     row->addWidget(toolsToggle_);
 }
 
@@ -260,19 +266,22 @@ QWidget* TmainWindowForm::buildBottomPanel() {
     controlBar_->setObjectName("controlBar");
     controlBar_->setFixedHeight(62);
     auto* bar = new QHBoxLayout(controlBar_);
-    bar->setContentsMargins(8, 6, 8, 6);
+    bar->setContentsMargins(6, 6, 6, 6);
+    bar->setSpacing(4);
     bothPhotosButton_ = new QToolButton(controlBar_);
+    bothPhotosButton_->setObjectName("ToolButton2");
     bothPhotosButton_->setText(tr("Both photos"));
     bothPhotosButton_->setCheckable(true);
     bothPhotosButton_->setChecked(true);
     editedOnlyButton_ = new QToolButton(controlBar_);
+    editedOnlyButton_->setObjectName("ToolButton3");
     editedOnlyButton_->setText(tr("Edited photo only"));
     editedOnlyButton_->setCheckable(true);
     connect(bothPhotosButton_, &QToolButton::clicked, this, [this] { show_both_photos(); });
     connect(editedOnlyButton_, &QToolButton::clicked, this, [this] { show_only_edited_photo(); });
     bar->addWidget(bothPhotosButton_);
     bar->addWidget(editedOnlyButton_);
-    bar->addStretch();
+    bar->addStretch(1);
 
     inputFolderRadio_ = new QRadioButton(tr("Input folder"), controlBar_);
     inputFolderRadio_->setChecked(true);
@@ -281,10 +290,10 @@ QWidget* TmainWindowForm::buildBottomPanel() {
     folderBox_ = new QLineEdit(controlBar_);
     folderBox_->setObjectName("folderBox");
     folderBox_->setReadOnly(true);
-    folderBox_->setMinimumWidth(220);
+    folderBox_->setMinimumWidth(ControlBarBoxMinimumWidth);
     nameBox_ = new QLineEdit(controlBar_);
     nameBox_->setObjectName("nameBox");
-    nameBox_->setMinimumWidth(180);
+    nameBox_->setMinimumWidth(ControlBarBoxMinimumWidth);
     connect(nameBox_, &QLineEdit::textEdited, this,
             [this](const QString& text) { vtCPU_->outputControls.nameBoxText = text.toStdString(); });
     extensionLabel_ = new QPushButton(".jpg", controlBar_);
@@ -297,6 +306,12 @@ QWidget* TmainWindowForm::buildBottomPanel() {
                                                       extensionLabel_, saveButton_})
         bar->addWidget(w);
     buildCommands(bar);
+    // In a narrow window the boxes give way; no button or radio is ever cut
+    // below its text. The folder box takes a share of any spare width, as
+    // long paths need it.
+    for (QAbstractButton* button : controlBar_->findChildren<QAbstractButton*>())
+        button->setSizePolicy(QSizePolicy::Minimum, button->sizePolicy().verticalPolicy());
+    bar->setStretchFactor(folderBox_, 1);
     column->addWidget(controlBar_);
 
     thumbnailsPanel_ = new QWidget(bottomPanel_);
@@ -400,12 +415,17 @@ void TmainWindowForm::showWorkView() {
     topBar_->setFixedHeight(60);
     infoBar_->setVisible(true);
     isNormaSize_ = true;
-    toolColumn_->setVisible(toolColumnVisibleAtShow(width()));
+    showToolColumn(toolColumnVisibleAtShow(width()));
     toolsToggle_->setVisible(true);
-    toolsToggle_->setText(toolColumn_->isVisible() ? tr("Hide photo editing tools") : tr("Show photo editing tools"));
     applyInfoLayoutRule();
     if (vtCPU_->maximizeWindowSetting()) setWindowState(windowState() | Qt::WindowMaximized);
     setFocus();
+}
+
+// The toggle's text always names what a click on it would do.
+void TmainWindowForm::showToolColumn(bool visible) {
+    toolColumn_->setVisible(visible);
+    toolsToggle_->setText(visible ? tr("Hide photo editing tools") : tr("Show photo editing tools"));
 }
 
 void TmainWindowForm::applyInfoLayoutRule() {
@@ -443,8 +463,12 @@ void TmainWindowForm::formActivate() {
 
 void TmainWindowForm::closeEvent(QCloseEvent* event) {
     if (!vtCPU_->requestClose()) {
-        // A photo is being opened, processed or saved: close once it ends.
+        // A photo is being opened, processed or saved: close once it ends,
+        // and say so, since the window stays for as long as that takes.
         setBusyCursor(true);
+        placeStatusBox();
+        statusBox_->showClosingNotice();
+        statusBox_->raise();
         event->ignore();
         return;
     }
@@ -465,8 +489,9 @@ void TmainWindowForm::closeNow() {
 void TmainWindowForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!isNormaSize_ || !photosPanel_->isVisible()) return;
-    toolColumn_->setVisible(toolColumnVisibleOnResize(width(), toolColumn_->isVisible()));
+    showToolColumn(toolColumnVisibleOnResize(width(), toolColumn_->isVisible()));
     applyInfoLayoutRule();
+    scheduleTestState();
 }
 
 // Drops, open and save.
@@ -512,8 +537,10 @@ bool TmainWindowForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TmainWindowForm::openCommand() {
-    QString start = qs(vtCPU_->choices.last_open_dir);
-    if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString start = qs(openDialogStartFolder(
+        vtCPU_->choices.last_open_dir,
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(),
+        QDir::homePath().toStdString()));
     const QStringList files = QFileDialog::getOpenFileNames(
         this, tr("Open photos"), start,
         tr("Photos (*.jpg *.jpeg *.jpe *.tif *.tiff *.png *.bmp *.psd *.gif *.jp2 *.j2k *.dng *.nef *.cr2 *.arw *.orf "
@@ -637,10 +664,14 @@ void TmainWindowForm::attachViews() {
     if (loupe_) loupe_->attachNavigator();
 }
 
-void TmainWindowForm::showStatusBox(const std::string& statusKey) {
+void TmainWindowForm::placeStatusBox() {
     statusBox_->adjustSize();
     statusBox_->setFixedWidth(std::max(360, std::min(width() / 2, 545)));
     statusBox_->move((width() - statusBox_->width()) / 2, 4);
+}
+
+void TmainWindowForm::showStatusBox(const std::string& statusKey) {
+    placeStatusBox();
     statusBox_->showStatus(statusKey);
     statusBox_->raise();
 }
@@ -896,6 +927,8 @@ void TmainWindowForm::writeTestState() const {
     state["maximized"] = isMaximized();
     state["info"] = infoText();
     state["notice"] = lastNotice_;
+    state["toolsToggleText"] = toolsToggle_->text();
+    state["saveEnabled"] = saveButton_->isEnabled();
     // Where the panel's controls are on the screen, for real clicks.
     QJsonObject places;
     const auto place = [&](const QWidget* widget, const QString& name) {
@@ -909,7 +942,8 @@ void TmainWindowForm::writeTestState() const {
     for (QWidget* widget : findChildren<QWidget*>()) {
         const QString name = widget->objectName();
         if (name.startsWith("BitmapStateButton") || name.startsWith("Button") || name.startsWith("ToolButton") ||
-            name == "showEQbutton" || name == "extensionLabel" || name == "loupebutton" || name == "nameBox")
+            name.startsWith("lock_") || name == "showEQbutton" || name == "extensionLabel" || name == "loupebutton" ||
+            name == "nameBox" || name == "cmsSwitch" || name == "toolsToggle" || name == "saveButton" || name == "about")
             place(widget, name);
     }
     for (QWidget* widget : eqWindow_->findChildren<QWidget*>())

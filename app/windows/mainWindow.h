@@ -170,6 +170,8 @@ private:
     void layoutStartScreen();
     void formActivate();
     void applyInfoLayoutRule();
+    void showToolColumn(bool visible);
+    void placeStatusBox();
     void move_views(const char* view);
     void viewChanged(PhotoView* source, int kind);
     void openCommand();

@@ -88,7 +88,10 @@ void TmainWindowForm::buildCommands(QHBoxLayout* bar) {
     static_cast<QHBoxLayout*>(topBar_->layout())->insertWidget(1, helpButton_, 0, Qt::AlignLeft);
     helpPopup_ = new ThelpPopup(desktopUrlOpener(), this);
     connect(helpButton_, &QToolButton::clicked, this,
-            [this] { helpPopup_->openAt(helpButton_->mapToGlobal(QPoint(0, helpButton_->height()))); });
+            [this] {
+                helpPopup_->openAt(helpButton_->mapToGlobal(QPoint(0, helpButton_->height())));
+                scheduleTestState();
+            });
     connect(helpPopup_, &ThelpPopup::aboutRequested, this, [this] {
         TaboutBoxWindow about(rtl::IncludeTrailingPathDelimiter(helpers::programFolder()) + "glimora",
                               rtl::IncludeTrailingPathDelimiter(helpers::programFolder()), desktopUrlOpener(), this);

@@ -47,7 +47,6 @@ constexpr const char* TemplateAreaStyle = R"(
 QWidget#Rectangle4 { background: #262626; border-top: 1px solid #1B1B1B; }
 QLineEdit#currentWorkflowTemplate { background: #2D2D2D; color: #E0E0E0; border: 1px solid #4A4A4A; padding: 3px 6px; }
 QLineEdit#currentWorkflowTemplate:hover { border-color: #6A8FB5; }
-QPushButton#templateButton9:checked { background: #3C6E9E; color: white; }
 )";
 
 // Runs a step on a mouse press on the watched widget, and lets the press

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/ExclusiveTask.h"
+#include "app/widgets/ControlLooks.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace glimora {
@@ -21,7 +22,16 @@ namespace {
 const char* kStyle = R"(
 glimora--ToutputFormatPopup { background: #2A2A2A; border: 1px solid #5A5A5A; }
 QLabel, QRadioButton, QCheckBox { color: #D0D0D0; }
-QSpinBox { background: #1E1E1E; color: #E0E0E0; border: 1px solid #4A4A4A; }
+QSpinBox { background: #1E1E1E; color: #E0E0E0; border: 1px solid #4A4A4A; padding-right: 16px; }
+QSpinBox:disabled { color: #5C5C5C; }
+QSpinBox::up-button, QSpinBox::down-button { subcontrol-origin: border; width: 16px; background: #3E3E3E; border-left: 1px solid #4A4A4A; }
+QSpinBox::up-button { subcontrol-position: top right; }
+QSpinBox::down-button { subcontrol-position: bottom right; }
+QSpinBox::up-button:pressed, QSpinBox::down-button:pressed { background: #5C7E9F; }
+QSpinBox::up-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent; border-bottom: 5px solid #E0E0E0; }
+QSpinBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent; border-top: 5px solid #E0E0E0; }
+QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off { border-bottom-color: #5C5C5C; }
+QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off { border-top-color: #5C5C5C; }
 QPushButton { background: #353535; color: #D8D8D8; border: 1px solid #4A4A4A; border-radius: 3px; padding: 3px 10px; }
 )";
 
@@ -33,7 +43,7 @@ constexpr int maximumQuality = 100;
 ToutputFormatPopup::ToutputFormatPopup(ToutputControls& controls, const ToutputAdjustments& outputs, QWidget* parent)
     : QFrame(parent, Qt::Popup), controls_(controls), outputs_(outputs) {
     setObjectName("outputFormatPopup");
-    setStyleSheet(kStyle);
+    setStyleSheet(withControlLooks(kStyle));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 8, 10, 8);
     column->addWidget(new QLabel(tr("Output format"), this));

@@ -11,6 +11,7 @@
 
 #include "app/core/templateReader.h"
 #include "app/core/templateStore.h"
+#include "app/widgets/ControlLooks.h"
 #include "app/windows/userPrompts.h"
 #include "platform/rtl/FileNames.h"
 
@@ -44,7 +45,7 @@ TworkflowTemplatesForm::TworkflowTemplatesForm(const TtemplateStore& store, Iuse
       currentWorkflowBytes_(std::move(currentWorkflowBytes)) {
     setObjectName("workflowTemplates");
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(FormStyle);
+    setStyleSheet(withControlLooks(FormStyle));
     setFixedSize(FormWidth, FormHeight);
 
     Rectangle2 = new QWidget(this);

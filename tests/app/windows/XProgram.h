@@ -32,6 +32,7 @@ namespace glimoratest {
 inline constexpr const char* XvfbPath = "/usr/bin/Xvfb";
 inline constexpr const char* XdotoolPath = "/usr/bin/xdotool";
 inline constexpr const char* ImportPath = "/usr/bin/import-im6.q16";
+inline constexpr const char* OpenboxPath = "/usr/bin/openbox";
 
 // Hang guard for every wait (a start takes about a second).
 inline constexpr std::chrono::seconds HangGuard{90};
@@ -202,6 +203,29 @@ public:
 private:
     std::optional<ChildProcess> server_;
     std::string display_;
+};
+
+// A small window manager on the server, so windows get frames, focus and
+// the sizes a desktop gives them, as in the screenshots a person takes.
+class WindowManager {
+public:
+    WindowManager(const XServer& x, const std::string& homeFolder) {
+        ChildProcess::Options options;
+        options.env = x.env();
+        options.env["HOME"] = homeFolder;
+        manager_.emplace(std::vector<std::string>{OpenboxPath, "--sm-disable"}, options);
+        // Windows mapped before it is ready are taken over all the same;
+        // the pause only spares them a visible jump.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ~WindowManager() {
+        manager_->signal(SIGTERM);
+        if (!manager_->wait(std::chrono::seconds(10))) manager_->signal(SIGKILL);
+    }
+    bool running() { return manager_->running(); }
+
+private:
+    std::optional<ChildProcess> manager_;
 };
 
 // The editor on an X server, in a folder of its own: its settings under

@@ -1,0 +1,141 @@
+// Screenshots of the editor's controls in their states, under a window
+// manager as a person sees them, driven by real clicks and keys: the colour
+// section with a switch off and its lock on, the work view during a run,
+// the colour management section switched off, the about box, the open
+// dialog and the window at its smallest size. The program can check a few
+// things for itself; the rest is for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "SettingsAndPhotos.h"
+#include "XProgram.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using glimoratest::Glimora;
+using glimoratest::WindowManager;
+using glimoratest::XServer;
+
+std::string screenshotFolder() {
+    const char* folder = std::getenv("GLIMORA_SCREENSHOTS");
+    return folder && *folder ? folder : SCREENSHOT_FOLDER;
+}
+
+struct Tplace {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<Tplace> placeOf(const QJsonObject& state, const QString& name) {
+    const QJsonArray rect = state["places"].toObject()[name].toArray();
+    if (rect.size() != 4) return std::nullopt;
+    return Tplace{rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt()};
+}
+
+class GlimoraLooksTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir{"glimora-looks"};
+};
+
+TEST_F(GlimoraLooksTest, ScreenshotsOfTheControlsInTheirStates) {
+    // Large enough for a run to last while the screen is taken.
+    glimoratest::makeScenicPhoto(dir.file("a.jpg"), "3000x2000");
+    const std::string folder = screenshotFolder();
+    XServer x(1920, 1080);
+    WindowManager manager(x, dir.path());
+    Glimora glimora(x, dir, {"a.jpg"});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    ASSERT_TRUE(manager.running()) << "no window manager";
+
+    const auto placeNow = [&](const QString& name) {
+        std::optional<Tplace> place;
+        glimora.waitForState([&](const QJsonObject& s) { return (place = placeOf(s, name)).has_value(); });
+        return place;
+    };
+    const auto clickAt = [&](const QString& name) {
+        const auto place = placeNow(name);
+        ASSERT_TRUE(place.has_value()) << name.toStdString() << " is not on the screen";
+        ASSERT_TRUE(x.click(place->x + place->width / 2, place->y + std::min(place->height / 2, 14)));
+    };
+    const auto runs = [&] { return glimora.state()["processRuns"].toInt(); };
+    const auto waitForRuns = [&](int count) {
+        return glimora.waitForState([&](const QJsonObject& s) { return s["processRuns"].toInt() >= count; });
+    };
+    const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+
+    // Colour off (shown pressed) and the colour lock on.
+    clickAt("section_color");
+    int before = runs();
+    clickAt("BitmapStateButton27");
+    ASSERT_TRUE(waitForRuns(before + 1));
+    clickAt("lock_color");
+    pause(700);
+    ASSERT_TRUE(x.screenshot(folder + "/looks-colour-off-lock-on.png"));
+
+    // During a run: the status box, the column and Save disabled.
+    before = runs();
+    clickAt("BitmapStateButton27");
+    pause(250);
+    ASSERT_TRUE(x.screenshot(folder + "/looks-work-view-during-a-run.png"));
+    ASSERT_TRUE(waitForRuns(before + 1));
+    EXPECT_TRUE(glimora.state()["saveEnabled"].toBool());
+    clickAt("section_color");
+
+    // Conversion to the output profile off: its choices greyed.
+    clickAt("section_colormanagement");
+    pause(700);
+    ASSERT_TRUE(x.screenshot(folder + "/looks-colour-management-off.png"));
+    clickAt("section_colormanagement");
+
+    // The about box, from the help menu.
+    clickAt("ToolButton5");
+    clickAt("about");
+    pause(900);
+    ASSERT_TRUE(x.screenshot(folder + "/looks-about-box.png"));
+    ASSERT_TRUE(x.key("Escape"));
+    pause(300);
+
+    // The open dialog.
+    ASSERT_TRUE(x.key("ctrl+o"));
+    bool dialog = false;
+    for (int i = 0; i < 100 && !dialog; ++i) {
+        dialog = !x.findWindows("Open photos").empty();
+        pause(50);
+    }
+    ASSERT_TRUE(dialog) << "Ctrl+O opened no file dialog";
+    pause(700);
+    ASSERT_TRUE(x.screenshot(folder + "/looks-open-dialog.png"));
+    ASSERT_TRUE(x.key("Escape"));
+    pause(300);
+
+    // The smallest window the program allows: the tool column gives way
+    // and its toggle says it can be shown.
+    const std::string windows = x.findWindows("GLIMORA PRO");
+    const std::string window = windows.substr(0, windows.find('\n'));
+    ASSERT_FALSE(window.empty());
+    glimoratest::toolOutput({glimoratest::XdotoolPath, "windowsize", window, "1015", "680"}, x.env());
+    ASSERT_TRUE(glimora.waitForState([](const QJsonObject& s) { return s["width"].toInt() == 1015; }));
+    pause(700);
+    ASSERT_TRUE(x.screenshot(folder + "/looks-smallest-window.png"));
+    const QJsonObject state = glimora.state();
+    EXPECT_EQ(state["height"].toInt(), 680);
+    EXPECT_FALSE(state["toolColumnVisible"].toBool());
+    EXPECT_EQ(state["toolsToggleText"].toString().toStdString(), "Show photo editing tools");
+
+    glimora.process().signal(SIGTERM);
+    const auto status = glimora.process().wait(glimoratest::HangGuard);
+    ASSERT_TRUE(status.has_value() && WIFEXITED(*status)) << glimora.errors();
+    std::printf("screenshots: %s/looks-*.png\n", folder.c_str());
+}
+
+}  // namespace

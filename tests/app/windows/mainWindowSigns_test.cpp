@@ -1,0 +1,125 @@
+// What the main window tells a person about itself: the tool-column toggle
+// names what it would do at every width, the open dialog starts in a real
+// folder with nothing typed, and a close during a long step says that the
+// window goes once the step is done.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "WindowFixture.h"
+#include "app/core/windowMetrics.h"
+#include "app/widgets/StatusBox.h"
+#include "app/windows/mainWindow.h"
+#include "support/EnvGuard.h"
+
+namespace {
+
+using glimoratest::MainWindowTest;
+namespace fs = std::filesystem;
+
+class MainWindowSignsTest : public MainWindowTest {
+protected:
+    void openOnePhoto() {
+        const std::string a = photo("a.jpg");
+        startWithStandIn();
+        controller().addPaths({a}, glimora::TpathRoad::StartScreenDrop);
+        ASSERT_TRUE(settleOpened());
+    }
+    void resizeTo(int width) {
+        window->showNormal();
+        window->resize(width, glimora::minimumWindowHeight);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->width(), width);
+    }
+};
+
+TEST_F(MainWindowSignsTest, ToolColumnToggleFollowsTheColumnWhenTheWidthChanges) {
+    ASSERT_NO_FATAL_FAILURE(openOnePhoto());
+    auto* toggle = window->findChild<QToolButton*>("toolsToggle");
+    ASSERT_NE(toggle, nullptr);
+    const struct {
+        int width;
+        bool columnShown;
+    } steps[] = {
+        {glimora::toolColumnWidthThreshold + 130, true},
+        {glimora::toolColumnWidthThreshold - 170, false},
+        {glimora::toolColumnWidthThreshold + 200, true},
+        {glimora::minimumWindowWidth, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.width);
+        ASSERT_NO_FATAL_FAILURE(resizeTo(step.width));
+        EXPECT_EQ(window->toolColumn()->isVisible(), step.columnShown);
+        EXPECT_EQ(toggle->text().toStdString(),
+                  step.columnShown ? "Hide photo editing tools" : "Show photo editing tools");
+    }
+    toggle->click();
+    EXPECT_TRUE(window->toolColumn()->isVisible());
+    EXPECT_EQ(toggle->text().toStdString(), "Hide photo editing tools");
+}
+
+// The documents folder the user's XDG settings name, else the home folder;
+// never a folder name typed into the name box.
+struct StartFolderCase {
+    const char* name;
+    bool documentsExists;
+    const char* expected;  // under the test folder
+};
+
+class OpenDialogStartTest : public MainWindowTest, public ::testing::WithParamInterface<StartFolderCase> {};
+
+TEST_P(OpenDialogStartTest, StartsInTheDocumentsFolderWithAnEmptyName) {
+    const StartFolderCase& c = GetParam();
+    fs::create_directories(dir.file("home"));
+    testsupport::EnvGuard home("HOME", dir.file("home"));
+    fs::create_directories(dir.file("config"));
+    std::ofstream(dir.file("config/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"
+                                                     << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n";
+    if (c.documentsExists) fs::create_directories(dir.file("home/Papers"));
+    startWithStandIn();
+
+    QString shownFolder, typedName;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        seen = true;
+        shownFolder = dialog->directory().absolutePath();
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) typedName = name->text();
+        dialog->reject();
+    });
+    window->openPhotos();
+    ASSERT_TRUE(seen) << "no file dialog came";
+    EXPECT_EQ(fs::path(shownFolder.toStdString()), fs::path(dir.file(c.expected)));
+    EXPECT_EQ(typedName.toStdString(), "");
+    EXPECT_TRUE(controller().todo.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OpenDialogStartTest,
+                         ::testing::Values(StartFolderCase{"Documents", true, "home/Papers"},
+                                           StartFolderCase{"NoDocumentsFolder", false, "home"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowSignsTest, CloseDuringALongRunSaysTheWindowClosesAfterThePhoto) {
+    ASSERT_NO_FATAL_FAILURE(openOnePhoto());
+    script->processDelayMs = 1000;
+    controller().processPhoto();
+    ASSERT_TRUE(controller().anyTaskRunning());
+    EXPECT_FALSE(window->close());
+    glimora::StatusBox* status = window->statusBox();
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().contains("closes after the current photo")) << status->text().toStdString();
+    EXPECT_GE(status->height(), status->sizeHint().height()) << "the notice line is cut off";
+    ASSERT_TRUE(runUntil([&] { return !window->isVisible(); }));
+    EXPECT_EQ(script->processes, 2);
+}
+
+}  // namespace
