@@ -1,5 +1,7 @@
 #include "ToDoList.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -11,9 +13,31 @@ namespace glimora {
 
 namespace {
 
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The end of the run of digits that starts at from.
+qsizetype digitRunEnd(const QString& text, qsizetype from) {
+    while (from < text.size() && isDigit(text[from])) ++from;
+    return from;
+}
+
+// Compares two runs of digits by their value, however long they are.
+int compareNumbers(QStringView a, QStringView b) {
+    const auto significant = [](QStringView digits) {
+        qsizetype zeros = 0;
+        while (zeros + 1 < digits.size() && digits[zeros] == u'0') ++zeros;
+        return digits.mid(zeros);
+    };
+    a = significant(a);
+    b = significant(b);
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
 // Top level only and regular files only: subfolders are never entered.
-// The file system lists in no useful order; sorting by name makes the
-// first photo opened the first one by name.
+// The file system lists in no useful order; the names are ordered as a
+// file manager shows them, so the first photo opened is the first the
+// user sees there.
 std::vector<std::string> folderFiles(const std::string& folder) {
     namespace fs = std::filesystem;
     std::vector<std::string> names;
@@ -22,13 +46,36 @@ std::vector<std::string> folderFiles(const std::string& folder) {
         std::error_code typeError;
         if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
     }
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), fileManagerLess);
     const std::string prefix = rtl::IncludeTrailingPathDelimiter(folder);
     for (auto& name : names) name = prefix + name;
     return names;
 }
 
 }  // namespace
+
+bool fileManagerLess(const std::string& a, const std::string& b) {
+    const QString left = QString::fromStdString(a), right = QString::fromStdString(b);
+    qsizetype i = 0, j = 0;
+    while (i < left.size() && j < right.size()) {
+        if (isDigit(left[i]) && isDigit(right[j])) {
+            const qsizetype leftEnd = digitRunEnd(left, i), rightEnd = digitRunEnd(right, j);
+            if (const int order = compareNumbers(QStringView(left).mid(i, leftEnd - i),
+                                                 QStringView(right).mid(j, rightEnd - j)))
+                return order < 0;
+            i = leftEnd;
+            j = rightEnd;
+            continue;
+        }
+        const QChar l = left[i].toCaseFolded(), r = right[j].toCaseFolded();
+        if (l != r) return l < r;
+        ++i;
+        ++j;
+    }
+    if (left.size() - i != right.size() - j) return left.size() - i < right.size() - j;
+    // Names that differ only in letter case or leading zeros keep one order.
+    return a < b;
+}
 
 TafterSave afterSave(int selected, const std::string& selectedPath, const std::string& currentPhoto, int count,
                      bool removeSaved, bool loadNext) {
@@ -53,10 +100,14 @@ TafterSave afterSave(int selected, const std::string& selectedPath, const std::s
     return result;
 }
 
+int ToDoList::indexOf(const std::string& path) const {
+    for (int i = count() - 1; i >= 0; --i)
+        if (entries_[size_t(i)].path == path) return i;
+    return -1;
+}
+
 int ToDoList::addThumbnail(const std::string& path) {
-    int index = -1;
-    for (int i = 0; i < count(); ++i)
-        if (entries_[size_t(i)].path == path) index = i;  // the last equal entry
+    int index = indexOf(path);
     if (index < 0) {
         entries_.emplace_back();
         index = count() - 1;

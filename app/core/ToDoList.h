@@ -36,6 +36,9 @@ public:
 
     int selected = -1;
 
+    // The entry holding exactly this path (the last one), -1 when none.
+    int indexOf(const std::string& path) const;
+
     // Adds the path, or refreshes the entry that already holds exactly this
     // path (letter case counts). Returns the entry's index.
     int addThumbnail(const std::string& path);
@@ -79,8 +82,14 @@ std::vector<std::string> takeUnlistablePaths(std::vector<std::string>& paths);
 // The notice naming refused paths, their line breaks shown as \r, \n, \0.
 std::string unlistablePathsNotice(const std::vector<std::string>& refused);
 
+// Orders file names as a file manager lists them: letters without regard
+// to case, runs of digits by their value ("IMG_2" before "IMG_10"); names
+// equal that way fall back to their bytes.
+bool fileManagerLess(const std::string& a, const std::string& b);
+
 // The paths of a drop or an open: a folder gives its top-level regular
-// files sorted by name (no subfolders); anything else stays as it is.
+// files in file-manager order (no subfolders); anything else stays as it
+// is.
 std::vector<std::string> expandPaths(const std::vector<std::string>& items);
 // The same for command-line arguments, each made absolute first so the
 // photo's folder (and the output next to it) is known.

@@ -532,6 +532,15 @@ void TadjustmentPanelModel::updateSizeBoxes() {
 
 void TadjustmentPanelModel::setSelectionToView(const std::string& viewType) {
     if (host_) host_->setSelectionToView(viewType);
+    // A new mode removes the view's selection, and with it what acts on one.
+    if (!host_ || !host_->hasSelection()) selectionRemoved();
+}
+
+void TadjustmentPanelModel::selectionRemoved() {
+    setBox(Tbox::NumberBox4, 0);
+    setBox(Tbox::NumberBox5, 0);
+    buttons.BitmapStateButton11 = false;
+    buttons.BitmapStateButton20 = false;
 }
 
 void TadjustmentPanelModel::endCropSelection() {
@@ -595,16 +604,22 @@ void TadjustmentPanelModel::cropSetAreaClick() {
 
 void TadjustmentPanelModel::cropApplyClick() {
     auto& r = adjustmentsValues;
+    // Without a selection there is nothing to crop to: applying would mark
+    // a crop in use that cuts nothing.
+    if (!host_ || !host_->hasSelection()) {
+        buttons.BitmapStateButton11 = false;
+        return;
+    }
     if (askBeforeDropping(TresetAction::Crop)) {
         r.xSizeBeforeCrop = r.currentWidth;
         r.ySizeBeforeCrop = r.currentHeight;
         r.crop = true;
-        const TcropArea area = host_ ? host_->selection() : TcropArea{};
+        const TcropArea area = host_->selection();
         r.cropx1 = area.x1;
         r.cropx2 = area.x2;
         r.cropy1 = area.y1;
         r.cropy2 = area.y2;
-        if (host_) host_->deselect();
+        host_->deselect();
         setBox(Tbox::NumberBox4, 0);
         setBox(Tbox::NumberBox5, 0);
         r.cropReseted = false;

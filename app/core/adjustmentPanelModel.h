@@ -266,6 +266,9 @@ private:
     // Yes (or when nothing is applied) drops them and returns true.
     bool askBeforeDropping(TresetAction action);
     void setSelectionToView(const std::string& viewType);
+    // The view holds no selection any more: the size boxes and the crop and
+    // red-eye buttons follow.
+    void selectionRemoved();
     void endCropSelection();
     void endRedEyeSelection();
 

@@ -48,7 +48,7 @@ TcropArea cropAreaFromBoxes(int widthBox, int heightBox, std::optional<std::pair
                             int originalWidth, int originalHeight) {
     const auto [x, y] = selectionCorner.value_or(std::pair<int, int>{
         int(rtl::roundHalfEven(double(originalWidth) / 10.0)), int(rtl::roundHalfEven(double(originalHeight) / 10.0))});
-    return {x, y, x + widthBox + 1, y + heightBox + 1};
+    return {x, y, x + widthBox, y + heightBox};
 }
 
 std::optional<std::string> resetKind(bool cropApplied, bool redEyeFixed) {

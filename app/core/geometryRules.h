@@ -45,7 +45,8 @@ struct TcropArea {
 };
 
 // The crop area the two size boxes give: from the current selection's
-// corner, or a tenth into the opened photo when nothing is selected.
+// corner, or a tenth into the opened photo when nothing is selected. The
+// boxes are the output's size, as a dragged selection's boxes are.
 TcropArea cropAreaFromBoxes(int widthBox, int heightBox, std::optional<std::pair<int, int>> selectionCorner,
                             int originalWidth, int originalHeight);
 

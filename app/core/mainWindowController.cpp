@@ -97,6 +97,8 @@ void TmainWindowController::addPaths(const std::vector<std::string>& items, Tpat
     if (files.empty()) return;
     if (view_) view_->showStatusBox("Loading Image");
     todo.loadThumbnails(files, [this](const std::string& path) { return processor_->isOKfile(path); });
+    // The highlight stays on the photo in the views (none when it left the list).
+    if (!currentPhoto.empty()) todo.selected = todo.indexOf(currentPhoto);
     if (view_) {
         view_->hideStatusBox();
         view_->toDoListChanged();
@@ -183,7 +185,12 @@ bool TmainWindowController::openingBlocked() const {
 
 void TmainWindowController::loadPhoto(const std::string& filename) {
     if (openingBlocked()) return;
-    if (view_) view_->showStatusBox("Loading Image");
+    // The strip marks the photo the views are about to show.
+    todo.selected = todo.indexOf(filename);
+    if (view_) {
+        view_->toDoListChanged();
+        view_->showStatusBox("Loading Image");
+    }
     currentPhoto = filename;
     inputFolder = rtl::ExtractFilePath(filename);
     openFileThread_.start(
@@ -217,6 +224,7 @@ void TmainWindowController::loadPhoto(const std::string& filename) {
             // The engine holds whatever the failed opening left: nothing is
             // processed or saved until a photo opens.
             photoReady = false;
+            showFailedPhotoDetails();
             if (view_) {
                 view_->setSaveAvailable(false);
                 view_->hideStatusBox();
@@ -239,6 +247,17 @@ void TmainWindowController::updateDetailsFromImage() {
         view_->outputControlsChanged();
         view_->showPhotoDetails(details);
     }
+}
+
+void TmainWindowController::showFailedPhotoDetails() {
+    // Nothing of the previous photo may stay beside the failed one.
+    safetyNameforEmpty.clear();
+    outputControls.nameBoxText.clear();
+    if (outputControls.inputFolderChoice) outputControls.folderBoxText.clear();
+    if (!view_) return;
+    view_->outputControlsChanged();
+    view_->showPhotoDetails(failedPhotoDetails(currentPhoto));
+    view_->setSavedNotice(false);
 }
 
 void TmainWindowController::updateBitmapDetails() {
@@ -287,6 +306,8 @@ void TmainWindowController::processPhoto() {
     processFileThread_.start(
         [this] {
             if (!view_) return;
+            // The photo about to change is no longer the one saved.
+            view_->setSavedNotice(false);
             view_->detachViews(false);
             if (!isScreenLocked) view_->setProcessingLock(true);
         },

@@ -127,6 +127,7 @@ signals:
 
 private:
     void updateDetailsFromImage();
+    void showFailedPhotoDetails();
     void updateBitmapDetails();
     void afterTaskIdle();
     void applyChoicesToOutputControls();

@@ -104,10 +104,15 @@ std::string formatFileSize(int64_t bytes) {
     return rtl::IntToStr(bytes) + " bytes";
 }
 
-TphotoDetails photoDetails(const std::string& path, const std::string& inputFileType, int64_t width,
-                           int64_t height, int64_t fileSize, const Exiv2::ExifData& exif) {
+TphotoDetails failedPhotoDetails(const std::string& path) {
     TphotoDetails details;
     details.name = rtl::ChangeFileExt(rtl::ExtractFileName(path), " ");
+    return details;
+}
+
+TphotoDetails photoDetails(const std::string& path, const std::string& inputFileType, int64_t width,
+                           int64_t height, int64_t fileSize, const Exiv2::ExifData& exif) {
+    TphotoDetails details = failedPhotoDetails(path);
     details.format = inputFileType;
     details.pixelSize = rtl::IntToStr(width) + " x " + rtl::IntToStr(height);
     details.fileSize = formatFileSize(fileSize);

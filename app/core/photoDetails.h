@@ -29,6 +29,9 @@ struct TphotoDetails {
 TphotoDetails photoDetails(const std::string& path, const std::string& inputFileType, int64_t width,
                            int64_t height, int64_t fileSize, const Exiv2::ExifData& exif);
 
+// A photo that could not be opened: its name, nothing else.
+TphotoDetails failedPhotoDetails(const std::string& path);
+
 // The photo's bare name with "_vt" in place of its extension:
 // "/p/holiday.final.jpg" -> "holiday.final_vt".
 std::string defaultOutputName(const std::string& path);

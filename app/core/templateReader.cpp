@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "app/core/adjustmentPanelModel.h"
 #include "platform/rtl/FileNames.h"
@@ -168,6 +170,26 @@ TtemplatePlan templatePlanFromIni(const rtl::TIniFile& ini, const TfileExists& f
     return plan;
 }
 
+bool isTemplateFileName(const std::string& fileName) {
+    return fileName.size() > 4 && rtl::SameText(std::string_view(fileName).substr(fileName.size() - 4), ".ini");
+}
+
+std::string templateFilePath(const std::string& templatesFolder, const std::string& name) {
+    const std::string usual = templatesFolder + "/" + name + ".ini";
+    if (rtl::FileExists(usual)) return usual;
+    // Files copied in by hand may end in ".INI" or any other case of it.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(templatesFolder, error), end; !error && it != end; it.increment(error)) {
+        const std::string fileName = it->path().filename().string();
+        std::error_code typeError;
+        if (fileName.size() == name.size() + 4 && fileName.compare(0, name.size(), name) == 0 &&
+            isTemplateFileName(fileName) && it->is_regular_file(typeError))
+            return templatesFolder + "/" + fileName;
+    }
+    return usual;
+}
+
 TtemplatePlan readTemplatePlan(const std::string& name, const std::string& templatesFolder,
                                const TfileExists& fileExists) {
     TtemplatePlan builtIn;
@@ -175,7 +197,7 @@ TtemplatePlan readTemplatePlan(const std::string& name, const std::string& templ
         builtIn.kind = name == DisableEntry ? TtemplateKind::Disable : TtemplateKind::Automatic;
         return builtIn;
     }
-    return templatePlanFromIni(rtl::TIniFile(templatesFolder + "/" + name + ".ini"), fileExists);
+    return templatePlanFromIni(rtl::TIniFile(templateFilePath(templatesFolder, name)), fileExists);
 }
 
 namespace {

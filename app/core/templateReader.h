@@ -99,8 +99,16 @@ struct TtemplatePlan {
     std::optional<TwatermarkPlan> watermark;
 };
 
-// The template of a name is templatesFolder + "/" + name + ".ini"; a
-// missing file reads as empty. The built-in entries open no file.
+// A file of the templates folder is a template when its name ends in
+// ".ini" in any letter case.
+bool isTemplateFileName(const std::string& fileName);
+// The file of a template: templatesFolder + "/" + name + ".ini", or the
+// file of that name whose extension is another case of ".ini"; the first
+// when neither exists.
+std::string templateFilePath(const std::string& templatesFolder, const std::string& name);
+
+// The template of a name is its templateFilePath; a missing file reads as
+// empty. The built-in entries open no file.
 TtemplatePlan readTemplatePlan(const std::string& name, const std::string& templatesFolder,
                                const TfileExists& fileExists);
 TtemplatePlan templatePlanFromIni(const rtl::TIniFile& ini, const TfileExists& fileExists);

@@ -43,10 +43,6 @@ size_t characterCount(const std::string& text) {
                                 [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-bool endsWithIniInAnyCase(const std::string& name) {
-    return name.size() > 4 && rtl::SameText(std::string_view(name).substr(name.size() - 4), ".ini");
-}
-
 bool pathExists(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
@@ -74,6 +70,8 @@ TtemplateName checkTemplateName(const std::string& typed) {
 
 TtemplateStore::TtemplateStore(std::string folder, std::string programFolder)
     : folder_(std::move(folder)), programFolder_(std::move(programFolder)) {}
+
+std::string TtemplateStore::pathOf(const std::string& name) const { return templateFilePath(folder_, name); }
 
 std::string TtemplateStore::userTemplatesFolder() {
     return helpers::GetUserAppDataFolder() + "/Vantorell/WorkflowTemplates";
@@ -106,7 +104,7 @@ std::vector<std::string> TtemplateStore::list() const {
     if (DIR* dir = ::opendir(folder_.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string fileName = entry->d_name;
-            if (fileName.size() <= 4 || fileName.compare(fileName.size() - 4, 4, ".ini") != 0) continue;
+            if (!isTemplateFileName(fileName)) continue;
             struct stat info;
             if (::stat((folder_ + "/" + fileName).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
             names.push_back(fileName.substr(0, fileName.size() - 4));
@@ -117,6 +115,8 @@ std::vector<std::string> TtemplateStore::list() const {
         const std::string lowerA = rtl::LowerCase(a), lowerB = rtl::LowerCase(b);
         return lowerA != lowerB ? lowerA < lowerB : a < b;
     });
+    // "x.ini" and "x.INI" are one template.
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 
@@ -127,6 +127,13 @@ TcreateResult TtemplateStore::create(const std::string& typedName, const std::fu
     result.exists = !checked.name.empty() && pathExists(pathOf(checked.name));
     if (result.created()) createNewFile(pathOf(checked.name), bytes(), TemplateFileMode);
     return result;
+}
+
+std::string templateListText(const std::string& name) {
+    std::string text = name;
+    for (char& c : text)
+        if (isControl(static_cast<unsigned char>(c))) c = ' ';
+    return text;
 }
 
 void TtemplateStore::remove(const std::string& name) const { rtl::DeleteFile(pathOf(name)); }
@@ -141,14 +148,17 @@ TcopyResult TtemplateStore::exportTo(const std::string& name, const std::string&
 
 std::string TtemplateStore::importTarget(const std::string& source) const {
     std::string name = rtl::ExtractFileName(source);
-    if (endsWithIniInAnyCase(name)) name = name.substr(0, name.size() - 4) + ".ini";
+    if (isTemplateFileName(name)) name = name.substr(0, name.size() - 4) + ".ini";
     return folder_ + "/" + name;
 }
 
 TcopyResult TtemplateStore::importFrom(const std::string& source) const {
     if (!rtl::FileExists(source)) return TcopyResult::NoSource;
     const std::string target = importTarget(source);
-    if (pathExists(target)) return TcopyResult::TargetExists;
+    // "x.INI" already there is the template "x" as well.
+    const bool sameTemplate = isTemplateFileName(target) &&
+                              pathExists(pathOf(rtl::ChangeFileExt(rtl::ExtractFileName(target), "")));
+    if (pathExists(target) || sameTemplate) return TcopyResult::TargetExists;
     copyWithoutReplacing(source, target);
     return TcopyResult::Copied;
 }

@@ -33,6 +33,10 @@ struct TcreateResult {
 
 enum class TcopyResult { Copied, TargetExists, NoSource };
 
+// A template's name as a list shows it, on one line: every control
+// character (a line break among them) becomes a blank.
+std::string templateListText(const std::string& name);
+
 class TtemplateStore {
 public:
     // folder without a trailing "/"; programFolder where the defaults ship.
@@ -41,7 +45,8 @@ public:
     static std::string userTemplatesFolder();
 
     const std::string& folder() const { return folder_; }
-    std::string pathOf(const std::string& name) const { return folder_ + "/" + name + ".ini"; }
+    // The template's file (its extension may be any case of ".ini").
+    std::string pathOf(const std::string& name) const;
 
     // Creates the folder and copies the defaults, only when the folder does
     // not exist (an existing empty folder stays empty). The first default
@@ -49,8 +54,9 @@ public:
     // how many were copied.
     int initIfMissing();
 
-    // The two built-in entries and every "*.ini" directly in the folder,
-    // without extension, sorted by name ignoring letter case.
+    // The two built-in entries and every regular file directly in the
+    // folder whose name ends in ".ini" in any case, without that extension,
+    // sorted by name ignoring letter case.
     std::vector<std::string> list() const;
 
     // Writes bytes() as a new template of the typed name; nothing is

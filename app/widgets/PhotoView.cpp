@@ -71,6 +71,9 @@ PhotoView::PhotoView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     viewport()->grabGesture(Qt::PinchGesture);
+    // The pointer is followed in every mode: the selection's cursors need
+    // it, and so do the readouts that watch the viewport.
+    viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
@@ -250,7 +253,6 @@ void PhotoView::setSelectionMode(SelectionMode mode) {
     selection_.cancel();
     panning_ = false;
     selectionMode_ = mode;
-    viewport()->setMouseTracking(mode != NoSelection);
     modeCursor_ = mode == RectangleSelection ? cropCursor() : QCursor(Qt::CrossCursor);
     if (mode == NoSelection) {
         viewport()->unsetCursor();

@@ -54,7 +54,8 @@ public:
     void centreOn(QPointF bitmapPoint);
 
     // Changing the mode removes the selection; setting NoSelection always
-    // does. A selection mode turns pinch zooming off.
+    // does. A selection mode turns pinch zooming off. The viewport follows
+    // the pointer in every mode.
     void setSelectionMode(SelectionMode mode);
     SelectionMode selectionMode() const { return selectionMode_; }
 

@@ -375,6 +375,8 @@ QWidget* TmainWindowForm::buildBottomPanel() {
     // Only the user's pick opens a photo; selections the program makes don't.
     connect(thumbnails_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         runGuarded("select", [&] { vtCPU_->thumbnailsImageSelect(thumbnails_->row(item)); });
+        // A click that opened nothing must not leave the highlight on it.
+        toDoListChanged();
     });
     connect(thumbnails_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QListWidgetItem* item = thumbnails_->itemAt(at);
@@ -386,6 +388,8 @@ QWidget* TmainWindowForm::buildBottomPanel() {
         QAction* chosen = menu.exec(thumbnails_->viewport()->mapToGlobal(at));
         if (chosen == removeOne) vtCPU_->removeFromList(index);
         if (chosen == removeAll) removeAllPhotos();
+        // The right click moved the highlight to its entry: back to the photo in the views.
+        toDoListChanged();
     });
     strip->addWidget(thumbnails_, 1);
     column->addWidget(thumbnailsPanel_);
@@ -615,9 +619,11 @@ std::vector<QWidget*> TmainWindowForm::lockableParts() const {
 void TmainWindowForm::lockScreen() {
     setBusyCursor(true);
     screenLocked_ = true;
-    saveButton_->setEnabled(false);
-    for (QWidget* w : lockableParts())
-        w->setEnabled(false);
+    focusKeeper_.whileDisabling(this, [this] {
+        saveButton_->setEnabled(false);
+        for (QWidget* w : lockableParts())
+            w->setEnabled(false);
+    });
 }
 
 void TmainWindowForm::unLockScreen() {
@@ -627,16 +633,26 @@ void TmainWindowForm::unLockScreen() {
         w->setEnabled(true);
     screenLocked_ = false;
     saveButton_->setEnabled(vtCPU_->canSave());
+    focusKeeper_.giveBack();
     setBusyCursor(false);
 }
 
 void TmainWindowForm::setProcessingLock(bool locked) {
     setBusyCursor(locked);
     screenLocked_ = locked;
-    for (QWidget* w : lockableParts())
-        w->setEnabled(!locked);
-    // Saving uses the engine too: never while it processes.
-    saveButton_->setEnabled(!locked && vtCPU_->canSave());
+    const auto setParts = [&] {
+        for (QWidget* w : lockableParts())
+            w->setEnabled(!locked);
+        // Saving uses the engine too: never while it processes.
+        saveButton_->setEnabled(!locked && vtCPU_->canSave());
+    };
+    if (locked) {
+        focusKeeper_.whileDisabling(this, setParts);
+    } else {
+        setParts();
+        // The control the user typed into gets the keys again.
+        focusKeeper_.giveBack();
+    }
 }
 
 void TmainWindowForm::detachViews(bool clear) {

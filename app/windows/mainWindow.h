@@ -14,6 +14,7 @@
 #include "app/core/loupeZoom.h"
 #include "app/core/mainWindowController.h"
 #include "app/core/templateStore.h"
+#include "app/widgets/FocusKeeper.h"
 #include "app/windows/userPrompts.h"
 
 class QLabel;
@@ -206,6 +207,8 @@ private:
     int questionAnswerForTests_ = -1;
     bool testStatePending_ = false;
     std::vector<std::string> questionsAsked_;
+    // The control that had the focus before a road disabled it.
+    FocusKeeper focusKeeper_;
     std::unique_ptr<TcontrolsView> controlsView_;
     TloupeWindow* loupe_ = nullptr;
     ThistogramWindowForm* histogramWindow_ = nullptr;

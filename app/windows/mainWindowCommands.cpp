@@ -245,10 +245,8 @@ void TmainWindowForm::afterProcessingRun() {
 
 void TmainWindowForm::removeAllPhotos() {
     thumbnailsPanel_->setEnabled(false);
-    if (askRemoveAllPhotos(this)) {
-        vtCPU_->removeAllFromList();
-        hideThumbnails();
-    }
+    // The strip's bar stays: its count, batch save and the after-saving choice.
+    if (askRemoveAllPhotos(this)) vtCPU_->removeAllFromList();
     thumbnailsPanel_->setEnabled(true);
 }
 

@@ -4,11 +4,43 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/core/templateStore.h"
 
 namespace glimora {
+
+namespace {
+
+// Asks for no width of its own: every entry then spans the list's width,
+// and the view cuts a longer text with an ellipsis instead of scrolling.
+class OneLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+};
+
+}  // namespace
+
+void showTemplateNames(QListWidget* list, const std::vector<std::string>& names) {
+    if (!dynamic_cast<OneLineDelegate*>(list->itemDelegate())) {
+        list->setItemDelegate(new OneLineDelegate(list));
+        list->setTextElideMode(Qt::ElideRight);
+        list->setWordWrap(false);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    list->clear();
+    for (const auto& name : names) {
+        auto* item = new QListWidgetItem(QString::fromStdString(templateListText(name)), list);
+        item->setData(Qt::UserRole, QString::fromStdString(name));
+        item->setToolTip(item->text());
+    }
+}
+
+QString templateNameOf(const QListWidgetItem* item) { return item ? item->data(Qt::UserRole).toString() : QString(); }
 
 TtemplatePopup::TtemplatePopup(const TtemplateStore& store, QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), store_(store) {
@@ -42,8 +74,7 @@ TtemplatePopup::TtemplatePopup(const TtemplateStore& store, QWidget* parent)
 
 void TtemplatePopup::openAt(const QPoint& globalTopLeft) {
     no_listbox_change = true;
-    workflow_templates_list->clear();
-    for (const auto& name : store_.list()) workflow_templates_list->addItem(QString::fromStdString(name));
+    showTemplateNames(workflow_templates_list, store_.list());
     workflow_templates_list->setCurrentRow(-1);
     move(globalTopLeft);
     show();
@@ -55,7 +86,7 @@ void TtemplatePopup::choose(int row) {
     // One choice at a time: the list takes no clicks until it is applied.
     no_listbox_change = true;
     workflow_templates_list->setEnabled(false);
-    emit templateChosen(workflow_templates_list->item(row)->text());
+    emit templateChosen(templateNameOf(workflow_templates_list->item(row)));
     workflow_templates_list->setEnabled(true);
     no_listbox_change = false;
 }

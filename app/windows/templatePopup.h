@@ -4,12 +4,23 @@
 // next choice.
 #include <QFrame>
 
+#include <string>
+#include <vector>
+
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace glimora {
 
 class TtemplateStore;
+
+// Fills a template list: every entry on one line of the list's width, cut
+// with an ellipsis when too long, whatever its name holds; the entry keeps
+// the name itself.
+void showTemplateNames(QListWidget* list, const std::vector<std::string>& names);
+// The template an entry of such a list stands for.
+QString templateNameOf(const QListWidgetItem* item);
 
 class TtemplatePopup : public QFrame {
     Q_OBJECT

@@ -12,14 +12,13 @@
 #include "app/core/templateReader.h"
 #include "app/core/templateStore.h"
 #include "app/widgets/ControlLooks.h"
+#include "app/windows/templatePopup.h"
 #include "app/windows/userPrompts.h"
 #include "platform/rtl/FileNames.h"
 
 namespace glimora {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* IniFilter = "INI (*.ini)";
 
@@ -75,8 +74,9 @@ TworkflowTemplatesForm::TworkflowTemplatesForm(const TtemplateStore& store, Iuse
     Button5 = new QPushButton("Import...", this);
     Button5->setObjectName("importButton");
     auto* defaultCaption = new QLabel("Default template:", this);
-    Text7 = new QLabel(AutomaticEntry, this);
+    Text7 = new QLabel(this);
     Text7->setObjectName("defaultTemplate");
+    showDefaultTemplate(AutomaticEntry);
     Button6 = new QPushButton("Set as default preset", this);
     Button6->setObjectName("setDefaultButton");
     Button6->setEnabled(false);
@@ -111,7 +111,7 @@ TworkflowTemplatesForm::TworkflowTemplatesForm(const TtemplateStore& store, Iuse
     connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { exportTemplate(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { importTemplate(); }); });
     connect(Button6, &QPushButton::clicked, this, [this] {
-        if (!selectedEntry().isEmpty()) Text7->setText(selectedEntry());
+        if (!selectedEntry().isEmpty()) showDefaultTemplate(selectedEntry());
     });
     connect(StringListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) selectionMade();
@@ -132,7 +132,15 @@ void TworkflowTemplatesForm::toggle() {
     raise();
 }
 
-QString TworkflowTemplatesForm::defaultTemplate() const { return Text7->text(); }
+QString TworkflowTemplatesForm::defaultTemplate() const { return defaultTemplate_; }
+
+void TworkflowTemplatesForm::showDefaultTemplate(const QString& name) {
+    defaultTemplate_ = name;
+    // One line in the fixed-width window, however long the name.
+    const QString line = QString::fromStdString(templateListText(name.toStdString()));
+    Text7->setText(Text7->fontMetrics().elidedText(line, Qt::ElideRight, FormWidth - 20));
+    Text7->setToolTip(line);
+}
 
 void TworkflowTemplatesForm::mousePressEvent(QMouseEvent* event) {
     // The title bar moves the borderless window.
@@ -142,10 +150,7 @@ void TworkflowTemplatesForm::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void TworkflowTemplatesForm::refill() {
-    StringListBox1->clear();
-    for (const auto& name : store_.list()) StringListBox1->addItem(qs(name));
-}
+void TworkflowTemplatesForm::refill() { showTemplateNames(StringListBox1, store_.list()); }
 
 void TworkflowTemplatesForm::selectionMade() {
     Button3->setEnabled(true);
@@ -156,8 +161,7 @@ void TworkflowTemplatesForm::selectionMade() {
 }
 
 QString TworkflowTemplatesForm::selectedEntry() const {
-    const auto* item = StringListBox1->currentItem();
-    return item ? item->text() : QString();
+    return templateNameOf(StringListBox1->currentItem());
 }
 
 void TworkflowTemplatesForm::guarded(const std::function<void()>& handler) {

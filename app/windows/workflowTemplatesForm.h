@@ -61,6 +61,7 @@ private:
     void exportTemplate();
     void importTemplate();
     QString selectedEntry() const;
+    void showDefaultTemplate(const QString& name);
     // Runs a handler; a failure is shown, never passed on to the event loop.
     void guarded(const std::function<void()>& handler);
 
@@ -76,7 +77,8 @@ private:
     QPushButton* Button4 = nullptr;  // export
     QPushButton* Button5 = nullptr;  // import
     QPushButton* Button6 = nullptr;  // set as default
-    QLabel* Text7 = nullptr;         // the default entry
+    QLabel* Text7 = nullptr;         // the default entry, as one line
+    QString defaultTemplate_;
 };
 
 }  // namespace glimora

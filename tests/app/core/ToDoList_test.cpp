@@ -207,6 +207,39 @@ TEST_F(FolderPaths, AFolderGivesItsTopLevelFilesByName) {
     EXPECT_EQ(expandPaths({dir.path() + "/"}), expandPaths({dir.path()}));
 }
 
+// A folder lists as a file manager shows it: the first photo opened is the
+// first one the user sees there.
+TEST(FolderOrder, LettersIgnoreCaseAndNumbersCountByValue) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a_baboon.jpg", "B_flower.jpg"},
+             {"IMG_2.jpg", "IMG_10.jpg"},
+             {"img_9.jpg", "IMG_10.jpg"},
+             {"IMG_10.jpg", "img_11.jpg"},
+             {"photo 2 b.jpg", "photo 10 a.jpg"},
+             {"x99999999999999999999999.jpg", "x100000000000000000000000.jpg"},
+             {"scan.jpg", "scan1.jpg"},
+             {"\xc3\xa9t\xc3\xa9 1.jpg", "\xc3\x89T\xc3\x89 2.jpg"},  // été 1 before ÉTÉ 2
+             // Equal but for case or leading zeros: still one fixed order.
+             {"A.jpg", "a.jpg"},
+             {"IMG_02.jpg", "IMG_2.jpg"},
+         }) {
+        EXPECT_TRUE(fileManagerLess(c.before, c.after)) << c.before << " before " << c.after;
+        EXPECT_FALSE(fileManagerLess(c.after, c.before)) << c.after << " after " << c.before;
+    }
+    EXPECT_FALSE(fileManagerLess("same.jpg", "same.jpg"));
+}
+
+TEST(FolderOrder, AFolderOpensInThatOrder) {
+    TempDir dir{"todoorder"};
+    for (const char* name : {"IMG_10.jpg", "B_flower.jpg", "IMG_2.jpg", "a_baboon.jpg", "img_1.jpg"}) dir.write(name, "x");
+    EXPECT_EQ(expandPaths({dir.path()}), (Paths{dir.file("a_baboon.jpg"), dir.file("B_flower.jpg"), dir.file("img_1.jpg"),
+                                                dir.file("IMG_2.jpg"), dir.file("IMG_10.jpg")}));
+}
+
 TEST_F(FolderPaths, OtherItemsStayAsTheyAre) {
     const Paths items{dir.file("b.jpg"), "/no/such/file.jpg", "relative.jpg", dir.file("sub")};
     EXPECT_EQ(expandPaths(items), (Paths{dir.file("b.jpg"), "/no/such/file.jpg", "relative.jpg", dir.file("sub/c.jpg")}));

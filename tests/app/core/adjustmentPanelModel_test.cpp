@@ -1056,7 +1056,7 @@ TEST_F(Panel, CropAreaFromTheBoxesWithoutASelection) {
     panel.setBox(Tbox::NumberBox4, 500);
     panel.setBox(Tbox::NumberBox5, 400);
     panel.cropSetAreaClick();
-    EXPECT_EQ(host.selected, (TcropArea{400, 300, 901, 701}));
+    EXPECT_EQ(host.selected, (TcropArea{400, 300, 900, 700}));
     EXPECT_TRUE(panel.buttons.BitmapStateButton11);
     EXPECT_EQ(host.runs, 0);
 }
@@ -1098,6 +1098,38 @@ TEST_F(Panel, CropToolSelectsCancelsAndApplies) {
     EXPECT_EQ(host.viewModes.back(), "none");
     EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(host.runs, 1);
+}
+
+// The view loses its selection when its mode changes: a second click on
+// the crop section's indicator, or Esc ending the tool groups.
+TEST_F(Panel, ASelectionRemovedByTheProgramLeavesNothingToCrop) {
+    const std::pair<const char*, std::function<void(TadjustmentPanelModel&)>> removals[] = {
+        {"indicator clicked again", [](TadjustmentPanelModel& p) { p.showTools("crop"); }},
+        {"tool groups ended", [](TadjustmentPanelModel& p) {
+             p.tools.toolsVisibleCrop = false;
+             p.hideTools();
+         }}};
+    for (const auto& [name, removeSelection] : removals) {
+        SCOPED_TRACE(name);
+        TopenedPanel fresh;
+        auto& p = fresh.panel;
+        p.cropSelectClick();
+        fresh.host.select({100, 50, 350, 250});
+        p.selectionChanging({100, 50, 350, 250});
+        p.selectionChanged(true);
+        ASSERT_TRUE(p.buttons.BitmapStateButton11);
+        ASSERT_EQ(p.box(Tbox::NumberBox4), 250);
+
+        removeSelection(p);
+        ASSERT_FALSE(fresh.host.hasSelection());
+        EXPECT_FALSE(p.buttons.BitmapStateButton11);
+        EXPECT_EQ(p.box(Tbox::NumberBox4), 0);
+        EXPECT_EQ(p.box(Tbox::NumberBox5), 0);
+        // Even a click that reached the crop button applies nothing.
+        p.cropApplyClick();
+        EXPECT_FALSE(p.adjustmentsValues.crop);
+        EXPECT_EQ(fresh.host.runs, 0);
+    }
 }
 
 TEST_F(Panel, SelectionFeedbackOnlyWhileTheCropToolIsActive) {

@@ -86,13 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ResizeCase{"original square", 900, 3000, 3000, 4000, 3000, 900}));
 
 TEST(CropFromBoxes, StartsATenthIntoTheOpenedPhotoWithoutASelection) {
-    EXPECT_EQ(cropAreaFromBoxes(500, 400, std::nullopt, 4000, 3000), (TcropArea{400, 300, 901, 701}));
+    EXPECT_EQ(cropAreaFromBoxes(500, 400, std::nullopt, 4000, 3000), (TcropArea{400, 300, 900, 700}));
     // 1005 / 10 = 100.5 and 1015 / 10 = 101.5: halves to the even neighbour.
-    EXPECT_EQ(cropAreaFromBoxes(10, 10, std::nullopt, 1005, 1015), (TcropArea{100, 102, 111, 113}));
+    EXPECT_EQ(cropAreaFromBoxes(10, 10, std::nullopt, 1005, 1015), (TcropArea{100, 102, 110, 112}));
 }
 
 TEST(CropFromBoxes, StartsAtTheCurrentSelectionsCorner) {
-    EXPECT_EQ(cropAreaFromBoxes(500, 400, std::pair{7, 9}, 4000, 3000), (TcropArea{7, 9, 508, 410}));
+    EXPECT_EQ(cropAreaFromBoxes(500, 400, std::pair{7, 9}, 4000, 3000), (TcropArea{7, 9, 507, 409}));
 }
 
 TEST(ResetQuestions, KindFollowsWhatIsApplied) {

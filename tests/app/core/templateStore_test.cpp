@@ -64,11 +64,56 @@ TEST(TemplateStore, TheListHoldsOnlyIniFilesDirectlyInTheFolderSortedIgnoringCas
     folder.write("zeta.ini", "");
     folder.write("Alpha.ini", "");
     folder.write("beta.INI", "");
+    folder.write("gamma.Ini", "");
     folder.write("notes.txt", "");
+    folder.write(".ini", "");
     std::filesystem::create_directory(folder.file("sub.ini"));
     folder.write("sub.ini/inner.ini", "");
     TtemplateStore store(folder.path(), "/nowhere");
-    EXPECT_EQ(store.list(), (Names{"Alpha", AutomaticEntry, DisableEntry, "zeta"}));
+    EXPECT_EQ(store.list(), (Names{"Alpha", AutomaticEntry, "beta", DisableEntry, "gamma", "zeta"}));
+}
+
+// A template copied in by hand from a system that ignores letter case.
+TEST(TemplateStore, AnUpperCaseExtensionIsATemplateLikeAnyOther) {
+    TempDir folder, elsewhere;
+    const std::string loud = "[Glimora]\r\nuseColorTools=TRUE\r\n[ColorCorrection]\r\nintensity=20\r\n";
+    folder.write("Loud.INI", loud);
+    TtemplateStore store(folder.path(), "/nowhere");
+    EXPECT_EQ(store.list(), (Names{AutomaticEntry, DisableEntry, "Loud"}));
+    EXPECT_EQ(store.pathOf("Loud"), folder.file("Loud.INI"));
+
+    const TtemplatePlan plan = readTemplatePlan("Loud", folder.path(), [](const std::string&) { return false; });
+    ASSERT_TRUE(plan.colour);
+    EXPECT_EQ(plan.colour->intensity, 20);
+
+    EXPECT_EQ(store.exportTo("Loud", elsewhere.file("out.ini")), TcopyResult::Copied);
+    EXPECT_EQ(testsupport::readAll(elsewhere.file("out.ini")), loud);
+    // The name is taken: neither a new template nor an import may add a
+    // second "Loud".
+    int writes = 0;
+    EXPECT_TRUE(store.create("Loud", [&] { ++writes; return std::string(); }).exists);
+    EXPECT_EQ(store.importFrom(elsewhere.write("Loud.ini", "other")), TcopyResult::TargetExists);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(store.list().size(), 3u);
+
+    store.remove("Loud");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Loud.INI")));
+    EXPECT_EQ(store.list(), (Names{AutomaticEntry, DisableEntry}));
+}
+
+TEST(TemplateStore, TwoCasesOfOneNameAreListedOnce) {
+    TempDir folder;
+    folder.write("Twice.ini", "");
+    folder.write("Twice.INI", "");
+    TtemplateStore store(folder.path(), "/nowhere");
+    EXPECT_EQ(store.list(), (Names{AutomaticEntry, DisableEntry, "Twice"}));
+    EXPECT_EQ(store.pathOf("Twice"), folder.file("Twice.ini"));
+}
+
+TEST(TemplateNames, ListTextIsOneLine) {
+    EXPECT_EQ(templateListText("two\nlines\r\nand\ttab"), "two lines  and tab");
+    EXPECT_EQ(templateListText("Natural color correction"), "Natural color correction");
+    EXPECT_EQ(templateListText("caf\xc3\xa9"), "caf\xc3\xa9") << "UTF-8 stays as it is";
 }
 
 TEST(TemplateNames, AreTrimmedCutAndChecked) {

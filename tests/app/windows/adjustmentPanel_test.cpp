@@ -269,8 +269,11 @@ TEST_F(AdjustmentPanelEngineTest, AnAppliedCropSelectionSizesTheOutput) {
     panel().setBox(Tbox::NumberBox5, 49);
     QTest::mouseClick(find<StateButton>("Button7"), Qt::LeftButton);
     ASSERT_TRUE(window->improvedView()->hasSelection());
+    // The boxes are the size of the output, as a dragged selection's are.
     const int width = window->improvedView()->selX2() - window->improvedView()->selX1();
     const int height = window->improvedView()->selY2() - window->improvedView()->selY1();
+    EXPECT_EQ(width, 99);
+    EXPECT_EQ(height, 49);
     const int before = controller().processRuns;
     auto* apply = find<StateButton>("BitmapStateButton11");
     reveal(apply);
@@ -279,7 +282,7 @@ TEST_F(AdjustmentPanelEngineTest, AnAppliedCropSelectionSizesTheOutput) {
     EXPECT_EQ(runsAfter(before), 1);
     EXPECT_EQ(window->improvedView()->selectionMode(), glimora::PhotoView::NoSelection);
     EXPECT_EQ(window->toolList()->indicator("crop"), "BitmapObject3");
-    EXPECT_EQ(saveAndIdentify("%wx%h"), std::to_string(width) + "x" + std::to_string(height));
+    EXPECT_EQ(saveAndIdentify("%wx%h"), "99x49");
 }
 
 TEST_F(AdjustmentPanelEngineTest, BlackAndWhiteGivesAGreyOutput) {

@@ -229,7 +229,7 @@ TEST_P(MainWindowSaveTest, OnlyAWrittenFileCountsAsSaved) {
         EXPECT_EQ(controller().todo.count(), 1);
         EXPECT_EQ(controller().currentPhoto, b);
         EXPECT_EQ(script->openedFiles(), (std::vector<std::string>{a, b}));
-        EXPECT_TRUE(savedNotice()->isVisible());
+        EXPECT_FALSE(savedNotice()->isVisible()) << "the notice stayed beside the next photo";
         EXPECT_EQ(window->lastNotice(), "");
         EXPECT_EQ(window->thumbnails()->count(), 1);
     } else {
@@ -262,12 +262,14 @@ TEST_F(MainWindowTest, SaveFinishLeavesTheViewsDetachedWhileTheNextPhotoOpens) {
     const void* originalAtFinish = nullptr;
     const void* editedAtFinish = nullptr;
     bool openingAtFinish = false;
+    bool noticeAtFinish = false;
     QObject::connect(&controller(), &glimora::TmainWindowController::roadFinished, window.get(), [&] {
         if (looked || script->saves != 1) return;
         looked = true;
         originalAtFinish = window->originalView()->bitmap();
         editedAtFinish = window->improvedView()->bitmap();
         openingAtFinish = controller().anyTaskRunning() && script->opens == 1;
+        noticeAtFinish = savedNotice()->isVisible();
     });
     window->saveButton()->click();
     ASSERT_TRUE(settleOpened(2));
@@ -275,7 +277,9 @@ TEST_F(MainWindowTest, SaveFinishLeavesTheViewsDetachedWhileTheNextPhotoOpens) {
     EXPECT_TRUE(openingAtFinish);
     EXPECT_EQ(originalAtFinish, nullptr) << "the view shows a layer the opening rewrites";
     EXPECT_EQ(editedAtFinish, nullptr);
-    EXPECT_TRUE(savedNotice()->isVisible());
+    // The save is told while the next photo opens; its first run ends that.
+    EXPECT_TRUE(noticeAtFinish);
+    EXPECT_FALSE(savedNotice()->isVisible());
     EXPECT_EQ(controller().currentPhoto, b);
     expectViewsShowProcessor();
 }
