@@ -74,4 +74,30 @@ compare_case gradient-jpg "$work/gradient.png" .jpg AUTOMATIC
 compare_case odd-psd "$work/odd.jpg" .psd AUTOMATIC
 compare_case flip-psd "$work/cast.jpg" .psd "$work/flip.ini"
 compare_case flip-jpg "$work/odd.jpg" .jpg "$work/flip.ini"
+
+# The editor's road, when the reference folder holds the editor benchmark of
+# its build: both views after the opening and after the contrast re-runs.
+# compare_editor NAME INPUT
+compare_editor() {
+    name=$1 input=$2
+    "$reference/editor_bench" --runs 2 --save-edited "$work/ref-editor-$name" "$input" >/dev/null
+    "$build/bench/editor_bench" --runs 2 --save-edited "$work/new-editor-$name" "$input" >/dev/null
+    for stage in open-0 open-1 rerun-0 rerun-1; do
+        if ! cmp -s "$work/ref-editor-$name-$stage.rgb" "$work/new-editor-$name-$stage.rgb"; then
+            echo "editor-$name: DIFFERENT pixels ($stage)" >&2
+            exit 1
+        fi
+    done
+    echo "editor-$name: identical ($(cat "$work/new-editor-$name-rerun-1.rgb" | sha256sum | cut -d' ' -f1))"
+    rm -f "$work"/*-editor-"$name"-*.rgb
+}
+if [ -x "$reference/editor_bench" ]; then
+    [ -x "$build/bench/editor_bench" ] || { echo "missing $build/bench/editor_bench: build the benchmarks" >&2; exit 1; }
+    compare_editor large "$work/large.jpg"
+    compare_editor odd "$work/odd.jpg"
+    compare_editor cast "$work/cast.jpg"
+    compare_editor gradient "$work/gradient.png"
+else
+    echo "editor road not compared: no editor_bench in $reference"
+fi
 echo "all outputs identical"

@@ -101,7 +101,11 @@ TColorCorrection::TColorCorrection() {
 }
 
 void TColorCorrection::CalculateColorCorrection(const imagepack::TBitmap& ToAnalyze) {
-    calculateStatistics(ToAnalyze);
+    CalculateColorCorrection(imagepack::channelHistograms(ToAnalyze));
+}
+
+void TColorCorrection::CalculateColorCorrection(const imagepack::TChannelHistograms& histograms) {
+    calculateStatistics(histograms);
     calculateBalanceTables();
     calculateAutomaticDecisions();
 }
@@ -117,8 +121,7 @@ void TColorCorrection::analyseStatistics(const ThistogramStatItem& red, const Th
     calculateAutomaticDecisions();
 }
 
-void TColorCorrection::calculateStatistics(const imagepack::TBitmap& image) {
-    const imagepack::TChannelHistograms h = imagepack::channelHistograms(image);
+void TColorCorrection::calculateStatistics(const imagepack::TChannelHistograms& h) {
     balanceHistogramData.redData = toCounts(h.red);
     balanceHistogramData.greenData = toCounts(h.green);
     balanceHistogramData.blueData = toCounts(h.blue);

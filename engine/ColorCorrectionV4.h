@@ -18,6 +18,7 @@
 #include "engine/histogramTools.h"
 #include "engine/lutTools.h"
 #include "platform/imagepack/Bitmap.h"
+#include "platform/imagepack/Histogram.h"
 #include "platform/imagepack/ImageView.h"
 
 namespace engine {
@@ -44,6 +45,9 @@ public:
     void CalculateColorCorrection(const imagepack::TImageView& ToAnalyze) {
         CalculateColorCorrection(ToAnalyze.bitmap());
     }
+    // The same from the photo's histograms, counted with the grey
+    // coefficients that stand at this call.
+    void CalculateColorCorrection(const imagepack::TChannelHistograms& histograms);
 
     void setAutomaticCorrection(bool whitebalanceValue, bool exposureValue, bool dynamicValue);
     // Exposure tables: newValue (plus the automatic value when automatic
@@ -123,7 +127,7 @@ public:
     const TBandCurves& darkeningStep() const { return lightMinus_; }
 
 private:
-    void calculateStatistics(const imagepack::TBitmap& image);
+    void calculateStatistics(const imagepack::TChannelHistograms& h);
     void calculateBalanceTables();
     void calculateAutomaticDecisions();
 

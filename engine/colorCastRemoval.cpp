@@ -40,14 +40,25 @@ TWhiteBalanceMeasurement::TTemporaryFiles::~TTemporaryFiles() {
     if (!ini.empty()) std::filesystem::remove(ini, ignored);
 }
 
-TWhiteBalanceMeasurement::TWhiteBalanceMeasurement(const imagepack::TBitmap& photo,
-                                                   const std::string& huelevellerPath) {
-    if (photo.empty()) return;
+namespace {
 
+// The copy the tool measures.
+imagepack::TBitmap whiteBalanceSample(const imagepack::TBitmap& photo) {
     imagepack::TBitmap sample;
+    if (photo.empty()) return sample;
     imagepack::resampleTo(photo, sample, WhiteBalanceSampleWidth, -1, imagepack::rfNone);
     // The tool measures colour only; an alpha plane would change the BMP.
     sample.removeAlpha();
+    return sample;
+}
+
+}  // namespace
+
+TWhiteBalanceMeasurement::TWhiteBalanceMeasurement(const imagepack::TBitmap& photo,
+                                                   const std::string& huelevellerPath)
+    : sample_(whiteBalanceSample(photo)) {
+    if (photo.empty()) return;
+    const imagepack::TBitmap& sample = sample_;
 
     files_.bmp = helpers::GetUniqueTempFileNameExt(".bmp");
     files_.ini = helpers::GetUniqueTempFileNameExt(".ini");
@@ -72,6 +83,10 @@ TWhiteBalanceCoefficients TWhiteBalanceMeasurement::result() {
     if (!started_) return {};
     if (tool_.joinable()) tool_.join();
     return readWhiteBalanceCoefficients(files_.ini);
+}
+
+bool TWhiteBalanceMeasurement::measuresTheSameAs(const imagepack::TBitmap& photo) const {
+    return whiteBalanceSample(photo) == sample_;
 }
 
 TWhiteBalanceCoefficients measureWhiteBalanceCoefficients(const imagepack::TBitmap& photo,
@@ -107,7 +122,7 @@ namespace {
 
 // Percent of the bitmap's pixels whose grey level lies in start..stop.
 double areaShare(const imagepack::TBitmap& bitmap, int32_t start, int32_t stop) {
-    const imagepack::THistogram256 grey = imagepack::channelHistograms(bitmap).grey;
+    const imagepack::THistogram256 grey = imagepack::greyHistogram(bitmap);
     uint64_t total = 0, area = 0;
     for (int i = 0; i < 256; ++i) {
         total += grey[std::size_t(i)];

@@ -55,8 +55,12 @@ public:
     TWhiteBalanceMeasurement& operator=(const TWhiteBalanceMeasurement&) = delete;
 
     TWhiteBalanceCoefficients result();
+    // Whether a measurement started now on the photo would give the tool
+    // the same copy, and so the same result.
+    bool measuresTheSameAs(const imagepack::TBitmap& photo) const;
 
 private:
+    imagepack::TBitmap sample_;
     struct TTemporaryFiles {
         std::string bmp, ini;
         ~TTemporaryFiles();

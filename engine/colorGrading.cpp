@@ -4,6 +4,8 @@
 
 #include "engine/enginesettings.h"
 #include "helpers/HelperFunctions.h"
+#include "platform/imagepack/Blend.h"
+#include "platform/imagepack/ChannelLuts.h"
 #include "platform/imagepack/ColorOps.h"
 #include "platform/imagepack/Histogram.h"
 #include "platform/imagepack/LayerMerge.h"
@@ -98,6 +100,40 @@ void gradeColors(TImageView& view, const std::vector<TGradingLayer>& layers, int
     view.setCurrentLayer(1);
 }
 
+namespace {
+
+// The stretch blended in from a stretched copy of layer 1 at strength
+// percent.
+void blendStretchedCopy(TImageView& view, TRGB low, TRGB high, int32_t strength) {
+    const int copy = addCopyOfEdited(view);
+    view.setCurrentLayer(copy);
+    imagepack::TImageLayer& stretched = view.layer(copy);
+    imagepack::histEqualize(stretched.bitmap, low, high);
+    stretched.opacity = percentOpacity(strength);
+    imagepack::mergeLayersRemovingUpper(view, 1, copy);
+}
+
+// What blendStretchedCopy makes of every value: a grey ramp 0..255 in a
+// layer with the edited layer's properties, put through it.
+imagepack::TBitmap stretchedRamp(imagepack::TImageLayer& edited, TRGB low, TRGB high, int32_t strength) {
+    TImageView probe;
+    probe.addLayer();
+    {
+        // The edited layer's properties without its pixels.
+        imagepack::TBitmap photo = std::move(edited.bitmap);
+        probe.layer(1) = edited;
+        edited.bitmap = std::move(photo);
+    }
+    imagepack::TImageLayer& ramp = probe.layer(1);
+    ramp.posX = ramp.posY = 0;
+    ramp.bitmap.allocate(256, 1);
+    for (int v = 0; v < 256; ++v) ramp.bitmap.setPixel(v, 0, TRGB{uint8_t(v), uint8_t(v), uint8_t(v)});
+    blendStretchedCopy(probe, low, high, strength);
+    return probe.layer(1).bitmap;
+}
+
+}  // namespace
+
 uint8_t levelByte(int32_t level) { return level < 0 ? uint8_t(0) : uint8_t(uint32_t(level) & 0xFFu); }
 
 void reconstructManually(TImageView& view, bool darkOn, int32_t darkLevel, bool lightOn, int32_t lightLevel) {
@@ -117,7 +153,7 @@ void reconstructManually(TImageView& view, bool darkOn, int32_t darkLevel, bool 
 
 TReconstructLimits autoReconstructLimits(const imagepack::TBitmap& bitmap, double darkPercentile,
                                          double lightPercentile) {
-    const imagepack::THistogram256 grey = imagepack::channelHistograms(bitmap).grey;
+    const imagepack::THistogram256 grey = imagepack::greyHistogram(bitmap);
     uint64_t total = 0;
     for (uint32_t count : grey) total += count;
 
@@ -159,12 +195,25 @@ void reconstructAutomatically(TImageView& view, const TReconstructLimits& limits
         imagepack::histEqualize(view.layer(1).bitmap, low, high);
         return;
     }
-    const int copy = addCopyOfEdited(view);
-    view.setCurrentLayer(copy);
-    imagepack::TImageLayer& stretched = view.layer(copy);
-    imagepack::histEqualize(stretched.bitmap, low, high);
-    stretched.opacity = percentOpacity(strength);
-    imagepack::mergeLayersRemovingUpper(view, 1, copy);
+    imagepack::TImageLayer& edited = view.layer(1);
+    if (edited.bitmap.hasAlpha() || imagepack::isWholePixelOperation(edited.operation)) {
+        blendStretchedCopy(view, low, high, strength);
+        return;
+    }
+    // Without alpha, and with a blend that works channel by channel, the
+    // stretched copy merged back gives each channel a value that depends
+    // on that channel's own value alone: the merge is made once on a ramp
+    // of every value and applied as tables, without a photo-sized copy.
+    const imagepack::TBitmap ramp = stretchedRamp(edited, low, high, strength);
+    imagepack::TChannelLut red, green, blue;
+    for (int v = 0; v < 256; ++v) {
+        const TRGB merged = ramp.pixel(v, 0);
+        red[size_t(v)] = merged.r;
+        green[size_t(v)] = merged.g;
+        blue[size_t(v)] = merged.b;
+    }
+    view.setCurrentLayer(1);
+    imagepack::applyChannelLuts(edited.bitmap, red, green, blue);
 }
 
 }  // namespace engine

@@ -80,6 +80,8 @@ void fixGpsVersion(Exiv2::ExifData& exif) {
 void TVantorellEngine::openInputImage() {
     settings.resetSettings();
     needFreshImage = false;
+    // The last photo's measurement, should nothing have taken it.
+    whiteBalanceMeasurement.reset();
 
     while (imageToProcess.layerCount() > 2) imageToProcess.removeLayer(2);
     imageToProcess.setCurrentLayer(0);
@@ -101,6 +103,9 @@ void TVantorellEngine::openInputImage() {
     imageToProcess.loadFromFile(inputImageFilename);
     if (imageToProcess.bitmap().empty())
         throw imagepack::EImageError("Input image format not supported");
+    // Nearly every first run removes the colour cast: its measurement
+    // starts now and runs beside the rest of the opening.
+    whiteBalanceMeasurement.emplace(imageToProcess.layer(0).bitmap, utilProgram("hueleveller"));
 
     originalKept = false;
     if (keepsOriginalAtOpen()) keepOriginal();
@@ -116,6 +121,8 @@ void TVantorellEngine::openInputImage() {
     colorcast_coeff_green = 1.0L;
     colorcast_coeff_blue = 1.0L;
     colorcast_calculated = false;
+    storedAnalysis.reset();
+    editedIsStoredAs = -1;
     colorcast_tempImage_created = false;
     luminance_tempImage_created = false;
     dynamics_tempImage_created = false;
@@ -180,20 +187,24 @@ void TVantorellEngine::processInputImage() {
     restoreFreshOriginal();
 
     // 3. White-balance coefficients, measured once per opened photo.
-    // 4. The edited photo starts as a copy of the original. The copy needs
-    //    nothing the measurement gives: it is made while the tool runs.
-    {
-        std::optional<TWhiteBalanceMeasurement> measurement = startWhiteBalanceMeasurement();
+    // 4. The edited photo starts as a copy of the original, or of the
+    //    cached result that steps 5 and 6 would copy over it anyway. The
+    //    copy needs nothing the measurement gives: it is made while the
+    //    tool runs.
+    const int cachedStart = cachedAnalysisStart();
+    const bool measuring = startWhiteBalanceMeasurement();
+    if (cachedStart < 0)
         startEditedLayer();
-        if (measurement) finishWhiteBalanceMeasurement(*measurement);
-    }
+    else
+        restoreCachedResult(cachedStart);
+    if (measuring) finishWhiteBalanceMeasurement();
 
     // 5. Colour cast and luminosity.
-    castAndLuminosityStep();
-    // 6. Dynamics. Whichever of them run, the analysis that the tone step
+    castAndLuminosityStep(cachedStart);
+    // 6. Dynamics. Whichever of them ran, the analysis that the tone step
     //    uses is made last, on the edited photo.
-    dynamicsStep();
-    vantorellColorCorrection->CalculateColorCorrection(imageToProcess);
+    dynamicsStep(cachedStart);
+    analyseEditedPhoto();
 
     // 7. Tone and colour lookup tables.
     applyToneAndColorTables(settings, *vantorellColorCorrection, imageToProcess.layer(1).bitmap);
@@ -274,6 +285,7 @@ void TVantorellEngine::keepOriginal() {
 void TVantorellEngine::startEditedLayer() {
     imageToProcess.copyLayer(0, 1);
     imageToProcess.setCurrentLayer(1);
+    editedIsStoredAs = -1;
 }
 
 void TVantorellEngine::mergeLeftoverLayer() {

@@ -34,7 +34,9 @@
 #include "engine/enginesettings.h"
 #include "engine/fixDpiValueToolU.h"
 #include "helpers/CommandLine.h"
+#include "platform/imagepack/Histogram.h"
 #include "platform/imagepack/ImageView.h"
+#include "platform/imagepack/PackSettings.h"
 #include "platform/rtl/IniFiles.h"
 
 namespace engine {
@@ -227,8 +229,16 @@ private:
     // interactive mode at the first run with colour-cast removal on); no
     // measurement otherwise. At most once per photo: finishing it sets the
     // coefficients and colorcast_calculated.
-    std::optional<TWhiteBalanceMeasurement> startWhiteBalanceMeasurement();
-    void finishWhiteBalanceMeasurement(TWhiteBalanceMeasurement& measurement);
+    // Returns whether this run measures; the measurement is then under way
+    // in whiteBalanceMeasurement (the one started at opening when layer 0
+    // still gives the tool the same copy).
+    bool startWhiteBalanceMeasurement();
+    void finishWhiteBalanceMeasurement();
+    // Started by openInputImage right after decoding, so that the tool runs
+    // while the opening and the first run do work that does not need its
+    // result; taken by the first run that needs the coefficients, and
+    // waited for and dropped at the next opening or with the engine.
+    std::optional<TWhiteBalanceMeasurement> whiteBalanceMeasurement;
     // Layer 1's share of highlight pixels against layer 0's exceeds the
     // tolerance. Leaves layer 1 current.
     bool highlightsClipped();
@@ -247,10 +257,11 @@ private:
     // Step 1: forgets the cached results whose watched settings changed.
     void checkAnalysisCache();
     // Step 5: colour cast and luminosity, from storage layers 1 and 2 when
-    // they are valid.
-    void castAndLuminosityStep();
+    // they are valid. Layer 1 already holds storage layers up to
+    // `restoredThrough` (see cachedAnalysisStart): they are not copied again.
+    void castAndLuminosityStep(int restoredThrough);
     // Step 6: dynamics, from storage layer 3 when it is valid.
-    void dynamicsStep();
+    void dynamicsStep(int restoredThrough);
     // Step 13: colour boost, grading, manual and automatic reconstruction.
     void colorFinishingSteps();
     void addLuminosityLayer(int32_t meanBrightness);
@@ -263,6 +274,23 @@ private:
     bool cachedResultUsable(bool flag) const { return flag && !kitbenchEngine; }
     void restoreCachedResult(int storageLayer);
     void cacheResult(int storageLayer, bool& flag);
+    // Where steps 4 to 6 of this run start: each cached result they copy
+    // into layer 1 replaces the one before, so layer 1 starts as the last
+    // cached result before the first step that computes (or the last of
+    // all). Its storage layer; -1 for layer 0.
+    int cachedAnalysisStart() const;
+    // The analysis the tone step uses, of layer 1. Its histograms are kept
+    // with the storage layer that layer 1 is a copy of, so a re-run from
+    // that layer does not count them again.
+    void analyseEditedPhoto();
+    // The storage layer whose copy layer 1 is right now; -1 for none.
+    int editedIsStoredAs = -1;
+    struct TStoredAnalysis {
+        int storageLayer = -1;
+        imagepack::TGreyCoefficients weights;
+        imagepack::TChannelHistograms histograms;
+    };
+    std::optional<TStoredAnalysis> storedAnalysis;
 
     // Saving (vantorellEngineV4_save.cpp).
     void prepareEditedLayer(imagepack::TImageView& view);

@@ -19,19 +19,27 @@ void TVantorellEngine::VTremoveColorCast(imagepack::TBitmap& proc, long double r
     removeColorCast(proc, {r_coeff, g_coeff, b_coeff}, Intensity);
 }
 
-std::optional<TWhiteBalanceMeasurement> TVantorellEngine::startWhiteBalanceMeasurement() {
-    if (colorcast_calculated) return std::nullopt;
+bool TVantorellEngine::startWhiteBalanceMeasurement() {
+    if (colorcast_calculated) return false;
     // The interactive engine measures only once a run needs the result: a
     // photo first shown without cast removal still gets its coefficients
     // when the removal is switched on later.
     const bool needed = kitbenchEngine || glimora_memory_fix || settings.automatic_color_cast_remove;
-    if (!needed) return std::nullopt;
-    return std::optional<TWhiteBalanceMeasurement>(std::in_place, imageToProcess.layer(0).bitmap,
-                                                   utilProgram("hueleveller"));
+    if (!needed) return false;
+    const imagepack::TBitmap& original = imageToProcess.layer(0).bitmap;
+    if (!whiteBalanceMeasurement || !whiteBalanceMeasurement->measuresTheSameAs(original)) {
+        whiteBalanceMeasurement.reset();
+        whiteBalanceMeasurement.emplace(original, utilProgram("hueleveller"));
+    }
+    return true;
 }
 
-void TVantorellEngine::finishWhiteBalanceMeasurement(TWhiteBalanceMeasurement& measurement) {
-    const TWhiteBalanceCoefficients k = measurement.result();
+void TVantorellEngine::finishWhiteBalanceMeasurement() {
+    struct TRelease {
+        std::optional<TWhiteBalanceMeasurement>& measurement;
+        ~TRelease() { measurement.reset(); }
+    } release{whiteBalanceMeasurement};
+    const TWhiteBalanceCoefficients k = whiteBalanceMeasurement->result();
     colorcast_coeff_red = k.red;
     colorcast_coeff_green = k.green;
     colorcast_coeff_blue = k.blue;

@@ -41,17 +41,58 @@ void TVantorellEngine::checkAnalysisCache() {
 void TVantorellEngine::restoreCachedResult(int storageLayer) {
     imageToProcess.assignLayer(1, storageImage.layer(storageLayer));
     imageToProcess.setCurrentLayer(1);
+    editedIsStoredAs = storageLayer;
 }
 
 void TVantorellEngine::cacheResult(int storageLayer, bool& flag) {
+    // Every result is cached right after the step that made it: layer 1 is
+    // then a copy of the storage layer, or of none without caching.
+    editedIsStoredAs = -1;
     // Without caching nothing is stored, and no flag may then claim a
     // storage layer that a later run would copy.
     if (kitbenchEngine) return;
     storageImage.assignLayer(storageLayer, imageToProcess.layer(1));
     flag = true;
+    editedIsStoredAs = storageLayer;
+    if (storedAnalysis && storedAnalysis->storageLayer == storageLayer) storedAnalysis.reset();
 }
 
-void TVantorellEngine::castAndLuminosityStep() {
+int TVantorellEngine::cachedAnalysisStart() const {
+    const TEngineSettings& s = settings;
+    const bool castOrLuminosity = s.automatic_luminosity || s.automatic_color_cast_remove;
+    const struct {
+        bool runs;
+        bool cached;
+        int storageLayer;
+    } steps[] = {
+        {castOrLuminosity && s.automatic_color_cast_remove, colorcast_tempImage_created, StoredCastRemoval},
+        {castOrLuminosity && s.automatic_luminosity, luminance_tempImage_created, StoredLuminosity},
+        {s.doDynamicCorrection, dynamics_tempImage_created, StoredDynamics},
+    };
+    int start = -1;
+    for (const auto& step : steps) {
+        if (!step.runs) continue;
+        if (!cachedResultUsable(step.cached)) break;
+        start = step.storageLayer;
+    }
+    return start;
+}
+
+void TVantorellEngine::analyseEditedPhoto() {
+    imageToProcess.setCurrentLayer(1);
+    const imagepack::TGreyCoefficients weights = imagepack::greyCoefficients();
+    if (editedIsStoredAs >= 0 && storedAnalysis && storedAnalysis->storageLayer == editedIsStoredAs &&
+        storedAnalysis->weights == weights) {
+        vantorellColorCorrection->CalculateColorCorrection(storedAnalysis->histograms);
+        return;
+    }
+    const imagepack::TChannelHistograms histograms =
+        imagepack::channelHistograms(imageToProcess.layer(1).bitmap, weights);
+    vantorellColorCorrection->CalculateColorCorrection(histograms);
+    if (editedIsStoredAs >= 0) storedAnalysis = TStoredAnalysis{editedIsStoredAs, weights, histograms};
+}
+
+void TVantorellEngine::castAndLuminosityStep(int restoredThrough) {
     // With both off the photo goes on unchanged; the analysis for the tone
     // step is made after dynamics in any case.
     if (!settings.automatic_luminosity && !settings.automatic_color_cast_remove) return;
@@ -59,7 +100,7 @@ void TVantorellEngine::castAndLuminosityStep() {
 
     if (settings.automatic_color_cast_remove) {
         if (cachedResultUsable(colorcast_tempImage_created)) {
-            restoreCachedResult(StoredCastRemoval);
+            if (StoredCastRemoval > restoredThrough) restoreCachedResult(StoredCastRemoval);
         } else {
             removeColorCastWithGuard();
             cacheResult(StoredCastRemoval, colorcast_tempImage_created);
@@ -67,7 +108,7 @@ void TVantorellEngine::castAndLuminosityStep() {
     }
     if (settings.automatic_luminosity) {
         if (cachedResultUsable(luminance_tempImage_created)) {
-            restoreCachedResult(StoredLuminosity);
+            if (StoredLuminosity > restoredThrough) restoreCachedResult(StoredLuminosity);
         } else {
             imageToProcess.setCurrentLayer(1);
             vantorellColorCorrection->CalculateColorCorrection(imageToProcess);
@@ -77,10 +118,10 @@ void TVantorellEngine::castAndLuminosityStep() {
     }
 }
 
-void TVantorellEngine::dynamicsStep() {
+void TVantorellEngine::dynamicsStep(int restoredThrough) {
     if (settings.doDynamicCorrection) {
         if (cachedResultUsable(dynamics_tempImage_created)) {
-            restoreCachedResult(StoredDynamics);
+            if (StoredDynamics > restoredThrough) restoreCachedResult(StoredDynamics);
         } else {
             blendDynamicsLayer(imageToProcess, {settings.DynamicCorrection_level, settings.DynamicCorrection_blur,
                                                 settings.DynamicCorrection_darkshadow});

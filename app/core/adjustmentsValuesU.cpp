@@ -1,5 +1,6 @@
 #include "app/core/adjustmentsValuesU.h"
 
+#include "app/core/photoProcessor.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace glimora {
@@ -103,6 +104,15 @@ bool applyDirectWrites(const Tadjustments& r, const engine::TRedeyeSelectionList
     }
     settings.doRedeyeremove = r.redEyeFix;
     return freshImage;
+}
+
+void sendAdjustments(Tadjustments& record, const engine::TRedeyeSelectionList* panelRedEyes,
+                     engine::TRedeyeSelectionList& redEyeCopy, IphotoProcessor& processor) {
+    if (record.needFreshImage) processor.needFreshImage();
+    for (const auto& [key, value] : processingValues(record)) processor.setValue(key, value);
+    if (applyDirectWrites(record, panelRedEyes, redEyeCopy, processor.engineSettings())) processor.needFreshImage();
+    record.needFreshImage = false;
+    processor.setEngineSetup();
 }
 
 }  // namespace glimora

@@ -12,6 +12,8 @@
 
 namespace glimora {
 
+class IphotoProcessor;
+
 // Value-initialised: every switch off, every number 0, every text empty,
 // as a fresh record must be before the panel sets anything.
 struct Tadjustments {
@@ -91,5 +93,11 @@ TnamedValues processingValues(const Tadjustments& record);
 // Returns true when the engine must start again from the opened photo.
 bool applyDirectWrites(const Tadjustments& record, const engine::TRedeyeSelectionList* panelRedEyes,
                        engine::TRedeyeSelectionList& redEyeCopy, engine::TEngineSettings& settings);
+
+// Everything a processing run hands the processor before it starts: the
+// fresh-image request, the processing values, the direct writes and the
+// mapping onto the engine's settings. Clears the record's needFreshImage.
+void sendAdjustments(Tadjustments& record, const engine::TRedeyeSelectionList* panelRedEyes,
+                     engine::TRedeyeSelectionList& redEyeCopy, IphotoProcessor& processor);
 
 }  // namespace glimora

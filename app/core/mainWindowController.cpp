@@ -286,15 +286,10 @@ void TmainWindowController::processPhoto() {
     auto& record = panel.adjustmentsValues;
     if (!externalBimapsDisabled && view_) view_->showStatusBox("Processing Photo");
     const std::string setupError = messageOf([&] {
-        if (record.needFreshImage) processor_->needFreshImage();
-        for (const auto& [key, value] : processingValues(record)) processor_->setValue(key, value);
         const auto* redEyes = panel.redEyeSelections ? &*panel.redEyeSelections : nullptr;
-        if (applyDirectWrites(record, redEyes, engineRedEyes_, processor_->engineSettings()))
-            processor_->needFreshImage();
-        record.needFreshImage = false;
-        if (view_) view_->adjustmentsChanged();
-        processor_->setEngineSetup();
+        sendAdjustments(record, redEyes, engineRedEyes_, *processor_);
     });
+    if (view_) view_->adjustmentsChanged();
     if (!setupError.empty()) {
         editedReady = false;
         if (view_) view_->showNotice("The photo could not be processed: " + setupError);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
@@ -96,6 +97,56 @@ void TPixelAllocatorBase::releaseBytes(void* p, std::size_t bytes) noexcept {
 }
 
 TBitmap::TBitmap(int64_t width, int64_t height) { allocate(width, height); }
+
+namespace {
+
+// Bytes copied per band: large enough that a band outweighs handing it to a
+// thread, small enough that a photo has bands for every thread.
+constexpr std::size_t CopyBand = std::size_t(1) << 20;
+
+// Copies a plane into one of the same size.
+void copyPlaneBytes(const TPixelVector& from, TPixelVector& to) {
+    const std::size_t bytes = from.size();
+    const int64_t bands = int64_t((bytes + CopyBand - 1) / CopyBand);
+    const uint8_t* source = from.data();
+    uint8_t* target = to.data();
+#pragma omp parallel for schedule(static) if (bands > 1)
+    for (int64_t band = 0; band < bands; ++band) {
+        const std::size_t start = std::size_t(band) * CopyBand;
+        std::memcpy(target + start, source + start, std::min(CopyBand, bytes - start));
+    }
+}
+
+// A plane of the given size whose bytes are set by the caller.
+TPixelVector unwrittenPlane(std::size_t bytes) {
+    TPixelVector plane;
+    plane.resize(bytes);
+    return plane;
+}
+
+}  // namespace
+
+TBitmap::TBitmap(const TBitmap& other)
+    : width_(other.width_), height_(other.height_), rgb_(unwrittenPlane(other.rgb_.size())),
+      alpha_(unwrittenPlane(other.alpha_.size())) {
+    copyPlaneBytes(other.rgb_, rgb_);
+    copyPlaneBytes(other.alpha_, alpha_);
+}
+
+TBitmap& TBitmap::operator=(const TBitmap& other) {
+    if (this == &other) return *this;
+    if (rgb_.size() != other.rgb_.size() || alpha_.size() != other.alpha_.size()) {
+        // Another size: a fresh copy, so a failed allocation leaves this one whole.
+        TBitmap copy(other);
+        *this = std::move(copy);
+        return *this;
+    }
+    copyPlaneBytes(other.rgb_, rgb_);
+    copyPlaneBytes(other.alpha_, alpha_);
+    width_ = other.width_;
+    height_ = other.height_;
+    return *this;
+}
 
 void TBitmap::allocate(int64_t width, int64_t height) {
     checkSize(width, height);

@@ -55,6 +55,13 @@ struct TRGB {
 class TBitmap {
 public:
     TBitmap() = default;
+    // Copies spread the pixels over the threads in fixed bands (a photo's
+    // copy is otherwise bound to one core's memory bandwidth); a copy into
+    // a bitmap of the same size reuses its memory.
+    TBitmap(const TBitmap& other);
+    TBitmap& operator=(const TBitmap& other);
+    TBitmap(TBitmap&&) = default;
+    TBitmap& operator=(TBitmap&&) = default;
     // Black, no alpha. Throws imagepack::EImageError when the size is
     // negative or over MaxBitmapPixels.
     TBitmap(int64_t width, int64_t height);

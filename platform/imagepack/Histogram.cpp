@@ -58,6 +58,32 @@ struct TChannelCounts {
     }
 };
 
+// Grey counts in two sets, for the reason given above.
+struct TGreyCounts {
+    THistogram256 set[2]{};
+    TGreyCounts& operator+=(const TGreyCounts& o) {
+        for (int s = 0; s < 2; ++s)
+            for (size_t i = 0; i < 256; ++i) set[s][i] += o.set[s][i];
+        return *this;
+    }
+};
+
+// Weighted byte values, so that a pixel's grey level is three loads, two
+// additions and one division.
+struct TGreyWeights {
+    std::array<int64_t, 256> red, green, blue;
+    explicit TGreyWeights(TGreyCoefficients weights) {
+        for (int v = 0; v < 256; ++v) {
+            red[size_t(v)] = int64_t(v) * weights.red;
+            green[size_t(v)] = int64_t(v) * weights.green;
+            blue[size_t(v)] = int64_t(v) * weights.blue;
+        }
+    }
+    size_t level(const uint8_t* p) const {
+        return size_t(std::clamp<int64_t>((red[p[0]] + green[p[1]] + blue[p[2]]) / 100, 0, 255));
+    }
+};
+
 struct THueCounts {
     THistogram360 h{};
     THueCounts& operator+=(const THueCounts& o) {
@@ -71,20 +97,12 @@ struct THueCounts {
 TChannelHistograms channelHistograms(const TBitmap& bitmap) { return channelHistograms(bitmap, greyCoefficients()); }
 
 TChannelHistograms channelHistograms(const TBitmap& bitmap, TGreyCoefficients weights) {
-    // Weighted byte values from tables, so the per-pixel work is three
-    // loads, two additions and one division.
-    std::array<int64_t, 256> wr, wg, wb;
-    for (int v = 0; v < 256; ++v) {
-        wr[size_t(v)] = int64_t(v) * weights.red;
-        wg[size_t(v)] = int64_t(v) * weights.green;
-        wb[size_t(v)] = int64_t(v) * weights.blue;
-    }
+    const TGreyWeights grey(weights);
     auto countPixel = [&](const uint8_t* p, TChannelHistograms& h) {
         ++h.red[p[0]];
         ++h.green[p[1]];
         ++h.blue[p[2]];
-        const int64_t grey = (wr[p[0]] + wg[p[1]] + wb[p[2]]) / 100;
-        ++h.grey[size_t(std::clamp<int64_t>(grey, 0, 255))];
+        ++h.grey[grey.level(p)];
     };
     auto countRow = [&](const uint8_t* p, int64_t width, TChannelCounts& c) {
         int64_t x = 0;
@@ -95,6 +113,24 @@ TChannelHistograms channelHistograms(const TBitmap& bitmap, TGreyCoefficients we
         if (x < width) countPixel(p, c.set[0]);
     };
     return countRows<TChannelCounts>(bitmap, countRow).total();
+}
+
+THistogram256 greyHistogram(const TBitmap& bitmap) { return greyHistogram(bitmap, greyCoefficients()); }
+
+THistogram256 greyHistogram(const TBitmap& bitmap, TGreyCoefficients weights) {
+    const TGreyWeights grey(weights);
+    auto countRow = [&](const uint8_t* p, int64_t width, TGreyCounts& c) {
+        int64_t x = 0;
+        for (; x + 1 < width; x += 2, p += 6) {
+            ++c.set[0][grey.level(p)];
+            ++c.set[1][grey.level(p + 3)];
+        }
+        if (x < width) ++c.set[0][grey.level(p)];
+    };
+    const TGreyCounts counts = countRows<TGreyCounts>(bitmap, countRow);
+    THistogram256 total = counts.set[0];
+    for (size_t i = 0; i < 256; ++i) total[i] += counts.set[1][i];
+    return total;
 }
 
 int32_t hueDegrees(uint8_t r, uint8_t g, uint8_t b) {

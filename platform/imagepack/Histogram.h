@@ -28,6 +28,11 @@ TChannelHistograms channelHistograms(const TBitmap& bitmap);
 // The same with explicit grey weights.
 TChannelHistograms channelHistograms(const TBitmap& bitmap, TGreyCoefficients weights);
 
+// The grey counts alone, as channelHistograms counts them, in about half
+// the time.
+THistogram256 greyHistogram(const TBitmap& bitmap);
+THistogram256 greyHistogram(const TBitmap& bitmap, TGreyCoefficients weights);
+
 // The HSV hue of a pixel in whole degrees 0..359, rounded down; grey pixels
 // (red = green = blue) have hue 0.
 int32_t hueDegrees(uint8_t r, uint8_t g, uint8_t b);

@@ -392,10 +392,12 @@ TEST_F(WhiteBalanceStep, InteractiveEngineMeasuresAtTheFirstRunWithCastRemovalOn
     auto eng = makeEngine(false);
     eng->isglimora = true;
     open(*eng);
+    // The opening starts the tool; a run without cast removal does not take
+    // its result.
     eng->settings.automatic_color_cast_remove = false;
     eng->processInputImage();
-    EXPECT_EQ(tool_->runs(), 0);
     EXPECT_EQ(eng->colorcast_coeff_red, 1.0L);
+    EXPECT_FALSE(eng->colorcast_calculated);
 
     eng->settings.automatic_color_cast_remove = true;
     eng->processInputImage();

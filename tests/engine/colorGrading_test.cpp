@@ -2,6 +2,8 @@
 // light colours on bitmaps made in memory. Expected bytes are worked out by
 // hand from the blend formulas (rounding half to even after every merge).
 #include "engine/colorGrading.h"
+#include "platform/imagepack/Blend.h"
+#include "platform/imagepack/ColorOps.h"
 
 #include <gtest/gtest.h>
 
@@ -203,3 +205,52 @@ TEST(AutomaticReconstruction, FullStrengthStretchesAndLessBlendsTheStretchedCopy
 }
 
 }  // namespace
+
+namespace {
+
+// Colour noise, so that the three channels take different paths.
+TBitmap colourNoise(int64_t width, int64_t height) {
+    TBitmap bitmap(width, height);
+    uint32_t s = 12345;
+    for (int64_t y = 0; y < height; ++y)
+        for (size_t i = 0; i < bitmap.rowBytes(); ++i) {
+            s = s * 1103515245u + 12345u;
+            bitmap.scanline(y)[i] = uint8_t(s >> 16);
+        }
+    return bitmap;
+}
+
+// The stretched copy of the photo, merged at the strength by the layer
+// merge itself.
+TBitmap stretchedCopyMerged(const TBitmap& photo, imagepack::TRGB low, imagepack::TRGB high, int32_t strength,
+                            TBlendOperation operation) {
+    TBitmap stretched = photo;
+    imagepack::histEqualize(stretched, low, high);
+    TBitmap merged = photo;
+    imagepack::TBlendParams params;
+    params.opacity = strength / 100.0;
+    params.operation = operation;
+    imagepack::blendBitmap(merged, stretched, params);
+    return merged;
+}
+
+}  // namespace
+
+TEST(AutomaticReconstruction, APartialStrengthGivesWhatMergingTheStretchedCopyGives) {
+    // The copy takes the edited layer's blend operation; every operation
+    // that works channel by channel, and one on whole pixels.
+    const engine::TReconstructLimits limits{17, 231};
+    const TBitmap photo = colourNoise(67, 41);
+    for (TBlendOperation operation :
+         {imagepack::ielNormal, imagepack::ielOverlay, imagepack::ielScreen, imagepack::ielLuminosity})
+        for (int32_t strength : {1, 37, 60, 99}) {
+            SCOPED_TRACE(::testing::Message() << "operation " << operation << ", strength " << strength);
+            TImageView view = viewWith(photo);
+            view.layer(1).operation = operation;
+            engine::reconstructAutomatically(view, limits, true, true, strength);
+            EXPECT_EQ(view.layer(1).bitmap,
+                      stretchedCopyMerged(photo, {17, 17, 17}, {231, 231, 231}, strength, operation));
+            EXPECT_EQ(view.layerCount(), 2);
+            EXPECT_EQ(view.currentLayerIndex(), 1);
+        }
+}

@@ -3,6 +3,7 @@
 // programs come from a private tools folder: links to the real ImageMagick,
 // GraphicsMagick and ExifTool, and a stand-in hueleveller that counts its
 // runs and writes fixed coefficients.
+#include <omp.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -133,6 +134,69 @@ TEST_F(EngineLayers, ACachedRunGivesWhatAFreshRunGives) {
     fresh->settings.eq3 = 15;
     fresh->processInputImage();
     EXPECT_EQ(interactive->imageToProcess.layer(1).bitmap, fresh->imageToProcess.layer(1).bitmap);
+}
+
+// A sequence of editor runs on one photo, each against a fresh engine given
+// the same settings: whatever a run takes from the cache (every result, a
+// part of them, or after black and white has changed the grey weights),
+// the edited photo is what a fresh run makes, and it is the same with one,
+// two or eight threads. The photo's sides are odd, so rows split unevenly.
+TEST_F(EngineLayers, ReRunsGiveWhatFreshRunsGiveWithAnyThreadCount) {
+    struct Run {
+        const char* name;
+        void (*apply)(engine::TEngineSettings&);
+    };
+    const Run runs[] = {
+        {"opening run", [](engine::TEngineSettings&) {}},
+        {"contrast", [](engine::TEngineSettings& s) { s.contrast = 25; }},
+        {"contrast again", [](engine::TEngineSettings& s) { s.contrast = -10; }},
+        {"dynamics blur", [](engine::TEngineSettings& s) { s.DynamicCorrection_blur = 4; }},
+        {"dynamics off",
+         [](engine::TEngineSettings& s) {
+             s.DynamicCorrection_blur = 4;
+             s.doDynamicCorrection = false;
+         }},
+        {"black and white",
+         [](engine::TEngineSettings& s) {
+             s.DynamicCorrection_blur = 4;
+             s.doBWconvert = true;
+             s.BWred = 50, s.BWgreen = 30, s.BWblue = 20;
+         }},
+        {"after black and white", [](engine::TEngineSettings& s) { s.DynamicCorrection_blur = 4; }},
+    };
+    file_ = convert({"-seed", "4", "-size", "203x117", "plasma:fractal"}, "odd.png");
+    const int threadsBefore = omp_get_max_threads();
+    std::vector<TBitmap> single;
+    for (int threads : {1, 2, 8}) {
+        omp_set_num_threads(threads);
+        imagepack::setGreyCoefficients({});
+        auto interactive = interactiveEngine();
+        for (size_t i = 0; i < std::size(runs); ++i) {
+            const Run& run = runs[i];
+            SCOPED_TRACE(::testing::Message() << run.name << ", " << threads << " threads");
+            refill(*interactive);
+            run.apply(interactive->settings);
+            // Black and white leaves its weights behind for later analyses;
+            // the fresh run starts from the weights this run started from.
+            const imagepack::TGreyCoefficients weights = imagepack::greyCoefficients();
+            interactive->processInputImage();
+            const TBitmap& edited = interactive->imageToProcess.layer(1).bitmap;
+            if (threads > 1) {
+                EXPECT_EQ(edited, single[i]);
+                continue;
+            }
+            single.push_back(edited);
+            const imagepack::TGreyCoefficients after = imagepack::greyCoefficients();
+            imagepack::setGreyCoefficients(weights);
+            auto fresh = commandLineEngine();
+            run.apply(fresh->settings);
+            fresh->processInputImage();
+            imagepack::setGreyCoefficients(after);
+            EXPECT_EQ(edited, fresh->imageToProcess.layer(1).bitmap);
+        }
+    }
+    omp_set_num_threads(threadsBefore);
+    imagepack::setGreyCoefficients({});
 }
 
 TEST_F(EngineLayers, AChangedDynamicsBlurOrDepthRecomputesStepSixOnly) {
@@ -280,7 +344,7 @@ TEST_F(EngineLayers, CastRemovalSwitchedOnLaterMeasuresOnce) {
     auto engine = interactiveEngine();
     engine->settings.automatic_color_cast_remove = false;
     engine->processInputImage();
-    EXPECT_EQ(measurements(), 0);
+    EXPECT_FALSE(engine->colorcast_calculated) << "the measurement the opening started is not taken yet";
     EXPECT_FALSE(engine->colorcast_tempImage_created);
 
     refill(*engine);  // the default: removal on

@@ -116,3 +116,22 @@ TEST(HueHistogram, WholeDegreesRoundedDown) {
         EXPECT_EQ(h[size_t(c.hue)], 1u);
     }
 }
+
+TEST(GreyHistogram, CountsWhatTheFullCountGivesForGrey) {
+    // Odd widths leave a last pixel without a partner; weights that clamp
+    // at both ends are included.
+    for (int64_t width : {1, 2, 7, 333})
+        for (const imagepack::TGreyCoefficients weights :
+             {imagepack::TGreyCoefficients{21, 71, 8}, {50, 50, 50}, {-50, 10, 10}}) {
+            TBitmap bmp(width, 5);
+            for (int64_t y = 0; y < bmp.height(); ++y)
+                for (int64_t x = 0; x < bmp.width(); ++x)
+                    bmp.setPixel(x, y, {uint8_t(x * 13 + y), uint8_t(x ^ (y * 31)), uint8_t(y * 7 + x)});
+            EXPECT_EQ(imagepack::greyHistogram(bmp, weights), imagepack::channelHistograms(bmp, weights).grey)
+                << width << " wide, weights " << weights.red << " " << weights.green << " " << weights.blue;
+        }
+    const imagepack::TGreyCoefficients saved = imagepack::greyCoefficients();
+    imagepack::setGreyCoefficients({50, 25, 25});
+    EXPECT_EQ(imagepack::greyHistogram(bitmapOf({{200, 0, 0}}))[100], 1u) << "the process-wide weights";
+    imagepack::setGreyCoefficients(saved);
+}
