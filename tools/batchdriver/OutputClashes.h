@@ -6,8 +6,11 @@
 // spelling, a link or a hard link of a photo is that photo.
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace batchdriver {
@@ -30,13 +33,22 @@ private:
     struct TFileKey {
         std::string resolvedPath;
         std::optional<std::pair<dev_t, ino_t>> inode;  // when the file exists
-        std::string listLine;                          // the photo it belongs to
     };
-    static std::optional<TFileKey> keyOf(const std::string& path, const std::string& listLine);
-    static const TFileKey* sameFile(const std::vector<TFileKey>& keys, const TFileKey& file);
+    // The files of one kind (listed photos, written outputs), each with the
+    // list line it belongs to; found by path or by inode.
+    class TFileIndex {
+    public:
+        void add(const TFileKey& key, const std::string& listLine);
+        const std::string* find(const TFileKey& key) const;
 
-    std::vector<TFileKey> listed_;
-    std::vector<TFileKey> written_;
+    private:
+        std::unordered_map<std::string, std::string> byPath_;
+        std::map<std::pair<dev_t, ino_t>, std::string> byInode_;
+    };
+    static std::optional<TFileKey> keyOf(const std::string& path);
+
+    TFileIndex listed_;
+    TFileIndex written_;
 };
 
 }  // namespace batchdriver
