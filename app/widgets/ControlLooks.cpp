@@ -51,6 +51,8 @@ QPalette darkBoxPalette(QPalette palette) {
     return palette;
 }
 
-QString withControlLooks(const char* styleSheet) { return QString::fromUtf8(styleSheet) + QString::fromUtf8(kControlLooks); }
+QString withControlLooks(const char* styleSheet) {
+    return QString::fromUtf8(styleSheet) + QString::fromUtf8(kControlLooks);
+}
 
 }  // namespace glimora

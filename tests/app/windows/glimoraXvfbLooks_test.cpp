@@ -119,8 +119,8 @@ TEST_F(GlimoraLooksTest, ScreenshotsOfTheControlsInTheirStates) {
 
     // The smallest window the program allows: the tool column gives way
     // and its toggle says it can be shown.
-    const std::string windows =
-        glimoratest::toolOutput({glimoratest::XdotoolPath, "search", "--onlyvisible", "--name", "GLIMORA PRO"}, x.env());
+    const std::string windows = glimoratest::toolOutput(
+        {glimoratest::XdotoolPath, "search", "--onlyvisible", "--name", "GLIMORA PRO"}, x.env());
     const std::string window = windows.substr(0, windows.find('\n'));
     ASSERT_FALSE(window.empty());
     glimoratest::toolOutput({glimoratest::XdotoolPath, "windowsize", window, "1015", "680"}, x.env());
