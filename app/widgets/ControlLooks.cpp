@@ -1,5 +1,7 @@
 #include "app/widgets/ControlLooks.h"
 
+#include <QColor>
+
 namespace glimora {
 
 namespace {
@@ -35,6 +37,22 @@ QCheckBox::indicator:checked:disabled { border-color: #555555;
 
 }  // namespace
 
-QString withControlLooks(const char* styleSheet) { return QString::fromUtf8(styleSheet) + QString::fromUtf8(kControlLooks); }
+QPalette darkBoxPalette(QPalette palette) {
+    palette.setColor(QPalette::Base, QColor(0x2D, 0x2D, 0x2D));
+    palette.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
+    palette.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
+    palette.setColor(QPalette::Window, QColor(0x26, 0x26, 0x26));
+    palette.setColor(QPalette::WindowText, QColor(0xC8, 0xC8, 0xC8));
+    palette.setColor(QPalette::Highlight, QColor(0x5E, 0x8F, 0xBF));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x60, 0x60, 0x60));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x60, 0x60, 0x60));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x5A, 0x5A, 0x5A));
+    return palette;
+}
+
+QString withControlLooks(const char* styleSheet) {
+    return QString::fromUtf8(styleSheet) + QString::fromUtf8(kControlLooks);
+}
 
 }  // namespace glimora

@@ -5,10 +5,15 @@
 // right way round. A style sheet of a widget's own overrides what it
 // inherits, so every style sheet that colours buttons, labels or boxes of
 // its own ends with these rules.
+#include <QPalette>
 #include <QString>
 
 namespace glimora {
 
 QString withControlLooks(const char* styleSheet);
+
+// Number boxes keep the platform's drawing, with their step buttons and
+// arrows, in the panels' dark colours.
+QPalette darkBoxPalette(QPalette palette);
 
 }  // namespace glimora

@@ -42,7 +42,8 @@ TcolorManagementSection::TprofileChooser TcolorManagementSection::fileDialogChoo
     return [](QWidget* parent, const QString& startFolder) {
         // Under the window, not the section: the section's colours are for
         // its dark panel.
-        return QFileDialog::getOpenFileName(parent ? parent->window() : nullptr, tr("Output color profile"), startFolder,
+        QWidget* owner = parent ? parent->window() : nullptr;
+        return QFileDialog::getOpenFileName(owner, tr("Output color profile"), startFolder,
                                             tr("Color profiles (*.icc *.icm)"));
     };
 }

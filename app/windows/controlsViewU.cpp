@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/ExclusiveTask.h"
+#include "app/widgets/ControlLooks.h"
 #include "app/widgets/GestureSlider.h"
 #include "app/widgets/GestureSpinBox.h"
 #include "app/widgets/StateButton.h"
@@ -27,22 +28,6 @@ namespace glimora {
 namespace {
 
 QColor argb(uint32_t value) { return QColor::fromRgba(value); }
-
-// Boxes keep the platform's drawing (with their +/- buttons) in the
-// panel's dark colours.
-QPalette darkPalette(QPalette palette) {
-    palette.setColor(QPalette::Base, QColor(0x2D, 0x2D, 0x2D));
-    palette.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
-    palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
-    palette.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
-    palette.setColor(QPalette::Window, QColor(0x26, 0x26, 0x26));
-    palette.setColor(QPalette::WindowText, QColor(0xC8, 0xC8, 0xC8));
-    palette.setColor(QPalette::Highlight, QColor(0x5E, 0x8F, 0xBF));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x60, 0x60, 0x60));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x60, 0x60, 0x60));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x5A, 0x5A, 0x5A));
-    return palette;
-}
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -94,10 +79,10 @@ TcontrolsView::TcontrolsView(TadjustmentPanelModel& model, QObject* parent) : QO
     buildWatermarkGroup();
     for (auto& [name, group] : groups_) {
         group->setStyleSheet(kPanelStyle);
-        group->setPalette(darkPalette(group->palette()));
+        group->setPalette(darkBoxPalette(group->palette()));
     }
     equaliserBox_->setStyleSheet(kPanelStyle);
-    equaliserBox_->setPalette(darkPalette(equaliserBox_->palette()));
+    equaliserBox_->setPalette(darkBoxPalette(equaliserBox_->palette()));
     refresh();
 }
 
@@ -209,7 +194,7 @@ GestureSpinBox* TcontrolsView::newBox(Tbox box, const char* name, QWidget* paren
     const TboxRange range = boxRange(box);
     spin->setRange(range.minimum, range.maximum);
     spin->setButtonsShown(buttons);
-    spin->setPalette(darkPalette(spin->palette()));
+    spin->setPalette(darkBoxPalette(spin->palette()));
     connect(spin, &GestureSpinBox::edited, this, [this, box](int value) {
         act("box", [&] { model_.boxEdited(box, value); });
     });

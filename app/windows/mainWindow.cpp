@@ -959,7 +959,8 @@ void TmainWindowForm::writeTestState() const {
         const QString name = widget->objectName();
         if (name.startsWith("BitmapStateButton") || name.startsWith("Button") || name.startsWith("ToolButton") ||
             name.startsWith("lock_") || name == "showEQbutton" || name == "extensionLabel" || name == "loupebutton" ||
-            name == "nameBox" || name == "cmsSwitch" || name == "toolsToggle" || name == "saveButton" || name == "about")
+            name == "nameBox" || name == "cmsSwitch" || name == "toolsToggle" || name == "saveButton" ||
+            name == "about")
             place(widget, name);
     }
     for (QWidget* widget : eqWindow_->findChildren<QWidget*>())

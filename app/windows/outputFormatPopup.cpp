@@ -22,16 +22,6 @@ namespace {
 const char* kStyle = R"(
 glimora--ToutputFormatPopup { background: #2A2A2A; border: 1px solid #5A5A5A; }
 QLabel, QRadioButton, QCheckBox { color: #D0D0D0; }
-QSpinBox { background: #1E1E1E; color: #E0E0E0; border: 1px solid #4A4A4A; padding-right: 16px; }
-QSpinBox:disabled { color: #5C5C5C; }
-QSpinBox::up-button, QSpinBox::down-button { subcontrol-origin: border; width: 16px; background: #3E3E3E; border-left: 1px solid #4A4A4A; }
-QSpinBox::up-button { subcontrol-position: top right; }
-QSpinBox::down-button { subcontrol-position: bottom right; }
-QSpinBox::up-button:pressed, QSpinBox::down-button:pressed { background: #5C7E9F; }
-QSpinBox::up-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent; border-bottom: 5px solid #E0E0E0; }
-QSpinBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent; border-top: 5px solid #E0E0E0; }
-QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off { border-bottom-color: #5C5C5C; }
-QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off { border-top-color: #5C5C5C; }
 QPushButton { background: #353535; color: #D8D8D8; border: 1px solid #4A4A4A; border-radius: 3px; padding: 3px 10px; }
 )";
 
@@ -91,6 +81,7 @@ QWidget* ToutputFormatPopup::buildJpegPage() {
     qualityRow->addWidget(new QLabel(tr("Quality"), page));
     quality_ = new QSpinBox(page);
     quality_->setObjectName("qualityBox");
+    quality_->setPalette(darkBoxPalette(quality_->palette()));
     quality_->setRange(minimumQuality, maximumQuality);
     quality_->setSingleStep(1);
     qualityRow->addWidget(quality_);

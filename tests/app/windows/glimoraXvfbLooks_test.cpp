@@ -49,7 +49,7 @@ protected:
 
 TEST_F(GlimoraLooksTest, ScreenshotsOfTheControlsInTheirStates) {
     // Large enough for a run to last while the screen is taken.
-    glimoratest::makeScenicPhoto(dir.file("a.jpg"), "3000x2000");
+    glimoratest::makeScenicPhoto(dir.file("a.jpg"), "4000x3000");
     const std::string folder = screenshotFolder();
     XServer x(1920, 1080);
     WindowManager manager(x, dir.path());
@@ -85,7 +85,6 @@ TEST_F(GlimoraLooksTest, ScreenshotsOfTheControlsInTheirStates) {
     // During a run: the status box, the column and Save disabled.
     before = runs();
     clickAt("BitmapStateButton27");
-    pause(250);
     ASSERT_TRUE(x.screenshot(folder + "/looks-work-view-during-a-run.png"));
     ASSERT_TRUE(waitForRuns(before + 1));
     EXPECT_TRUE(glimora.state()["saveEnabled"].toBool());
@@ -120,7 +119,8 @@ TEST_F(GlimoraLooksTest, ScreenshotsOfTheControlsInTheirStates) {
 
     // The smallest window the program allows: the tool column gives way
     // and its toggle says it can be shown.
-    const std::string windows = x.findWindows("GLIMORA PRO");
+    const std::string windows = glimoratest::toolOutput(
+        {glimoratest::XdotoolPath, "search", "--onlyvisible", "--name", "GLIMORA PRO"}, x.env());
     const std::string window = windows.substr(0, windows.find('\n'));
     ASSERT_FALSE(window.empty());
     glimoratest::toolOutput({glimoratest::XdotoolPath, "windowsize", window, "1015", "680"}, x.env());
