@@ -33,6 +33,7 @@ namespace glimora {
 
 class PhotoView;
 class StatusBox;
+class ThumbnailLoader;
 
 class TcontrolsView;
 class TcolorEQView;
@@ -142,6 +143,8 @@ public:
     QLineEdit* nameBox() const { return nameBox_; }
     QString infoText() const;
     QString lastNotice() const { return lastNotice_; }
+    // The to-do list's pictures are still being read.
+    bool thumbnailsLoading() const;
     void show_both_photos();
     void show_only_edited_photo();
     // Both views to one zoom, to 100 %, or back to fit.
@@ -176,6 +179,12 @@ private:
     void saveCommand();
     void updateSavedPhotosActionText();
     void writeTestState() const;
+    // The status box with a key's text, whoever asked for it.
+    void displayStatus(const std::string& statusKey);
+    // Reads the pictures of entries that are new or whose file changed.
+    void refreshThumbnails();
+    void showThumbnailPicture(const QString& path);
+    void thumbnailsLoadingChanged(bool loading);
     // The test state once the present event has been handled.
     void scheduleTestState();
     void showIndicators();
@@ -200,6 +209,9 @@ private:
     bool isNormaSize_ = false;
     bool closing_ = false;
     bool screenLocked_ = false;
+    bool closeWaiting_ = false;
+    // The status of the road that runs; empty when none shows one.
+    std::string roadStatus_;
     int overwriteAnswerForTests_ = -1;
     int questionAnswerForTests_ = -1;
     bool testStatePending_ = false;
@@ -254,6 +266,7 @@ private:
     QWidget* controlBar_ = nullptr;
     QWidget* thumbnailsPanel_ = nullptr;
     QListWidget* thumbnails_ = nullptr;
+    ThumbnailLoader* thumbnailLoader_ = nullptr;
     QLabel* countText_ = nullptr;
     QLabel* actionText_ = nullptr;
     QPushButton* batchSaveButton_ = nullptr;
