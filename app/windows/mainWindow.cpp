@@ -688,6 +688,7 @@ void TmainWindowForm::thumbnailsLoadingChanged(bool loading) {
             statusBox_->hideStatus();
     }
     setBusyCursor(screenLocked_ || closeWaiting_, loading);
+    scheduleTestState();
 }
 
 bool TmainWindowForm::thumbnailsLoading() const { return thumbnailLoader_->busy(); }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <sstream>
 #include <optional>
 #include <thread>
 #include <string>
@@ -533,6 +534,122 @@ TEST_F(GlimoraXvfbTest, TemplatesAndABatchOfTheWholeToDoList) {
     ASSERT_TRUE(x.screenshot(folder + "/batch-after.png"));
     terminate(glimora);
     std::printf("screenshots: %s/templates-*.png, batch-*.png\n", folder.c_str());
+}
+
+// What a screenshot shows of a part of the screen.
+struct TscreenArea {
+    int pixels = 0;
+    int black = 0;  // never painted: the window shows nothing there
+    int darkest = 255 * 3;
+    int brightest = 0;
+};
+
+TscreenArea lookAt(const QImage& shot, const QRect& area, int step = 4) {
+    TscreenArea seen;
+    const QRect inside = area.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); y += step)
+        for (int x = inside.left(); x <= inside.right(); x += step) {
+            const QColor c = shot.pixelColor(x, y);
+            const int sum = c.red() + c.green() + c.blue();
+            ++seen.pixels;
+            seen.black += sum == 0 ? 1 : 0;
+            seen.darkest = std::min(seen.darkest, sum);
+            seen.brightest = std::max(seen.brightest, sum);
+        }
+    return seen;
+}
+
+QRect windowGeometry(const XServer& x, const std::string& window) {
+    const std::string text =
+        glimoratest::toolOutput({glimoratest::XdotoolPath, "getwindowgeometry", "--shell", window}, x.env());
+    std::map<std::string, int> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    }
+    return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+// Twelve large photos on the command line. Their pictures are read behind a
+// window that paints and answers: within a second of its appearing, a
+// screenshot shows its frame and the list's status, not a black window, and
+// the window paints the room a wider size gives it while the photos load.
+TEST_F(GlimoraXvfbTest, ALongListOfLargePhotosKeepsTheWindowAnswering) {
+    using clock = std::chrono::steady_clock;
+    // One noisy photo, slow to decode as photos are, listed twelve times.
+    const auto made = testsupport::runProgram(
+        "convert", {"-seed", "5", "-size", "300x200", "plasma:fractal", "-resize", "3000x2000!", "-attenuate", "0.5",
+                    "+noise", "Gaussian", dir.file("p00.png")});
+    ASSERT_EQ(made.status, 0);
+    std::vector<std::string> args{"p00.png"};
+    for (int i = 1; i < 12; ++i) {
+        const std::string name = std::string("p") + char('0' + i / 10) + char('0' + i % 10) + ".png";
+        fs::copy_file(dir.file("p00.png"), dir.file(name));
+        args.push_back(name);
+    }
+    const std::string folder = screenshotFolder();
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, args);
+    std::string window;
+    while (window.empty()) {
+        ASSERT_TRUE(glimora.process().running()) << glimora.errors();
+        window = x.findWindows("GLIMORA PRO");
+        window = window.substr(0, window.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto appeared = clock::now();
+    const auto withinASecond = [](clock::time_point from) { return clock::now() - from < std::chrono::seconds(1); };
+
+    // The activation has run (the list is in) and a screenshot shows the
+    // frame and the status box, its text standing out.
+    bool framed = false;
+    QJsonObject state;
+    QImage shot;
+    const std::string loading = folder + "/list-loading.png";
+    while (!framed && withinASecond(appeared)) {
+        state = glimora.state();
+        if (state["activated"].toBool() && state["places"].toObject().contains("statusBox")) {
+            ASSERT_TRUE(x.screenshot(loading));
+            shot.load(QString::fromStdString(loading));
+            const QRect frame = windowGeometry(x, window);
+            const QJsonArray box = state["places"].toObject()["statusBox"].toArray();
+            const TscreenArea whole = lookAt(shot, frame, 16);
+            const TscreenArea status = lookAt(shot, QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()), 1);
+            framed = whole.pixels > 0 && whole.black * 20 < whole.pixels && status.black == 0 &&
+                     status.brightest - status.darkest > 120;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ASSERT_TRUE(framed) << "no frame and status within a second of the window's appearing\n" << glimora.errors();
+    EXPECT_EQ(entriesOf(state).size(), 12u);
+    EXPECT_TRUE(state["thumbnailsLoading"].toBool()) << "the list's pictures were read before the window painted";
+
+    // Wider by 150 pixels: the new room is painted within a second.
+    const QRect before = windowGeometry(x, window);
+    const auto resized = clock::now();
+    glimoratest::toolOutput({glimoratest::XdotoolPath, "windowsize", window, std::to_string(before.width() + 150),
+                             std::to_string(before.height())},
+                            x.env());
+    bool repainted = false;
+    const std::string wider = folder + "/list-loading-wider.png";
+    while (!repainted && withinASecond(resized)) {
+        ASSERT_TRUE(x.screenshot(wider));
+        shot.load(QString::fromStdString(wider));
+        const QRect room(before.right() + 1, before.top(), 150, before.height());
+        const TscreenArea added = lookAt(shot, room, 8);
+        repainted = windowGeometry(x, window).width() == before.width() + 150 && added.pixels > 0 &&
+                    added.black * 20 < added.pixels;
+    }
+    EXPECT_TRUE(repainted) << "the wider window was not painted within a second";
+
+    ASSERT_TRUE(glimora.waitForState(
+        [](const QJsonObject& s) { return !s["thumbnailsLoading"].toBool() && s["processRuns"].toInt() >= 1; }))
+        << glimora.errors();
+    ASSERT_TRUE(x.screenshot(folder + "/list-loaded.png"));
+    terminate(glimora);
+    std::printf("screenshots: %s, %s, %s/list-loaded.png\n", loading.c_str(), wider.c_str(), folder.c_str());
 }
 
 }  // namespace
