@@ -714,7 +714,6 @@ void TmainWindowForm::displayStatus(const std::string& statusKey) {
     statusBox_->raise();
 }
 
-
 void TmainWindowForm::showPhotoDetails(const TphotoDetails& d) {
     nameText_->setText(qs(d.name));
     formatText_->setText(qs(d.format));
