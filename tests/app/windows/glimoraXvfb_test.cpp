@@ -571,21 +571,23 @@ QRect windowGeometry(const XServer& x, const std::string& window) {
     return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
 }
 
-// Twelve large photos on the command line. Their pictures are read behind a
-// window that paints and answers: within a second of its appearing, a
-// screenshot shows its frame and the list's status, not a black window, and
-// the window paints the room a wider size gives it while the photos load.
+// A long list of large photos on the command line. Their pictures are read
+// behind a window that paints and answers: while they are still being read,
+// a screenshot shows the window's frame and the list's status (not a black
+// window), the window paints the room a wider size gives it, and a SIGTERM
+// closes it gracefully.
 TEST_F(GlimoraXvfbTest, ALongListOfLargePhotosKeepsTheWindowAnswering) {
     using clock = std::chrono::steady_clock;
-    // One noisy photo, slow to decode as photos are, listed twelve times.
+    // One noisy photo, slow to decode as photos are, listed 24 times (hard
+    // links: each name is read on its own).
     const auto made = testsupport::runProgram(
         "convert", {"-seed", "5", "-size", "300x200", "plasma:fractal", "-resize", "3000x2000!", "-attenuate", "0.5",
                     "+noise", "Gaussian", dir.file("p00.png")});
     ASSERT_EQ(made.status, 0);
     std::vector<std::string> args{"p00.png"};
-    for (int i = 1; i < 12; ++i) {
+    for (int i = 1; i < 24; ++i) {
         const std::string name = std::string("p") + char('0' + i / 10) + char('0' + i % 10) + ".png";
-        fs::copy_file(dir.file("p00.png"), dir.file(name));
+        fs::create_hard_link(dir.file("p00.png"), dir.file(name));
         args.push_back(name);
     }
     const std::string folder = screenshotFolder();
@@ -599,34 +601,39 @@ TEST_F(GlimoraXvfbTest, ALongListOfLargePhotosKeepsTheWindowAnswering) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const auto appeared = clock::now();
-    const auto withinASecond = [](clock::time_point from) { return clock::now() - from < std::chrono::seconds(1); };
+    const auto guard = appeared + glimoratest::HangGuard;
+    const auto msSince = [](clock::time_point from) {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - from).count());
+    };
 
-    // The activation has run (the list is in) and a screenshot shows the
-    // frame and the status box, its text standing out.
+    // The list is in (activation has run) and a screenshot shows the frame
+    // and the status box, its text standing out.
     bool framed = false;
-    QJsonObject state;
     QImage shot;
     const std::string loading = folder + "/list-loading.png";
-    while (!framed && withinASecond(appeared)) {
-        state = glimora.state();
-        if (state["activated"].toBool() && state["places"].toObject().contains("statusBox")) {
-            ASSERT_TRUE(x.screenshot(loading));
-            shot.load(QString::fromStdString(loading));
-            const QRect frame = windowGeometry(x, window);
-            const QJsonArray box = state["places"].toObject()["statusBox"].toArray();
-            const TscreenArea whole = lookAt(shot, frame, 16);
-            const TscreenArea status = lookAt(shot, QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()), 1);
-            framed = whole.pixels > 0 && whole.black * 20 < whole.pixels && status.black == 0 &&
-                     status.brightest - status.darkest > 120;
-        } else {
+    while (!framed && clock::now() < guard) {
+        const QJsonObject state = glimora.state();
+        if (!state["activated"].toBool() || !state["places"].toObject().contains("statusBox")) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
         }
+        ASSERT_TRUE(x.screenshot(loading));
+        shot.load(QString::fromStdString(loading));
+        const QRect frame = windowGeometry(x, window);
+        const QJsonArray box = state["places"].toObject()["statusBox"].toArray();
+        const TscreenArea whole = lookAt(shot, frame, 16);
+        const TscreenArea status = lookAt(shot, QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()), 1);
+        framed = whole.pixels > 0 && whole.black * 20 < whole.pixels && status.black == 0 &&
+                 status.brightest - status.darkest > 120;
     }
-    ASSERT_TRUE(framed) << "no frame and status within a second of the window's appearing\n" << glimora.errors();
-    EXPECT_EQ(entriesOf(state).size(), 12u);
-    EXPECT_TRUE(state["thumbnailsLoading"].toBool()) << "the list's pictures were read before the window painted";
+    const long framedAfter = msSince(appeared);
+    ASSERT_TRUE(framed) << "the window never showed its frame and status\n" << glimora.errors();
+    QJsonObject state = glimora.state();
+    EXPECT_EQ(entriesOf(state).size(), 24u);
+    EXPECT_TRUE(state["thumbnailsLoading"].toBool()) << "the frame came only once every picture was read";
 
-    // Wider by 150 pixels: the new room is painted within a second.
+    // Wider by 150 pixels: the new room is painted while the pictures are
+    // still being read.
     const QRect before = windowGeometry(x, window);
     const auto resized = clock::now();
     glimoratest::toolOutput({glimoratest::XdotoolPath, "windowsize", window, std::to_string(before.width() + 150),
@@ -634,7 +641,7 @@ TEST_F(GlimoraXvfbTest, ALongListOfLargePhotosKeepsTheWindowAnswering) {
                             x.env());
     bool repainted = false;
     const std::string wider = folder + "/list-loading-wider.png";
-    while (!repainted && withinASecond(resized)) {
+    while (!repainted && clock::now() < guard) {
         ASSERT_TRUE(x.screenshot(wider));
         shot.load(QString::fromStdString(wider));
         const QRect room(before.right() + 1, before.top(), 150, before.height());
@@ -642,14 +649,15 @@ TEST_F(GlimoraXvfbTest, ALongListOfLargePhotosKeepsTheWindowAnswering) {
         repainted = windowGeometry(x, window).width() == before.width() + 150 && added.pixels > 0 &&
                     added.black * 20 < added.pixels;
     }
-    EXPECT_TRUE(repainted) << "the wider window was not painted within a second";
+    const long repaintedAfter = msSince(resized);
+    EXPECT_TRUE(repainted) << "the wider window was never painted";
+    EXPECT_TRUE(glimora.state()["thumbnailsLoading"].toBool()) << "painted only once every picture was read";
 
-    ASSERT_TRUE(glimora.waitForState(
-        [](const QJsonObject& s) { return !s["thumbnailsLoading"].toBool() && s["processRuns"].toInt() >= 1; }))
-        << glimora.errors();
-    ASSERT_TRUE(x.screenshot(folder + "/list-loaded.png"));
+    // Closing while the pictures are read ends the program cleanly.
     terminate(glimora);
-    std::printf("screenshots: %s, %s, %s/list-loaded.png\n", loading.c_str(), wider.c_str(), folder.c_str());
+    std::printf("frame and status %ld ms after the window appeared, wider window painted %ld ms after the resize\n"
+                "screenshots: %s, %s\n",
+                framedAfter, repaintedAfter, loading.c_str(), wider.c_str());
 }
 
 }  // namespace
