@@ -79,6 +79,10 @@ PhotoView::PhotoView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 void PhotoView::attach(const imagepack::TBitmap* bitmap) {
+    if (!lastPicture_.isNull()) {
+        lastPicture_ = QImage();
+        restoreCursor();
+    }
     bitmap_ = bitmap && !bitmap->empty() ? bitmap : nullptr;
     // A new photo size (after a crop or a turn) keeps the part of the
     // selection that still lies on it.
@@ -86,6 +90,34 @@ void PhotoView::attach(const imagepack::TBitmap* bitmap) {
     if (autoFit_) zoom_ = fitZoom();
     updateScrollBars();
     viewport()->update();
+}
+
+void PhotoView::detach() {
+    if (!bitmap_) return;
+    // Rendered before the pointer goes: afterwards a worker may rewrite the
+    // layer at any moment.
+    QImage picture;
+    if (viewport()->isVisible() && !viewport()->size().isEmpty()) {
+        const qreal ratio = viewport()->devicePixelRatioF();
+        picture = QImage(viewport()->size() * ratio, QImage::Format_RGB32);
+        picture.setDevicePixelRatio(ratio);
+        QPainter painter(&picture);
+        paintContents(painter);
+    }
+    attach(nullptr);
+    lastPicture_ = std::move(picture);
+    if (!lastPicture_.isNull()) viewport()->setCursor(Qt::WaitCursor);
+}
+
+void PhotoView::clear() {
+    attach(nullptr);
+}
+
+void PhotoView::restoreCursor() {
+    if (selectionMode_ == NoSelection)
+        viewport()->unsetCursor();
+    else
+        viewport()->setCursor(modeCursor_);
 }
 
 double PhotoView::fitZoom() const {
@@ -196,8 +228,15 @@ void PhotoView::centreOn(QPointF bitmapPoint) {
 
 void PhotoView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
+    paintContents(painter);
+}
+
+void PhotoView::paintContents(QPainter& painter) const {
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Window));
-    if (!bitmap_) return;
+    if (!bitmap_) {
+        if (!lastPicture_.isNull()) painter.drawImage(QPointF(0, 0), lastPicture_);
+        return;
+    }
     // The layer's pixels as they lie in memory: no copy.
     const QImage image(bitmap_->data(), int(bitmap_->width()), int(bitmap_->height()), qsizetype(bitmap_->rowBytes()),
                        QImage::Format_RGB888);
@@ -254,11 +293,7 @@ void PhotoView::setSelectionMode(SelectionMode mode) {
     panning_ = false;
     selectionMode_ = mode;
     modeCursor_ = mode == RectangleSelection ? cropCursor() : QCursor(Qt::CrossCursor);
-    if (mode == NoSelection) {
-        viewport()->unsetCursor();
-    } else {
-        viewport()->setCursor(modeCursor_);
-    }
+    if (!showsLastPicture()) restoreCursor();
     viewport()->update();
 }
 

@@ -2,11 +2,15 @@
 // Shows a bitmap it does not own (an engine layer) with zoom and scrolling.
 // Attaching and detaching are pointer changes: the view never copies the
 // photo, so it must be detached whenever a worker may rewrite the layer.
+// Detached, it keeps drawing the picture it last put on the screen (a
+// screen-sized image, not the photo) under the busy cursor, so a run does
+// not flash the photo away; clearing drops that picture.
 // In a selection mode the left button draws a rectangle (crop) or a circle
 // (red eye) in bitmap coordinates instead of moving the photo; the
 // selection outlives detaching, so a processing run does not lose it.
 #include <QAbstractScrollArea>
 #include <QCursor>
+#include <QImage>
 #include <QPointF>
 
 #include "app/widgets/PhotoSelection.h"
@@ -26,8 +30,13 @@ public:
     explicit PhotoView(QWidget* parent = nullptr);
 
     void attach(const imagepack::TBitmap* bitmap);
-    void detach() { attach(nullptr); }
+    // Lets go of the layer; the last picture stays on the screen.
+    void detach();
+    // Lets go of the layer and shows the bare background.
+    void clear();
     bool isAttached() const { return bitmap_ != nullptr; }
+    // Detached, and still showing what was on the screen.
+    bool showsLastPicture() const { return !bitmap_ && !lastPicture_.isNull(); }
     const imagepack::TBitmap* bitmap() const { return bitmap_; }
 
     // Zoom in percent; setting it turns the automatic fit off.
@@ -95,6 +104,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Background, photo and selection as the viewport shows them.
+    void paintContents(QPainter& painter) const;
+    void restoreCursor();
     double fitZoom() const;
     void updateScrollBars();
     QRectF imageRect() const;
@@ -108,6 +120,8 @@ private:
     void updateCursor(QPointF viewportPoint);
 
     const imagepack::TBitmap* bitmap_ = nullptr;
+    // What the viewport showed when the layer was let go, in device pixels.
+    QImage lastPicture_;
     double zoom_ = 100;
     bool autoFit_ = true;
     bool updatingBars_ = false;

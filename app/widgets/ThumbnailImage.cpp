@@ -16,9 +16,16 @@ QImage readScaledWithQt(const std::string& path, QSize size) {
     reader.setAutoTransform(true);
     if (!reader.canRead()) return {};
     const QSize full = reader.size();
-    if (full.isValid() && (full.width() > size.width() || full.height() > size.height()))
+    // Only JPEG scales while decoding; the other readers scale after the
+    // read and turn one-bit pictures black doing so.
+    if (full.isValid() && (full.width() > size.width() || full.height() > size.height()) &&
+        reader.format() == "jpeg")
         reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio));
-    return reader.read();
+    const QImage image = reader.read();
+    if (image.isNull()) return {};
+    // Palette and one-bit pictures scale in full colour.
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
 }
 
 QImage readWithImagePack(const std::string& path, QSize size) {

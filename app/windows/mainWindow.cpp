@@ -10,7 +10,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHash>
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <optional>
 
 #include "app/core/openDialogStart.h"
 #include "app/core/outputOptionRules.h"
@@ -46,7 +47,7 @@
 #include "app/windows/outputFormatPopup.h"
 #include "app/windows/toolList.h"
 #include "app/widgets/StatusBox.h"
-#include "app/widgets/ThumbnailImage.h"
+#include "app/widgets/ThumbnailLoader.h"
 #include "helpers/HelperFunctions.h"
 #include "platform/rtl/FileNames.h"
 
@@ -89,12 +90,44 @@ QFileDialog QLineEdit { background: #FFFFFF; color: #1A1A1A; border: 1px solid #
 QFileDialog QToolButton { padding: 2px; }
 )";
 
-void setBusyCursor(bool busy) {
+// The hour-glass while the window is locked; the arrow with the hour-glass
+// while the to-do list's pictures are read behind a window that answers.
+void setBusyCursor(bool locked, bool loadingInBackground = false) {
     // The override cursor is a stack; this keeps it to one entry.
-    static bool shown = false;
-    if (busy && !shown) QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!busy && shown) QApplication::restoreOverrideCursor();
-    shown = busy;
+    static std::optional<Qt::CursorShape> shown;
+    std::optional<Qt::CursorShape> wanted;
+    if (locked)
+        wanted = Qt::WaitCursor;
+    else if (loadingInBackground)
+        wanted = Qt::BusyCursor;
+    if (wanted == shown) return;
+    if (!wanted)
+        QApplication::restoreOverrideCursor();
+    else if (!shown)
+        QApplication::setOverrideCursor(*wanted);
+    else
+        QApplication::changeOverrideCursor(*wanted);
+    shown = wanted;
+}
+
+// A to-do list entry's picture centred in the thumbnail box; until it is
+// read (or when it cannot be), an empty frame holds its place.
+QIcon thumbnailIcon(const QImage& picture) {
+    QPixmap icon(ThumbnailWidth, ThumbnailHeight);
+    icon.fill(QColor(0x1B, 0x1B, 0x1B));
+    QPainter painter(&icon);
+    if (picture.isNull()) {
+        painter.setPen(QColor(0x4A, 0x4A, 0x4A));
+        painter.setBrush(QColor(0x2A, 0x2A, 0x2A));
+        painter.drawRect(QRect(25, 4, ThumbnailWidth - 51, ThumbnailHeight - 9));
+    } else {
+        painter.drawImage((ThumbnailWidth - picture.width()) / 2, (ThumbnailHeight - picture.height()) / 2, picture);
+    }
+    painter.end();
+    QIcon framed(icon);
+    // The same picture when selected: Qt would tint it otherwise.
+    framed.addPixmap(icon, QIcon::Selected);
+    return framed;
 }
 
 QLabel* infoLabel(QWidget* parent, const char* name) {
@@ -359,6 +392,14 @@ QWidget* TmainWindowForm::buildBottomPanel() {
     headerRow->addWidget(actionButton);
     strip->addWidget(header);
 
+    thumbnailLoader_ = new ThumbnailLoader(QSize(ThumbnailWidth, ThumbnailHeight), this);
+    connect(thumbnailLoader_, &ThumbnailLoader::pictureReady, this, &TmainWindowForm::showThumbnailPicture);
+    connect(thumbnailLoader_, &ThumbnailLoader::busyChanged, this, &TmainWindowForm::thumbnailsLoadingChanged);
+    // A photo changed in another program shows its new picture once the
+    // user comes back.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) refreshThumbnails();
+    });
     thumbnails_ = new QListWidget(thumbnailsPanel_);
     thumbnails_->setObjectName("thumbnails");
     thumbnails_->setViewMode(QListView::IconMode);
@@ -469,6 +510,7 @@ void TmainWindowForm::closeEvent(QCloseEvent* event) {
     if (!vtCPU_->requestClose()) {
         // A photo is being opened, processed or saved: close once it ends,
         // and say so, since the window stays for as long as that takes.
+        closeWaiting_ = true;
         setBusyCursor(true);
         placeStatusBox();
         statusBox_->showClosingNotice();
@@ -578,32 +620,17 @@ void TmainWindowForm::toDoListChanged() {
         same = thumbnails_->item(i)->data(Qt::UserRole).toString().toStdString() == entries[std::size_t(i)].path;
     if (!same) {
         QSignalBlocker block(thumbnails_);
-        // Pictures already decoded are kept: only new entries read their file.
-        QHash<QString, QIcon> decoded;
-        for (int i = 0; i < thumbnails_->count(); ++i)
-            decoded.insert(thumbnails_->item(i)->data(Qt::UserRole).toString(), thumbnails_->item(i)->icon());
         thumbnails_->clear();
         for (const auto& entry : entries) {
             auto* item = new QListWidgetItem(qs(entry.caption), thumbnails_);
             item->setData(Qt::UserRole, qs(entry.path));
             item->setSizeHint(QSize(ThumbnailWidth + 12, ThumbnailHeight + 30));
-            if (const auto known = decoded.find(qs(entry.path)); known != decoded.end()) {
-                item->setIcon(*known);
-                continue;
-            }
-            const QImage picture = makeThumbnailImage(entry.path, QSize(ThumbnailWidth, ThumbnailHeight));
-            QPixmap icon(ThumbnailWidth, ThumbnailHeight);
-            icon.fill(QColor(0x1B, 0x1B, 0x1B));
-            if (!picture.isNull()) {
-                QPainter painter(&icon);
-                painter.drawImage((ThumbnailWidth - picture.width()) / 2, (ThumbnailHeight - picture.height()) / 2, picture);
-            }
-            QIcon framed(icon);
-            // The same picture when selected: Qt would tint it otherwise.
-            framed.addPixmap(icon, QIcon::Selected);
-            item->setIcon(framed);
+            item->setIcon(thumbnailIcon(thumbnailLoader_->picture(entry.path)));
         }
     }
+    // New entries, and files changed since their picture was read (saved
+    // over, or added again), are read anew off this thread.
+    refreshThumbnails();
     QSignalBlocker block(thumbnails_);
     thumbnails_->setCurrentRow(vtCPU_->todo.selected);
     if (vtCPU_->todo.selected < 0) thumbnails_->clearSelection();
@@ -634,11 +661,11 @@ void TmainWindowForm::unLockScreen() {
     screenLocked_ = false;
     saveButton_->setEnabled(vtCPU_->canSave());
     focusKeeper_.giveBack();
-    setBusyCursor(false);
+    setBusyCursor(false, thumbnailsLoading());
 }
 
 void TmainWindowForm::setProcessingLock(bool locked) {
-    setBusyCursor(locked);
+    setBusyCursor(locked, thumbnailsLoading());
     screenLocked_ = locked;
     const auto setParts = [&] {
         for (QWidget* w : lockableParts())
@@ -657,8 +684,13 @@ void TmainWindowForm::setProcessingLock(bool locked) {
 
 void TmainWindowForm::detachViews(bool clear) {
     if (loupe_) loupe_->detachNavigator();
-    originalView_->detach();
-    improvedView_->detach();
+    for (PhotoView* view : {originalView_, improvedView_}) {
+        // A run of the same photo keeps the pictures on the screen.
+        if (clear)
+            view->clear();
+        else
+            view->detach();
+    }
     if (clear) {
         originalView_->setVisible(false);
         improvedView_->setVisible(false);
@@ -673,11 +705,54 @@ void TmainWindowForm::attachViews() {
     if (vtCPU_->editedReady)
         improvedView_->attach(&vtCPU_->processor().editedBitmap());
     else
-        improvedView_->detach();
+        improvedView_->clear();
     originalView_->attach(&vtCPU_->processor().originalBitmap());
     improvedView_->setVisible(true);
     originalView_->setVisible(!editedOnlyButton_->isChecked());
     if (loupe_) loupe_->attachNavigator();
+}
+
+void TmainWindowForm::refreshThumbnails() {
+    for (const auto& entry : vtCPU_->todo.entries()) thumbnailLoader_->request(entry.path);
+}
+
+void TmainWindowForm::showThumbnailPicture(const QString& path) {
+    const QIcon icon = thumbnailIcon(thumbnailLoader_->picture(path.toStdString()));
+    for (int i = 0; i < thumbnails_->count(); ++i)
+        if (thumbnails_->item(i)->data(Qt::UserRole).toString() == path) thumbnails_->item(i)->setIcon(icon);
+}
+
+void TmainWindowForm::thumbnailsLoadingChanged(bool loading) {
+    // A road's own status comes first; the list's shows when none runs.
+    if (roadStatus_.empty()) {
+        if (loading)
+            displayStatus("Loading Image");
+        else
+            statusBox_->hideStatus();
+    }
+    setBusyCursor(screenLocked_ || closeWaiting_, loading);
+    scheduleTestState();
+}
+
+bool TmainWindowForm::thumbnailsLoading() const { return thumbnailLoader_->busy(); }
+
+void TmainWindowForm::showStatusBox(const std::string& statusKey) {
+    roadStatus_ = statusKey;
+    displayStatus(statusKey);
+}
+
+void TmainWindowForm::hideStatusBox() {
+    roadStatus_.clear();
+    if (thumbnailLoader_->busy())
+        displayStatus("Loading Image");
+    else
+        statusBox_->hideStatus();
+}
+
+void TmainWindowForm::displayStatus(const std::string& statusKey) {
+    placeStatusBox();
+    statusBox_->showStatus(statusKey);
+    statusBox_->raise();
 }
 
 void TmainWindowForm::placeStatusBox() {
@@ -685,14 +760,6 @@ void TmainWindowForm::placeStatusBox() {
     statusBox_->setFixedWidth(std::max(360, std::min(width() / 2, 545)));
     statusBox_->move((width() - statusBox_->width()) / 2, 4);
 }
-
-void TmainWindowForm::showStatusBox(const std::string& statusKey) {
-    placeStatusBox();
-    statusBox_->showStatus(statusKey);
-    statusBox_->raise();
-}
-
-void TmainWindowForm::hideStatusBox() { statusBox_->hideStatus(); }
 
 void TmainWindowForm::showPhotoDetails(const TphotoDetails& d) {
     nameText_->setText(qs(d.name));
@@ -945,6 +1012,7 @@ void TmainWindowForm::writeTestState() const {
     state["notice"] = lastNotice_;
     state["toolsToggleText"] = toolsToggle_->text();
     state["saveEnabled"] = saveButton_->isEnabled();
+    state["thumbnailsLoading"] = thumbnailsLoading();
     // Where the panel's controls are on the screen, for real clicks.
     QJsonObject places;
     const auto place = [&](const QWidget* widget, const QString& name) {
@@ -966,6 +1034,7 @@ void TmainWindowForm::writeTestState() const {
     for (QWidget* widget : eqWindow_->findChildren<QWidget*>())
         if (widget->objectName().startsWith("TrackBar")) place(widget, widget->objectName());
     place(improvedView_, "improvedView");
+    place(statusBox_, "statusBox");
     state["places"] = places;
     addTemplateTestState(state);
     state["eqWindowVisible"] = eqWindow_->isVisible();

@@ -34,6 +34,7 @@ namespace glimora {
 
 class PhotoView;
 class StatusBox;
+class ThumbnailLoader;
 
 class TcontrolsView;
 class TcolorEQView;
@@ -143,6 +144,8 @@ public:
     QLineEdit* nameBox() const { return nameBox_; }
     QString infoText() const;
     QString lastNotice() const { return lastNotice_; }
+    // The to-do list's pictures are still being read.
+    bool thumbnailsLoading() const;
     void show_both_photos();
     void show_only_edited_photo();
     // Both views to one zoom, to 100 %, or back to fit.
@@ -179,6 +182,12 @@ private:
     void saveCommand();
     void updateSavedPhotosActionText();
     void writeTestState() const;
+    // The status box with a key's text, whoever asked for it.
+    void displayStatus(const std::string& statusKey);
+    // Reads the pictures of entries that are new or whose file changed.
+    void refreshThumbnails();
+    void showThumbnailPicture(const QString& path);
+    void thumbnailsLoadingChanged(bool loading);
     // The test state once the present event has been handled.
     void scheduleTestState();
     void showIndicators();
@@ -203,6 +212,9 @@ private:
     bool isNormaSize_ = false;
     bool closing_ = false;
     bool screenLocked_ = false;
+    bool closeWaiting_ = false;
+    // The status of the road that runs; empty when none shows one.
+    std::string roadStatus_;
     int overwriteAnswerForTests_ = -1;
     int questionAnswerForTests_ = -1;
     bool testStatePending_ = false;
@@ -259,6 +271,7 @@ private:
     QWidget* controlBar_ = nullptr;
     QWidget* thumbnailsPanel_ = nullptr;
     QListWidget* thumbnails_ = nullptr;
+    ThumbnailLoader* thumbnailLoader_ = nullptr;
     QLabel* countText_ = nullptr;
     QLabel* actionText_ = nullptr;
     QPushButton* batchSaveButton_ = nullptr;

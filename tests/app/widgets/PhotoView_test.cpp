@@ -86,6 +86,87 @@ TEST_F(PhotoViewTest, PointsBeyondThePhotoReadItsNearestEdge) {
     EXPECT_EQ(view.bitmapPoint(QPoint(5, 7)), QPoint(-1, -1));
 }
 
+// A processing run detaches the view and rewrites the layer under it: the
+// screen keeps the picture the view last drew, under the busy cursor, until
+// the new layer comes; only clearing brings back the bare background.
+class DetachedPhotoViewTest : public PhotoViewTest {
+protected:
+    const imagepack::TRGB orange{200, 120, 40};
+    const imagepack::TRGB blue{40, 120, 200};
+    const QColor background = QColor(0x1B, 0x1B, 0x1B);
+
+    void SetUp() override {
+        PhotoViewTest::SetUp();
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Window, background);
+        view.setPalette(palette);
+        bitmap.fill(orange);
+    }
+    QColor shown(QPoint at) { return view.viewport()->grab().toImage().pixelColor(at); }
+    QColor centre() { return shown(view.viewport()->rect().center()); }
+    static QColor colour(imagepack::TRGB c) { return QColor(c.r, c.g, c.b); }
+};
+
+TEST_F(DetachedPhotoViewTest, KeepsDrawingItsLastPictureWhileTheLayerIsRewritten) {
+    view.attach(&bitmap);
+    ASSERT_EQ(centre(), colour(orange));
+    // The photo is fitted into the view: above and below it lies background.
+    const QColor edge = shown(QPoint(2, 2));
+
+    view.detach();
+    bitmap.fill(blue);  // the worker at work
+    EXPECT_FALSE(view.isAttached());
+    EXPECT_TRUE(view.showsLastPicture());
+    EXPECT_EQ(centre(), colour(orange)) << "the picture on the screen, not the rewritten layer";
+    EXPECT_EQ(shown(QPoint(2, 2)), edge);
+    EXPECT_EQ(view.viewport()->cursor().shape(), Qt::WaitCursor);
+
+    view.attach(&bitmap);
+    EXPECT_FALSE(view.showsLastPicture());
+    EXPECT_EQ(centre(), colour(blue));
+    EXPECT_NE(view.viewport()->cursor().shape(), Qt::WaitCursor);
+}
+
+TEST_F(DetachedPhotoViewTest, DetachingTwiceKeepsTheFirstPicture) {
+    view.attach(&bitmap);
+    view.detach();
+    bitmap.fill(blue);
+    view.detach();
+    EXPECT_EQ(centre(), colour(orange));
+}
+
+TEST_F(DetachedPhotoViewTest, ClearingShowsTheBackground) {
+    view.attach(&bitmap);
+    view.detach();
+    view.clear();
+    EXPECT_FALSE(view.showsLastPicture());
+    EXPECT_EQ(centre(), background);
+    EXPECT_NE(view.viewport()->cursor().shape(), Qt::WaitCursor);
+}
+
+// The picture is what the screen showed, selection included, and no
+// bigger than the screen.
+TEST_F(DetachedPhotoViewTest, TheLastPictureIsScreenSizedAndHoldsTheSelection) {
+    view.attach(&bitmap);
+    view.setZoom(100);
+    view.setSelectionMode(PhotoView::RectangleSelection);
+    view.select(0, 0, 400, 200);
+    const QImage before = view.viewport()->grab().toImage();
+    view.detach();
+    const QImage during = view.viewport()->grab().toImage();
+    EXPECT_EQ(during, before);
+    EXPECT_EQ(during.size(), view.viewport()->size());
+    view.attach(&bitmap);
+    EXPECT_EQ(view.viewport()->cursor().shape(), Qt::BitmapCursor) << "the crop cursor comes back";
+}
+
+TEST_F(DetachedPhotoViewTest, AHiddenViewKeepsNoPicture) {
+    view.attach(&bitmap);
+    view.hide();
+    view.detach();
+    EXPECT_FALSE(view.showsLastPicture());
+}
+
 // Selections on an 800 x 600 photo shown at 50 % and scrolled by (100, 50)
 // view pixels: a viewport point v lies on the bitmap at (v + scroll) * 2.
 class PhotoSelectionTest : public WidgetTest {

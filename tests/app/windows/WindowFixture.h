@@ -109,9 +109,11 @@ protected:
             loop.exec();
         }
     }
-    // The condition, with every worker and finish done.
+    // The condition, with every worker and finish done and the strip's
+    // pictures read.
     bool settle(const std::function<bool()>& done) {
-        return runUntil([&] { return !window || (!controller().anyTaskRunning() && done()); });
+        return runUntil(
+            [&] { return !window || (!controller().anyTaskRunning() && !window->thumbnailsLoading() && done()); });
     }
     bool settleOpened(int runs = 1) {
         return settle([&] { return controller().processRuns >= runs; });

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <sstream>
 #include <optional>
 #include <thread>
 #include <string>
@@ -533,6 +534,130 @@ TEST_F(GlimoraXvfbTest, TemplatesAndABatchOfTheWholeToDoList) {
     ASSERT_TRUE(x.screenshot(folder + "/batch-after.png"));
     terminate(glimora);
     std::printf("screenshots: %s/templates-*.png, batch-*.png\n", folder.c_str());
+}
+
+// What a screenshot shows of a part of the screen.
+struct TscreenArea {
+    int pixels = 0;
+    int black = 0;  // never painted: the window shows nothing there
+    int darkest = 255 * 3;
+    int brightest = 0;
+};
+
+TscreenArea lookAt(const QImage& shot, const QRect& area, int step = 4) {
+    TscreenArea seen;
+    const QRect inside = area.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); y += step)
+        for (int x = inside.left(); x <= inside.right(); x += step) {
+            const QColor c = shot.pixelColor(x, y);
+            const int sum = c.red() + c.green() + c.blue();
+            ++seen.pixels;
+            seen.black += sum == 0 ? 1 : 0;
+            seen.darkest = std::min(seen.darkest, sum);
+            seen.brightest = std::max(seen.brightest, sum);
+        }
+    return seen;
+}
+
+QRect windowGeometry(const XServer& x, const std::string& window) {
+    const std::string text =
+        glimoratest::toolOutput({glimoratest::XdotoolPath, "getwindowgeometry", "--shell", window}, x.env());
+    std::map<std::string, int> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    }
+    return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+// A long list of large photos on the command line. Their pictures are read
+// behind a window that paints and answers: while they are still being read,
+// a screenshot shows the window's frame and the list's status (not a black
+// window), the window paints the room a wider size gives it, and a SIGTERM
+// closes it gracefully.
+TEST_F(GlimoraXvfbTest, ALongListOfLargePhotosKeepsTheWindowAnswering) {
+    using clock = std::chrono::steady_clock;
+    // One noisy photo, slow to decode as photos are, listed 24 times (hard
+    // links: each name is read on its own).
+    const auto made = testsupport::runProgram(
+        "convert", {"-seed", "5", "-size", "300x200", "plasma:fractal", "-resize", "3000x2000!", "-attenuate", "0.5",
+                    "+noise", "Gaussian", dir.file("p00.png")});
+    ASSERT_EQ(made.status, 0);
+    std::vector<std::string> args{"p00.png"};
+    for (int i = 1; i < 24; ++i) {
+        const std::string name = std::string("p") + char('0' + i / 10) + char('0' + i % 10) + ".png";
+        fs::create_hard_link(dir.file("p00.png"), dir.file(name));
+        args.push_back(name);
+    }
+    const std::string folder = screenshotFolder();
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, args);
+    std::string window;
+    while (window.empty()) {
+        ASSERT_TRUE(glimora.process().running()) << glimora.errors();
+        window = x.findWindows("GLIMORA PRO");
+        window = window.substr(0, window.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto appeared = clock::now();
+    const auto guard = appeared + glimoratest::HangGuard;
+    const auto msSince = [](clock::time_point from) {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - from).count());
+    };
+
+    // The list is in (activation has run) and a screenshot shows the frame
+    // and the status box, its text standing out.
+    bool framed = false;
+    QImage shot;
+    const std::string loading = folder + "/list-loading.png";
+    while (!framed && clock::now() < guard) {
+        const QJsonObject state = glimora.state();
+        if (!state["activated"].toBool() || !state["places"].toObject().contains("statusBox")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        ASSERT_TRUE(x.screenshot(loading));
+        shot.load(QString::fromStdString(loading));
+        const QRect frame = windowGeometry(x, window);
+        const QJsonArray box = state["places"].toObject()["statusBox"].toArray();
+        const TscreenArea whole = lookAt(shot, frame, 16);
+        const TscreenArea status = lookAt(shot, QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()), 1);
+        framed = whole.pixels > 0 && whole.black * 20 < whole.pixels && status.black == 0 &&
+                 status.brightest - status.darkest > 120;
+    }
+    const long framedAfter = msSince(appeared);
+    ASSERT_TRUE(framed) << "the window never showed its frame and status\n" << glimora.errors();
+    QJsonObject state = glimora.state();
+    EXPECT_EQ(entriesOf(state).size(), 24u);
+    EXPECT_TRUE(state["thumbnailsLoading"].toBool()) << "the frame came only once every picture was read";
+
+    // Wider by 150 pixels: the new room is painted while the pictures are
+    // still being read.
+    const QRect before = windowGeometry(x, window);
+    const auto resized = clock::now();
+    glimoratest::toolOutput({glimoratest::XdotoolPath, "windowsize", window, std::to_string(before.width() + 150),
+                             std::to_string(before.height())},
+                            x.env());
+    bool repainted = false;
+    const std::string wider = folder + "/list-loading-wider.png";
+    while (!repainted && clock::now() < guard) {
+        ASSERT_TRUE(x.screenshot(wider));
+        shot.load(QString::fromStdString(wider));
+        const QRect room(before.right() + 1, before.top(), 150, before.height());
+        const TscreenArea added = lookAt(shot, room, 8);
+        repainted = windowGeometry(x, window).width() == before.width() + 150 && added.pixels > 0 &&
+                    added.black * 20 < added.pixels;
+    }
+    const long repaintedAfter = msSince(resized);
+    EXPECT_TRUE(repainted) << "the wider window was never painted";
+    EXPECT_TRUE(glimora.state()["thumbnailsLoading"].toBool()) << "painted only once every picture was read";
+
+    // Closing while the pictures are read ends the program cleanly.
+    terminate(glimora);
+    std::printf("frame and status %ld ms after the window appeared, wider window painted %ld ms after the resize\n"
+                "screenshots: %s, %s\n",
+                framedAfter, repaintedAfter, loading.c_str(), wider.c_str());
 }
 
 }  // namespace
