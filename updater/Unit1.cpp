@@ -127,6 +127,7 @@ void TGlimoraUpdate::FormCreate() {
         stopBusySign();
         spSkinShadowLabel10->setText(QString::fromStdString(options_.startupFailure));
         arrangeStatusLine();
+        if (options_.restartApp) startGlimora();
     }
     const QRect screenArea = screen()->geometry();
     move(screenArea.x() + (screenArea.width() - width()) / 2, screenArea.y() + (screenArea.height() - height()) / 2);

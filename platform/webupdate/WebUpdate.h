@@ -71,9 +71,9 @@ public:
     std::function<void(bool& allow)> OnAppRestart;  // allow starts true
     // res starts at 1 (go on); any other value stops the update.
     std::function<void(const std::string& text, int& res)> OnDownloadedWhatsNew;
-    // Watch the replacement: after each of its renames, links and removals
-    // (counted from 1), and once half of its journal is written. Tests end
-    // the process there.
+    // Watch the replacement (and the rollback of an interrupted one): after
+    // each of its renames, links and removals (counted from 1), and once
+    // half of its journal is written. Tests end the process there.
     std::function<void(int step)> OnReplacementStep;
     std::function<void()> OnJournalHalfWritten;
 

@@ -169,9 +169,9 @@ public:
     // errorFile: where the standard error goes ("" for the test's own).
     explicit TRunningProgram(const std::string& path, const std::vector<std::string>& extraEnv = {},
                              const std::vector<std::string>& args = {}, const std::string& errorFile = "") {
-        std::vector<std::string> env;
+        // The extra settings first: the first of two equal names counts.
+        std::vector<std::string> env(extraEnv);
         for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);

@@ -58,18 +58,20 @@ struct KilledUpdate {
                               {"interrupted-update"});
         return child.waitStatus();
     }
-    // Starts updateGlimora and ends it once it has checked the server:
-    // by then it has dealt with what the killed update left.
-    void startUpdaterAgain() {
-        const int checksBefore = site.controlFileRequests();
-        TRunningProgram updater(installation.bin + "/updateGlimora",
-                                {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path()});
-        ASSERT_TRUE(eventually([&] { return site.controlFileRequests() > checksBefore; }));
+    // Starts updateGlimora; once it has checked the server it has dealt
+    // with what the killed update left.
+    std::unique_ptr<TRunningProgram> startUpdater() {
+        checksBefore = site.controlFileRequests();
+        return std::make_unique<TRunningProgram>(
+            installation.bin + "/updateGlimora",
+            std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path()});
     }
-    bool glimoraStarts() {
-        TRunningProgram glimora(installation.bin + "/glimora");
-        return eventually([&] { return installation.startsLogged() > 0; });
+    bool updaterChecked() const { return site.controlFileRequests() > checksBefore; }
+    std::unique_ptr<TRunningProgram> startGlimora() const {
+        return std::make_unique<TRunningProgram>(installation.bin + "/glimora",
+                                                 std::vector<std::string>{"GLIMORA_STANDIN_LOG=" + installation.standInLog});
     }
+    int checksBefore = 0;
 };
 
 }  // namespace
@@ -80,42 +82,66 @@ TEST(InterruptedUpdate, AKillAtAnyStepEndsInExactlyTheOldOrTheNewRelease) {
     ASSERT_EQ(whole.updateKilledAt("1000"), 0);
     const auto newReleaseInstalled = snapshot(whole.installation.bin, NotPartOfAnyRelease);
 
+    // Killed half way through the journal, then after each step in turn,
+    // until an update runs through.
     std::vector<std::string> steps{"journal"};
-    for (int k = 1; k <= 20; ++k) steps.push_back(std::to_string(k));
-    bool sawOld = false, sawNew = false, finishedUnkilled = false;
-    for (const std::string& step : steps) {
-        KilledUpdate update;
-        const auto oldRelease = snapshot(update.installation.bin, NotPartOfTheRelease);
-        const int status = update.updateKilledAt(step);
+    std::vector<std::unique_ptr<KilledUpdate>> updates;
+    std::vector<std::map<std::string, std::string>> oldReleases;
+    for (int k = 0;; ++k) {
+        const std::string step = k == 0 ? "journal" : std::to_string(k);
+        auto update = std::make_unique<KilledUpdate>();
+        const auto oldRelease = snapshot(update->installation.bin, NotPartOfTheRelease);
+        const int status = update->updateKilledAt(step);
         if (WIFEXITED(status)) {
             ASSERT_EQ(WEXITSTATUS(status), 0) << step;
-            finishedUnkilled = true;  // past the last step: done
             break;
         }
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << step;
-        ASSERT_TRUE(std::filesystem::exists(update.installation.bin + "/glimora")) << step;
+        ASSERT_TRUE(std::filesystem::exists(update->installation.bin + "/glimora")) << step;
+        ASSERT_LT(k, 40) << "the update never ran through";
+        if (k > 0) steps.push_back(step);
+        updates.push_back(std::move(update));
+        oldReleases.push_back(oldRelease);
+    }
 
-        update.startUpdaterAgain();
+    // The updaters start together (each in its own installation): their
+    // start-up is most of the time taken.
+    {
+        std::vector<std::unique_ptr<TRunningProgram>> updaters;
+        for (auto& update : updates) updaters.push_back(update->startUpdater());
+        for (std::size_t i = 0; i < updates.size(); ++i)
+            ASSERT_TRUE(eventually([&] { return updates[i]->updaterChecked(); }, std::chrono::seconds(120))) << steps[i];
+    }
+
+    bool sawOld = false, sawNew = false;
+    std::vector<std::unique_ptr<TRunningProgram>> programs;
+    for (std::size_t i = 0; i < updates.size(); ++i) {
+        const std::string& step = steps[i];
+        const KilledUpdate& update = *updates[i];
         const auto after = snapshot(update.installation.bin, NotPartOfTheRelease);
-        const bool isOld = after == oldRelease;
+        const bool isOld = after == oldReleases[i];
         const bool isNew = snapshot(update.installation.bin, NotPartOfAnyRelease) == newReleaseInstalled;
         EXPECT_TRUE(isOld || isNew) << "killed at step " << step << ": differs from the old release in"
-                                    << differences(after, oldRelease);
+                                    << differences(after, oldReleases[i]);
         // Once the replacement has committed, it stays committed.
         EXPECT_FALSE(isOld && sawNew) << step;
         sawOld |= isOld;
         sawNew |= isNew;
         EXPECT_FALSE(hasUpdateLeftovers(update.installation.bin)) << step;
         EXPECT_EQ(webupdate::TWebUpdate::installedVersion(update.installation.bin), isNew ? "5.2" : "5.1") << step;
-        EXPECT_TRUE(update.glimoraStarts()) << step;
         // What was done is logged: the journal finished, or (killed before
         // the journal counted or after it went) the staging folder removed.
         const std::string log = readAll(update.installation.bin + "/WUPDATE.LOG");
         const bool journalFinished = log.find(isNew ? "was completed" : "was rolled back") != std::string::npos;
         EXPECT_TRUE(journalFinished || log.find("Removed the leftover staging folder") != std::string::npos)
             << step << ": " << log;
+        programs.push_back(update.startGlimora());
     }
-    EXPECT_TRUE(sawOld && sawNew && finishedUnkilled);
+    EXPECT_TRUE(sawOld && sawNew);
+    for (std::size_t i = 0; i < updates.size(); ++i)
+        EXPECT_TRUE(eventually([&] { return updates[i]->installation.startsLogged() == 1; })) << steps[i];
+    programs.clear();
+    while (!updates.empty()) updates.pop_back();  // the environment guards go in reverse
 }
 
 TEST(InterruptedUpdate, GlimoraStartedFirstRollsTheUpdateBack) {

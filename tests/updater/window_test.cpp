@@ -250,3 +250,19 @@ TEST_F(UpdateWindow, AnUnwritableFolderIsNamedInTheFailure) {
               "The update could not be installed: the folder " + installation.bin + "/missing cannot be written");
     EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "old readme");
 }
+
+TEST_F(UpdateWindow, AStartupFailureIsShownInsteadOfACheck) {
+    site.publish("5.2", newRelease());
+    const std::string failure = "The lock file /home/u/.cache/vantorell-locks/x.lock cannot be made: Permission denied";
+    auto window = std::make_unique<TGlimoraUpdate>(
+        TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", true, failure});
+    window->show();
+    waitWithEvents([] { return false; }, 300);
+    EXPECT_TRUE(window->appstarted);
+    EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(), failure);
+    EXPECT_FALSE(window->JvGIFAnimator1->isVisible());
+    EXPECT_TRUE(buttonLooksDisabled(*window));
+    EXPECT_EQ(site.controlFileRequests(), 0);
+    // Asked to give glimora back, it does so even though it cannot update.
+    EXPECT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
+}

@@ -404,3 +404,32 @@ TEST(WebUpdateCheck, AMissingOrWrongKindOfFileIsLoggedAsWhatItIs) {
         EXPECT_EQ(log.find("larger than"), std::string::npos) << c.what << ": " << log;
     }
 }
+
+TEST(WebUpdateInstall, ATricklingDownloadEndsAtItsDeadline) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    const std::string archive = newRelease();
+    site.publish("5.2", archive);
+    // Two bytes a second pass any lowest speed: only the deadline ends it.
+    site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::Trickle);
+    TRunningProgram running(installation.bin + "/glimora");
+    const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    component.DownloadLowSpeedBytesPerSecond = 1;
+    component.LowSpeedTimeSeconds = 600;
+    component.DownloadDeadlineBaseSeconds = 1;
+    component.DownloadMinimumBytesPerSecond = 1 << 30;  // no time for the size itself
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(component.DoUpdate(), EWebUpdateError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    EXPECT_TRUE(running.alive());
+    EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
+    const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+    EXPECT_NE(log.find("Update failed: Download of " + site.server.url(site.archivePath("5.2")) + " failed: "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("timed out"), std::string::npos) << log;
+}
