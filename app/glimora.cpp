@@ -11,6 +11,8 @@
 #include "app/core/fileVersion.h"
 #include "app/core/vantorellProcessorU.h"
 #include "app/windows/mainWindow.h"
+#include "helpers/HelperFunctions.h"
+#include "platform/webupdate/WebUpdate.h"
 
 namespace {
 
@@ -36,6 +38,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An update killed half way is undone before any of its files is used.
+    webupdate::TWebUpdate::FinishInterruptedUpdate(helpers::programFolder());
     GlimoraApplication app(argc, argv);
     QApplication::setApplicationName("glimora");
     QApplication::setApplicationDisplayName("GLIMORA PRO");

@@ -14,6 +14,7 @@
 #include "helpers/CommandLine.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/webupdate/WebUpdateError.h"
 #include "updater/DisplayText.h"
 #include "updater/WinExec.h"
 #include "updater/WindowArt.h"
@@ -121,6 +122,13 @@ void TGlimoraUpdate::FormCreate() {
     appstarted = false;
     spSkinShadowLabel10->setText(CheckingText);
     setWindowHeight(CheckingHeight);
+    if (!options_.startupFailure.empty()) {
+        appstarted = true;  // nothing to check with: the failure is all there is to show
+        stopBusySign();
+        spSkinShadowLabel10->setText(QString::fromStdString(options_.startupFailure));
+        arrangeStatusLine();
+        if (options_.restartApp) startGlimora();
+    }
     const QRect screenArea = screen()->geometry();
     move(screenArea.x() + (screenArea.width() - width()) / 2, screenArea.y() + (screenArea.height() - height()) / 2);
 }
@@ -229,6 +237,9 @@ void TGlimoraUpdate::startGlimora() {
 
 void TGlimoraUpdate::spSkinXFormButton2Click() {
     DisableSkinButton(spSkinXFormButton2);
+    // A bar with no value shows no text: at 0 it says "Downloading" before
+    // the first byte comes.
+    spSkinGauge1->setValue(0);
     spSkinGauge1->show();
     // Ending the running glimora is part of the update: only after the
     // release has been downloaded and verified.
@@ -241,9 +252,16 @@ void TGlimoraUpdate::spSkinXFormButton2Click() {
                     emit updateFinished(true);
                     close();  // glimora runs the new release now
                 });
+            } catch (const webupdate::EFolderNotWritable& failure) {
+                const QString text = UpdateFailedText + ": the folder " + displayText(failure.folder()) +
+                                     " cannot be written";
+                postToWindow([this, text] {
+                    showUpdateFailed(text);
+                    emit updateFinished(false);
+                });
             } catch (...) {
                 postToWindow([this] {
-                    showUpdateFailed();
+                    showUpdateFailed(UpdateFailedText);
                     emit updateFinished(false);
                 });
             }
@@ -251,9 +269,9 @@ void TGlimoraUpdate::spSkinXFormButton2Click() {
         [] {});
 }
 
-void TGlimoraUpdate::showUpdateFailed() {
+void TGlimoraUpdate::showUpdateFailed(const QString& text) {
     spSkinGauge1->hide();
-    spSkinShadowLabel10->setText(UpdateFailedText);
+    spSkinShadowLabel10->setText(text);
 }
 
 void TGlimoraUpdate::WebUpdate1FileProgress(const std::string&, int64_t position, int64_t size) {

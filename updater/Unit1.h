@@ -60,7 +60,7 @@ private:
 
     void showReleaseAvailable(const QString& version, const QString& notes);
     void showNothingToInstall(const QString& status);
-    void showUpdateFailed();
+    void showUpdateFailed(const QString& text);
     void stopBusySign();
     void setWindowHeight(int height);
     void arrangeStatusLine();

@@ -14,6 +14,9 @@ struct TUpdaterOptions {
     std::string controlFileUrl;
     std::string publicKeyFile;
     bool restartApp = false;  // start glimora when there is nothing to install
+    // Set: the updater cannot run (its lock could not be made); the window
+    // shows this instead of checking.
+    std::string startupFailure;
 };
 
 inline constexpr const char* UpdaterSettingsFileName = "updateGlimora.ini";

@@ -29,7 +29,34 @@ struct Transfer {
     bool writeFailed = false;
     const std::atomic<bool>* abort = nullptr;
     const TFetchProgress* progress = nullptr;
+    TFetchInfo info;
 };
+
+// What the server answered, as a message part: "HTTP status 404 (Not Found)".
+std::string statusText(long status, const std::string& statusLine) {
+    std::string text = "HTTP status " + std::to_string(status);
+    // "HTTP/1.1 404 Not Found": the reason phrase follows the second blank.
+    const std::size_t first = statusLine.find(' ');
+    const std::size_t second = first == std::string::npos ? first : statusLine.find(' ', first + 1);
+    if (second != std::string::npos) {
+        std::string reason = statusLine.substr(second + 1);
+        while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.pop_back();
+        if (!reason.empty()) text += " (" + reason + ")";
+    }
+    return text;
+}
+
+// Keeps the last status line: after redirects, the one of the final answer.
+size_t readHeader(char* data, size_t size, size_t count, void* user) {
+    auto& statusLine = *static_cast<std::string*>(user);
+    const std::string line(data, size * count);
+    if (line.starts_with("HTTP/")) statusLine = line;
+    return size * count;
+}
+
+long milliseconds(std::chrono::steady_clock::duration duration) {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+}
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -79,10 +106,19 @@ void fetch(const std::string& url, const TFetchSettings& settings, Transfer& tra
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, settings.agent.c_str());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedBytesPerSecond);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedTimeSeconds);
+    if (settings.deadline != std::chrono::steady_clock::time_point::max()) {
+        const long left = milliseconds(settings.deadline - std::chrono::steady_clock::now());
+        if (left <= 0) throw EWebUpdateError("No time was left to download " + url);
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, left);
+    }
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    std::string statusLine;
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, readHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &statusLine);
+    char curlError[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curlError);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.maxBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
@@ -91,17 +127,28 @@ void fetch(const std::string& url, const TFetchSettings& settings, Transfer& tra
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
 
     const CURLcode result = curl_easy_perform(c);
-    if (result == CURLE_OK) return;
     if (result == CURLE_ABORTED_BY_CALLBACK) throw EWebUpdateError("Download of " + url + " aborted");
+    // What the server said counts before what the body did: an error page
+    // is a refusal, not an oversized file.
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &transfer.info.status);
+    const char* contentType = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+        transfer.info.contentType = contentType;
+    if (transfer.info.status >= 400)
+        throw EWebUpdateError("The server refused " + url + ": " + statusText(transfer.info.status, statusLine));
+    if (result == CURLE_OK) return;
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
-        throw EWebUpdateError("Download of " + url + " is larger than announced");
+        throw EWebUpdateError("Download of " + url + " is larger than the " + std::to_string(transfer.maxBytes) +
+                              " bytes expected (" + transfer.info.contentTypeText() + ")");
     if (transfer.writeFailed) throw EWebUpdateError("Cannot write the download of " + url);
-    throw EWebUpdateError("Download of " + url + " failed: " + curl_easy_strerror(result));
+    const std::string detail = curlError[0] ? curlError : curl_easy_strerror(result);
+    throw EWebUpdateError("Download of " + url + " failed: " + detail);
 }
 
 }  // namespace
 
-std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetchSettings& settings) {
+std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetchSettings& settings,
+                          TFetchInfo* info) {
     std::string body;
     Transfer transfer;
     transfer.maxBytes = maxBytes;
@@ -109,6 +156,7 @@ std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetch
     transfer.memory = &body;
     transfer.abort = settings.abort;
     fetch(url, settings, transfer);
+    if (info) *info = transfer.info;
     return body;
 }
 

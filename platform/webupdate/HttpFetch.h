@@ -1,8 +1,10 @@
 #pragma once
-// Downloads over http and https (libcurl), each capped at a size, with
-// connect and low-speed time-outs and an abort flag that another thread
-// may set at any time.
+// Downloads over http and https (libcurl), each capped at a size and in
+// time (a deadline for the whole transfer and a lowest speed), with an
+// abort flag that another thread may set at any time. A failure says what
+// the server did: its HTTP status, or what it sent instead of the file.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,16 +14,30 @@ namespace webupdate {
 struct TFetchSettings {
     std::string agent;  // the User-Agent header
     long connectTimeoutSeconds = 20;
-    long lowSpeedTimeSeconds = 30;             // below 1 byte/s for this long: given up
+    // Slower than this for lowSpeedTimeSeconds: given up.
+    long lowSpeedBytesPerSecond = 1;
+    long lowSpeedTimeSeconds = 15;
+    // The whole transfer ends by then, however it trickles.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* abort = nullptr;  // set: the transfer stops at once
+};
+
+// What the server said about the body it sent.
+struct TFetchInfo {
+    long status = 0;          // the HTTP status
+    std::string contentType;  // "" when the server named none
+    // "text/html" or "no content type", for messages.
+    std::string contentTypeText() const { return contentType.empty() ? "no content type" : contentType; }
 };
 
 // (bytes so far, expected size)
 using TFetchProgress = std::function<void(int64_t position, int64_t size)>;
 
 // The body of url, at most maxBytes. Throws EWebUpdateError on any network
-// failure, an HTTP status of 400 or more, a larger body, or an abort.
-std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetchSettings& settings);
+// failure, an HTTP status of 400 or more, a larger body, the deadline, a
+// stalled transfer, or an abort.
+std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetchSettings& settings,
+                          TFetchInfo* info = nullptr);
 
 // The body of url written to a new file at path (which must not exist), at
 // most maxBytes; progress reports against expectedSize. Throws as

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <set>
 
+#include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -31,85 +34,144 @@ std::vector<std::string> entriesOf(const std::string& folder) {
 }
 
 bool lstatOf(const std::string& path, struct stat& info) { return ::lstat(path.c_str(), &info) == 0; }
+bool exists(const std::string& path) {
+    struct stat info {};
+    return lstatOf(path, info);
+}
+
+std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+void planFolder(const std::string& staged, const std::string& target, const std::string& relative,
+                std::vector<TJournalEntry>& plan) {
+    for (const std::string& name : entriesOf(relative.empty() ? staged : staged + "/" + relative)) {
+        const std::string path = relative.empty() ? name : relative + "/" + name;
+        struct stat source {}, existing {};
+        if (!lstatOf(staged + "/" + path, source)) throw EWebUpdateError("Cannot read " + staged + "/" + path);
+        const bool had = lstatOf(target + "/" + path, existing);
+        if (S_ISDIR(source.st_mode)) {
+            if (had && !S_ISDIR(existing.st_mode)) throw EWebUpdateError("Cannot replace " + target + "/" + path + " by a folder");
+            if (!had) plan.push_back({path, true, false});
+            planFolder(staged, target, path, plan);
+        } else {
+            if (had && S_ISDIR(existing.st_mode)) throw EWebUpdateError("Cannot replace the folder " + target + "/" + path);
+            plan.push_back({path, false, had});
+        }
+    }
+}
 
 }  // namespace
 
 std::string backupName(const std::string& target) { return target + ".wupdate-old"; }
 
-TReplacement::TReplacement(std::string stagedFolder, std::string targetFolder)
-    : staged_(std::move(stagedFolder)), target_(std::move(targetFolder)) {}
+std::vector<TJournalEntry> planReplacement(const std::string& stagedFolder, const std::string& targetFolder,
+                                           const std::string& programName) {
+    std::vector<TJournalEntry> plan;
+    planFolder(stagedFolder, targetFolder, "", plan);
+    // The program last: while it is the old one, everything it needs is the old one too.
+    std::stable_partition(plan.begin(), plan.end(),
+                          [&](const TJournalEntry& entry) { return entry.path != programName; });
+    return plan;
+}
+
+TReplacement::TReplacement(std::string stagedFolder, std::string targetFolder, std::vector<TJournalEntry> plan,
+                           TReplacementHook hook)
+    : staged_(std::move(stagedFolder)), target_(std::move(targetFolder)), plan_(std::move(plan)),
+      hook_(std::move(hook)) {}
 
 TReplacement::~TReplacement() {
     if (open_) rollback();
 }
 
+void TReplacement::stepDone() {
+    ++steps_;
+    if (hook_) hook_(steps_);
+}
+
 void TReplacement::apply() {
     open_ = true;
     try {
-        moveFolder(staged_, target_);
+        for (const TJournalEntry& entry : plan_) place(entry);
+        std::set<std::string> folders{target_};
+        for (const TJournalEntry& entry : plan_) folders.insert(parentOf(target_ + "/" + entry.path));
+        for (const std::string& folder : folders)
+            if (!syncFolder(folder)) throw EWebUpdateError("Cannot sync the folder " + folder);
     } catch (...) {
         rollback();
         throw;
     }
 }
 
-void TReplacement::moveFolder(const std::string& staged, const std::string& target) {
-    for (const std::string& name : entriesOf(staged)) {
-        const std::string from = staged + "/" + name;
-        const std::string to = target + "/" + name;
-        struct stat source {};
-        if (!lstatOf(from, source)) throw EWebUpdateError("Cannot read " + from);
-        if (!S_ISDIR(source.st_mode)) {
-            placeFile(from, to);
-            continue;
-        }
-        struct stat existing {};
-        if (!lstatOf(to, existing)) {
-            if (::mkdir(to.c_str(), 0755) != 0) throw EWebUpdateError("Cannot make the folder " + to);
-            steps_.push_back({StepKind::MadeFolder, to});
-        } else if (!S_ISDIR(existing.st_mode)) {
-            throw EWebUpdateError("Cannot replace " + to + " by a folder");
-        }
-        moveFolder(from, to);
+void TReplacement::place(const TJournalEntry& entry) {
+    const std::string to = target_ + "/" + entry.path;
+    if (entry.folder) {
+        if (::mkdir(to.c_str(), 0755) != 0) throw EWebUpdateError("Cannot make the folder " + to);
+        stepDone();
+        return;
     }
-}
-
-void TReplacement::placeFile(const std::string& staged, const std::string& target) {
-    struct stat existing {};
-    const bool hadOldFile = lstatOf(target, existing);
-    if (hadOldFile && S_ISDIR(existing.st_mode)) throw EWebUpdateError("Cannot replace the folder " + target);
-    if (hadOldFile && std::rename(target.c_str(), backupName(target).c_str()) != 0)
-        throw EWebUpdateError("Cannot move " + target + " aside");
-    if (std::rename(staged.c_str(), target.c_str()) != 0) {
-        if (hadOldFile) std::rename(backupName(target).c_str(), target.c_str());
-        throw EWebUpdateError("Cannot put the new " + target + " in place");
+    const std::string from = staged_ + "/" + entry.path;
+    if (!syncFile(from)) throw EWebUpdateError("Cannot sync " + from);
+    if (entry.hadOld) {
+        // A second name for the old file: the name itself changes in one
+        // rename. A folder without hard links moves the old file aside.
+        const std::string backup = backupName(to);
+        ::unlink(backup.c_str());
+        if (::link(to.c_str(), backup.c_str()) != 0 && std::rename(to.c_str(), backup.c_str()) != 0)
+            throw EWebUpdateError("Cannot keep a copy of " + to);
+        stepDone();
     }
-    steps_.push_back({StepKind::PlacedFile, target, hadOldFile});
+    if (std::rename(from.c_str(), to.c_str()) != 0) throw EWebUpdateError("Cannot put the new " + to + " in place");
+    stepDone();
 }
 
 std::size_t TReplacement::replacedCount() const {
-    return std::size_t(std::count_if(steps_.begin(), steps_.end(),
-                                     [](const Step& step) { return step.kind == StepKind::PlacedFile; }));
+    return std::size_t(std::count_if(plan_.begin(), plan_.end(), [](const TJournalEntry& e) { return !e.folder; }));
 }
 
 void TReplacement::rollback() noexcept {
-    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
-        if (step->kind == StepKind::MadeFolder) {
-            ::rmdir(step->target.c_str());
-        } else if (step->hadOldFile) {
-            std::rename(backupName(step->target).c_str(), step->target.c_str());
-        } else {
-            ::unlink(step->target.c_str());
-        }
-    }
-    steps_.clear();
+    restoreEntries(target_, plan_);
     open_ = false;
 }
 
 void TReplacement::commit() noexcept {
-    for (const Step& step : steps_)
-        if (step.kind == StepKind::PlacedFile && step.hadOldFile) ::unlink(backupName(step.target).c_str());
+    dropBackups(target_, plan_);
     open_ = false;
+}
+
+void restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
+                    const TReplacementHook& hook) noexcept {
+    int step = 0;
+    const auto stepDone = [&] {
+        if (hook) hook(++step);
+    };
+    std::set<std::string> folders{targetFolder};
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        const std::string path = targetFolder + "/" + entry->path;
+        folders.insert(parentOf(path));
+        if (entry->folder) {
+            if (::rmdir(path.c_str()) == 0) stepDone();
+        } else if (entry->hadOld) {
+            const std::string backup = backupName(path);
+            if (!exists(backup)) continue;  // never moved: the old file is in place
+            if (std::rename(backup.c_str(), path.c_str()) == 0) stepDone();
+            // The backup and the name were links to the same old file:
+            // rename does nothing then, and the second name goes.
+            if (exists(backup)) ::unlink(backup.c_str());
+        } else if (::unlink(path.c_str()) == 0) {
+            stepDone();
+        }
+    }
+    for (const std::string& folder : folders) syncFolder(folder);
+}
+
+void dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries) noexcept {
+    std::set<std::string> folders;
+    for (const TJournalEntry& entry : entries) {
+        if (entry.folder || !entry.hadOld) continue;
+        const std::string path = targetFolder + "/" + entry.path;
+        ::unlink(backupName(path).c_str());
+        folders.insert(parentOf(path));
+    }
+    for (const std::string& folder : folders) syncFolder(folder);
 }
 
 }  // namespace webupdate

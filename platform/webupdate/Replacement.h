@@ -1,26 +1,42 @@
 #pragma once
 // Moves an expanded release into the program folder as one transaction.
 //
-// Every entry is renamed into place: an existing file first becomes
-// "<name>.wupdate-old", so running programs (the updater itself among
-// them) keep their open file and the new one takes the name. Until
-// commit() the old state can be restored entry by entry; commit() drops
-// the backups. A replacement neither committed nor rolled back rolls back
-// when it is destroyed.
+// The plan lists every entry in the order it is put in place, the program
+// ("glimora") last, so that a rollback, which goes backwards, restores it
+// first. An existing file is first linked to "<name>.wupdate-old" and then
+// replaced by one rename, so its name never goes missing and running
+// programs keep their open file. Every placed file is synced before the
+// rename that publishes it. The same rollback serves a failure in this
+// process and a journal left by a killed one.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/webupdate/Journal.h"
+
 namespace webupdate {
+
+// Watches each rename, link or removal the replacement makes (step counts
+// from 1); tests end the process there.
+using TReplacementHook = std::function<void(int step)>;
+
+// The entries of the staged tree, relative, in placing order: folders
+// before what they hold, the program file (programName at the top) last.
+// Throws EWebUpdateError when an entry cannot take the place of what the
+// program folder has (a file where a folder is, or the other way round).
+std::vector<TJournalEntry> planReplacement(const std::string& stagedFolder, const std::string& targetFolder,
+                                           const std::string& programName);
 
 class TReplacement {
 public:
-    TReplacement(std::string stagedFolder, std::string targetFolder);
+    TReplacement(std::string stagedFolder, std::string targetFolder, std::vector<TJournalEntry> plan,
+                 TReplacementHook hook = {});
     ~TReplacement();
     TReplacement(const TReplacement&) = delete;
     TReplacement& operator=(const TReplacement&) = delete;
 
-    // Moves every staged entry into the target folder; on a failure rolls
-    // back what it did and throws EWebUpdateError.
+    // Puts every planned entry in place; on a failure rolls back and
+    // throws EWebUpdateError.
     void apply();
     // Restores the target folder as it was before apply(). Never throws.
     void rollback() noexcept;
@@ -30,19 +46,23 @@ public:
     std::size_t replacedCount() const;
 
 private:
-    enum class StepKind { MadeFolder, PlacedFile };
-    struct Step {
-        StepKind kind;
-        std::string target;
-        bool hadOldFile = false;
-    };
-    void moveFolder(const std::string& staged, const std::string& target);
-    void placeFile(const std::string& staged, const std::string& target);
+    void place(const TJournalEntry& entry);
+    void stepDone();
 
     std::string staged_, target_;
-    std::vector<Step> steps_;
+    std::vector<TJournalEntry> plan_;
+    TReplacementHook hook_;
+    int steps_ = 0;
     bool open_ = false;
 };
+
+// Undoes the planned entries in the target folder, whatever part of them
+// was done: a backup goes back to its name, an added file or made folder
+// goes. Never throws.
+void restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
+                    const TReplacementHook& hook = {}) noexcept;
+// Removes the backups of the planned entries. Never throws.
+void dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries) noexcept;
 
 // The name the previous file has while a replacement is open.
 std::string backupName(const std::string& target);

@@ -1,6 +1,7 @@
 #include "platform/webupdate/UpdateLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,6 +48,19 @@ std::string expand(std::string_view form, char placeholder, const std::string& s
     return text;
 }
 
+bool appendTo(const std::string& path, const std::string& line) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+    ::close(fd);
+    return written;
+}
+
+void makeFoldersOf(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
+}
+
 }  // namespace
 
 std::string formatStamp(const std::tm& when, const TStampFormat& format) {
@@ -60,10 +74,9 @@ void TUpdateLog::add(std::string_view text) const noexcept {
         std::tm local{};
         ::localtime_r(&now, &local);
         const std::string line = formatStamp(local, format_) + " " + std::string(text) + "\r\n";
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) return;
-        [[maybe_unused]] const ssize_t ignored = ::write(fd, line.data(), line.size());
-        ::close(fd);
+        if (appendTo(path_, line) || fallbackPath_.empty()) return;
+        makeFoldersOf(fallbackPath_);
+        appendTo(fallbackPath_, line);
     } catch (...) {
         // A log line that cannot be written is lost; the update goes on.
     }

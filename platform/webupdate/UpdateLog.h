@@ -1,6 +1,8 @@
 #pragma once
 // The update log: one dated line per step, appended to a text file beside
-// the program. Logging is best effort and never fails the update.
+// the program, or to a second file where that cannot be written (a
+// program folder the user cannot write is a reason an update fails, and
+// the log must say so somewhere). Logging never fails the update.
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -23,13 +25,16 @@ std::string formatStamp(const std::tm& when, const TStampFormat& format);
 
 class TUpdateLog {
 public:
-    TUpdateLog(std::string path, TStampFormat format) : path_(std::move(path)), format_(std::move(format)) {}
+    // fallbackPath: "" for none; its folders are made (private) when needed.
+    TUpdateLog(std::string path, TStampFormat format, std::string fallbackPath = "")
+        : path_(std::move(path)), format_(std::move(format)), fallbackPath_(std::move(fallbackPath)) {}
     // Appends "<date> <time> <text>" with CR LF, stamped with the local time.
     void add(std::string_view text) const noexcept;
 
 private:
     std::string path_;
     TStampFormat format_;
+    std::string fallbackPath_;
 };
 
 }  // namespace webupdate

@@ -10,7 +10,9 @@
 #include "platform/rtl/TextFiles.h"
 #include "platform/webupdate/DetachedStart.h"
 #include "platform/webupdate/HttpFetch.h"
+#include "platform/webupdate/Journal.h"
 #include "platform/webupdate/ProcessEnding.h"
+#include "platform/webupdate/Recovery.h"
 #include "platform/webupdate/Replacement.h"
 #include "platform/webupdate/SafeExpand.h"
 #include "platform/webupdate/Signature.h"
@@ -24,6 +26,8 @@ namespace {
 
 constexpr int64_t MaxControlFileBytes = 64 * 1024;
 constexpr std::size_t Ed25519SignatureBytes = 64;
+// Room to see what came instead of a signature (an error page, say).
+constexpr int64_t MaxSignatureFileBytes = 64 * 1024;
 constexpr int ResultGoOn = 1;
 
 std::string readTextOrEmpty(const std::string& path) {
@@ -36,28 +40,28 @@ std::string readTextOrEmpty(const std::string& path) {
 
 }  // namespace
 
-// A private folder for downloads and the expanded release, beside the
-// files it replaces (same file system, so every move is a rename); removed
-// with everything in it on every way out.
-struct TWebUpdate::Staging {
-    std::string folder;
-    explicit Staging(const std::string& parent) {
-        std::string pattern = parent + "/" + StagingPrefix + "XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw EWebUpdateError("The program folder " + parent + " cannot be written");
-        folder = pattern;
-    }
-    ~Staging() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    Staging(const Staging&) = delete;
-    Staging& operator=(const Staging&) = delete;
-};
-
 std::string TWebUpdate::installedVersion(const std::string& appFolder) {
     const std::string text = rtl::Trim(readTextOrEmpty(appFolder + "/" + VersionManifestName));
     return parseVersion(text) ? text : "0";
 }
+
+namespace {
+
+// The user's own state folder for the log: $XDG_STATE_HOME, else ~/.local/state.
+std::string stateFolderLog(const std::string& logFileName) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string folder;
+    if (state && state[0] == '/')
+        folder = state;
+    else if (home && home[0] == '/')
+        folder = std::string(home) + "/.local/state";
+    else
+        return "";
+    return folder + "/vantorell/" + std::filesystem::path(logFileName).filename().string();
+}
+
+}  // namespace
 
 std::string TWebUpdate::appFolder() const { return rtl::ExcludeTrailingPathDelimiter(AppFolder); }
 
@@ -66,24 +70,47 @@ std::string TWebUpdate::inAppFolder(const std::string& name) const {
 }
 
 void TWebUpdate::log(const std::string& text) const {
-    TUpdateLog(inAppFolder(LogFileName), {DateFormat, DateSeparator, TimeFormat, TimeSeparator}).add(text);
+    TUpdateLog(inAppFolder(LogFileName), {DateFormat, DateSeparator, TimeFormat, TimeSeparator},
+               stateFolderLog(LogFileName))
+        .add(text);
 }
 
 void TWebUpdate::throwIfAborted() const {
     if (aborted_) throw EWebUpdateError("The update was stopped");
 }
 
+void TWebUpdate::FinishInterruptedUpdate() const noexcept {
+    finishInterruptedUpdate(appFolder(), [this](const std::string& line) { log(line); }, OnReplacementStep);
+}
+
+void TWebUpdate::FinishInterruptedUpdate(const std::string& appFolder) noexcept {
+    TWebUpdate component;
+    component.AppFolder = appFolder;
+    component.FinishInterruptedUpdate();
+}
+
+TFetchSettings TWebUpdate::checkSettings() const {
+    return {Agent, ConnectTimeoutSeconds, CheckLowSpeedBytesPerSecond, LowSpeedTimeSeconds, checkDeadline_, &aborted_};
+}
+
 std::string TWebUpdate::fetchVerifiedControlFile() const {
-    const TFetchSettings settings{Agent, ConnectTimeoutSeconds, LowSpeedTimeSeconds, &aborted_};
-    const std::string text = fetchToMemory(URL, MaxControlFileBytes, settings);
-    const std::string signature = fetchToMemory(URL + ".sig", Ed25519SignatureBytes, settings);
+    const TFetchSettings settings = checkSettings();
+    TFetchInfo controlInfo, signatureInfo;
+    const std::string text = fetchToMemory(URL, MaxControlFileBytes, settings, &controlInfo);
+    const std::string signatureUrl = URL + ".sig";
+    const std::string signature = fetchToMemory(signatureUrl, MaxSignatureFileBytes, settings, &signatureInfo);
+    if (signature.size() != Ed25519SignatureBytes)
+        throw EWebUpdateError(signatureUrl + " is not a signature: " + std::to_string(signature.size()) + " bytes of " +
+                              signatureInfo.contentTypeText());
     std::string key;
     try {
         key = rtl::ReadFileBytes(inAppFolder(PublicKeyFile));
     } catch (const rtl::Exception&) {
         throw EWebUpdateError("The trusted key " + inAppFolder(PublicKeyFile) + " cannot be read");
     }
-    if (!verifyEd25519(key, text, signature)) throw EWebUpdateError("The control file's signature is not valid");
+    if (!verifyEd25519(key, text, signature))
+        throw EWebUpdateError("The control file's signature is not valid (" + std::to_string(text.size()) +
+                              " bytes of " + controlInfo.contentTypeText() + " at " + URL + ")");
     return text;
 }
 
@@ -92,6 +119,7 @@ bool TWebUpdate::NewVersionAvailable(bool initPath) {
     control_.reset();
     notes_.reset();
     newerAvailable_ = false;
+    checkDeadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(CheckDeadlineSeconds);
     log("Checking " + URL);
     try {
         control_ = parseControlFile(fetchVerifiedControlFile());
@@ -113,10 +141,11 @@ std::string TWebUpdate::fetchNotes() {
     if (notes_) return *notes_;
     if (!control_) throw EWebUpdateError("No release was checked");
     const TServerFile& file = control_->whatsNew;
-    const std::string text = fetchToMemory(resolveServerFile(URL, file.url), file.size,
-                                           {Agent, ConnectTimeoutSeconds, LowSpeedTimeSeconds, &aborted_});
+    TFetchInfo info;
+    const std::string text = fetchToMemory(resolveServerFile(URL, file.url), file.size, checkSettings(), &info);
     if (int64_t(text.size()) != file.size || sha256Hex(text) != file.sha256)
-        throw EWebUpdateError("The release notes do not match the control file");
+        throw EWebUpdateError("The release notes do not match the control file (" + std::to_string(text.size()) +
+                              " bytes of " + info.contentTypeText() + ")");
     notes_ = text;
     return text;
 }
@@ -128,25 +157,51 @@ void TWebUpdate::downloadAndVerify(const TServerFile& file, const std::string& p
     const TFetchProgress progress = [&](int64_t position, int64_t size) {
         if (OnFileProgress) OnFileProgress(file.url, position, size);
     };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(DownloadDeadlineBaseSeconds) +
+                          std::chrono::seconds(file.size / std::max<long>(DownloadMinimumBytesPerSecond, 1));
     fetchToFile(resolveServerFile(URL, file.url), path, file.size, file.size,
-                {Agent, ConnectTimeoutSeconds, LowSpeedTimeSeconds, &aborted_}, progress);
+                {Agent, ConnectTimeoutSeconds, DownloadLowSpeedBytesPerSecond, LowSpeedTimeSeconds, deadline, &aborted_},
+                progress);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || int64_t(info.st_size) != file.size)
         throw EWebUpdateError(file.url + " is not complete");
     if (sha256FileHex(path) != file.sha256) throw EWebUpdateError(file.url + " does not match its SHA-256 sum");
 }
 
-void TWebUpdate::install(const std::string& stagedTree) {
-    TReplacement replacement(stagedTree, appFolder());
-    replacement.apply();
+void TWebUpdate::install(const std::string& stagedTree, const std::string& stagingFolder) {
+    // The new manifest travels with the files, so that a rollback restores
+    // the old one with them and the manifest always names the files.
+    rtl::WriteFileAtomically(stagedTree + "/" + VersionManifestName, control_->newVersion + "\n");
+    const std::string folder = appFolder();
+    const std::vector<TJournalEntry> plan = planReplacement(stagedTree, folder, ApplicationName);
+    // Backups left by an update of old would pass for this update's.
+    dropBackups(folder, plan);
+
+    int step = 0;
+    const auto stepDone = [&] {
+        ++step;
+        if (OnReplacementStep) OnReplacementStep(step);
+    };
+    TJournal journal{TJournal::State::Replacing, stagingFolder, control_->newVersion, plan};
+    writeJournal(folder, journal, OnJournalHalfWritten);
+    TReplacement replacement(stagedTree, folder, plan, [&](int) { stepDone(); });
     try {
-        rtl::WriteFileAtomically(appFolder() + "/" + VersionManifestName, control_->newVersion + "\n");
-    } catch (const rtl::Exception& failure) {
+        replacement.apply();
+        // The commit point: from here on an interruption is finished, not undone.
+        journal.state = TJournal::State::Committed;
+        writeJournal(folder, journal);
+        stepDone();
+    } catch (...) {
         replacement.rollback();
-        throw EWebUpdateError("Cannot record the new version: " + std::string(failure.what()));
+        removeJournal(folder);
+        throw;
     }
     replacement.commit();
-    log(std::to_string(replacement.replacedCount()) + " files replaced, version " + control_->newVersion + " recorded");
+    stepDone();
+    removeJournal(folder);
+    stepDone();
+    log(std::to_string(replacement.replacedCount() - 1) + " files replaced, version " + control_->newVersion +
+        " recorded");
 }
 
 bool TWebUpdate::restartApplication() {
@@ -162,16 +217,18 @@ bool TWebUpdate::DoUpdate() {
     log("Update to version " + control_->newVersion + " started");
     int endedCount = 0;
     try {
+        FinishInterruptedUpdate();
         // First of all: a program folder that cannot be written fails here.
-        const Staging staging(inAppFolder(TempDirectory));
+        const TStagingFolder staging(
+            rtl::ExcludeTrailingPathDelimiter(std::filesystem::path(inAppFolder(TempDirectory)).lexically_normal().string()));
         int res = ResultGoOn;
         if (OnDownloadedWhatsNew) OnDownloadedWhatsNew(fetchNotes(), res);
         if (res != ResultGoOn) throw EWebUpdateError("The update was declined");
 
-        const std::string tree = staging.folder + "/tree";
+        const std::string tree = staging.path() + "/tree";
         if (::mkdir(tree.c_str(), 0700) != 0) throw EWebUpdateError("Cannot make " + tree);
         for (std::size_t i = 0; i < control_->files.size(); ++i) {
-            const std::string download = staging.folder + "/download-" + std::to_string(i + 1);
+            const std::string download = staging.path() + "/download-" + std::to_string(i + 1);
             downloadAndVerify(control_->files[i], download);
             expandArchiveSafely(download, tree, MaxReleaseBytes);
             throwIfAborted();
@@ -180,7 +237,7 @@ bool TWebUpdate::DoUpdate() {
 
         endedCount = endProgramProcesses(appFolder(), ApplicationName);
         log("Ended " + std::to_string(endedCount) + " running " + ApplicationName);
-        install(tree);
+        install(tree, staging.path());
     } catch (const std::exception& failure) {
         log("Update failed: " + std::string(failure.what()));
         if (endedCount > 0) restartApplication();

@@ -7,12 +7,22 @@
 // every downloaded file must have the size and SHA-256 the control file
 // gives. Order of an update: download and verify everything, then end the
 // running program, replace the files as one transaction, record the new
-// version (glimora.version, the commit point) and start the program again.
-// A failure before the program is ended leaves everything as it was; a
-// failure after it rolls the files back and starts the program again.
+// version (glimora.version, placed with the files) and start the program
+// again. A failure before the program is ended leaves everything as it
+// was; a failure after it rolls the files back and starts the program
+// again. The replacement is journaled in the program folder, so that an
+// update killed half way is rolled back (or, once committed, finished)
+// by FinishInterruptedUpdate() at the next start of the updater or of the
+// program: the folder always holds exactly one release.
+//
+// Every network step ends in bounded time: the check (control file,
+// signature, notes) within CheckDeadlineSeconds, a download within a time
+// that grows with its announced size; a transfer slower than the lowest
+// speed for LowSpeedTimeSeconds ends at once.
 //
 // One thread at a time uses an object; only Abort() may come from another.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +30,7 @@
 #include <vector>
 
 #include "platform/webupdate/ControlFile.h"
+#include "platform/webupdate/HttpFetch.h"
 
 namespace webupdate {
 
@@ -38,14 +49,21 @@ public:
     // Settings.
     std::string URL;                          // the control file
     std::string Agent = "TWebUpdate";         // the HTTP User-Agent
-    std::string LogFileName = DefaultLogFileName;  // in the program folder
+    // In the program folder; where that cannot take it, in the user's state
+    // folder ($XDG_STATE_HOME, else ~/.local/state) under "vantorell/".
+    std::string LogFileName = DefaultLogFileName;
     std::string TempDirectory = ".";          // staging, relative to the program folder
     std::string DateFormat = "dd/mm/yyyy", DateSeparator = "/";
     std::string TimeFormat = "hh:nn", TimeSeparator = ":";
     std::string PublicKeyFile;  // PEM; relative to the program folder
     std::string AppFolder;      // the program folder that is updated
     long ConnectTimeoutSeconds = 20;
-    long LowSpeedTimeSeconds = 30;
+    long LowSpeedTimeSeconds = 15;           // slower than the lowest speed this long: given up
+    long CheckLowSpeedBytesPerSecond = 1;    // the check's lowest speed
+    long CheckDeadlineSeconds = 60;          // control file, signature and notes together
+    long DownloadLowSpeedBytesPerSecond = 1024;
+    long DownloadDeadlineBaseSeconds = 60;   // a download's deadline: this plus its size at
+    long DownloadMinimumBytesPerSecond = 32 * 1024;  // the slowest speed still taken for working
     int64_t MaxReleaseBytes = int64_t(1) << 30;  // downloads and expanded files, each
 
     // Events, called on the thread that runs the operation.
@@ -53,6 +71,11 @@ public:
     std::function<void(bool& allow)> OnAppRestart;  // allow starts true
     // res starts at 1 (go on); any other value stops the update.
     std::function<void(const std::string& text, int& res)> OnDownloadedWhatsNew;
+    // Watch the replacement (and the rollback of an interrupted one): after
+    // each of its renames, links and removals (counted from 1), and once
+    // half of its journal is written. Tests end the process there.
+    std::function<void(int step)> OnReplacementStep;
+    std::function<void()> OnJournalHalfWritten;
 
     // Fetches and verifies the control file and compares its version with
     // the installed one. With initPath the current folder becomes the
@@ -70,23 +93,30 @@ public:
     bool DoUpdate();
     // Stops a running download as soon as possible (any thread).
     void Abort() { aborted_ = true; }
+    // Rolls back (or finishes) an update that was killed in the program
+    // folder, removes its leftovers and logs what it did. Never throws.
+    void FinishInterruptedUpdate() const noexcept;
+    // The same for the program folder with the default settings: what the
+    // program does when it starts.
+    static void FinishInterruptedUpdate(const std::string& appFolder) noexcept;
 
     // The installed version: the manifest's text, "0" when it is missing
     // or not a version.
     static std::string installedVersion(const std::string& appFolder);
 
 private:
-    struct Staging;
     std::string appFolder() const;
     std::string inAppFolder(const std::string& name) const;
     void log(const std::string& text) const;
     void throwIfAborted() const;
+    TFetchSettings checkSettings() const;
     std::string fetchVerifiedControlFile() const;
     std::string fetchNotes();
     void downloadAndVerify(const TServerFile& file, const std::string& path);
-    void install(const std::string& stagedTree);
+    void install(const std::string& stagedTree, const std::string& stagingFolder);
     bool restartApplication();
 
+    std::chrono::steady_clock::time_point checkDeadline_;
     std::optional<TControlFile> control_;  // the last verified control file
     bool newerAvailable_ = false;
     std::optional<std::string> notes_;

@@ -1,7 +1,7 @@
 #pragma once
-// The update component's one failure class: every failed check, download,
-// verification, expansion or replacement throws it with a message for the
-// log and the window.
+// The update component's failure classes: every failed check, download,
+// verification, expansion or replacement throws EWebUpdateError with a
+// message for the log and the window.
 #include "platform/rtl/Exceptions.h"
 
 namespace webupdate {
@@ -10,6 +10,19 @@ class EWebUpdateError : public rtl::Exception {
 public:
     explicit EWebUpdateError(const std::string& message) : rtl::Exception(message) {}
     const char* className() const noexcept override { return "EWebUpdateError"; }
+};
+
+// The program folder cannot take the update's files: the one failure the
+// user can mend, so the window names the folder.
+class EFolderNotWritable : public EWebUpdateError {
+public:
+    explicit EFolderNotWritable(std::string folder)
+        : EWebUpdateError("The folder " + folder + " cannot be written"), folder_(std::move(folder)) {}
+    const char* className() const noexcept override { return "EFolderNotWritable"; }
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_;
 };
 
 }  // namespace webupdate

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,7 @@ public:
         Whole,             // the whole body
         ShortThenClose,    // announces the whole length, sends sentBytes, closes
         ShortThenSilence,  // announces the whole length, sends sentBytes, then nothing
+        Trickle,           // one byte every half second
     };
 
     LoopbackHttpServer() : noProxy_("no_proxy", "127.0.0.1,localhost") {
@@ -64,9 +66,9 @@ public:
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     void serve(const std::string& path, const std::string& body, Delivery delivery = Delivery::Whole,
-               std::size_t sentBytes = 0) {
+               std::size_t sentBytes = 0, const std::string& contentType = "") {
         std::lock_guard lock(mutex_);
-        routes_[path] = {body, delivery, sentBytes};
+        routes_[path] = {body, delivery, sentBytes, contentType};
     }
     void remove(const std::string& path) {
         std::lock_guard lock(mutex_);
@@ -88,6 +90,7 @@ private:
         std::string body;
         Delivery delivery;
         std::size_t sentBytes;
+        std::string contentType;
     };
 
     void acceptLoop() {
@@ -149,12 +152,23 @@ private:
             if (auto found = routes_.find(request.path); found != routes_.end()) route = found->second;
         }
         if (!route) {
-            sendAll(fd, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            // As web servers do: an error page, larger than a signature.
+            const std::string page =
+                "<!DOCTYPE html><html><head><title>404 Not Found</title></head><body><h1>Not Found</h1>"
+                "<p>The requested URL was not found on this server.</p></body></html>\n";
+            sendAll(fd, "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
+                            std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
             return finish(fd);
         }
-        sendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(route->body.size()) +
+        const std::string type = route->contentType.empty() ? "" : "Content-Type: " + route->contentType + "\r\n";
+        sendAll(fd, "HTTP/1.0 200 OK\r\n" + type + "Content-Length: " + std::to_string(route->body.size()) +
                         "\r\nConnection: close\r\n\r\n");
-        if (route->delivery == Delivery::Whole) {
+        if (route->delivery == Delivery::Trickle) {
+            for (std::size_t i = 0; i < route->body.size() && !stopping_; ++i) {
+                if (::send(fd, route->body.data() + i, 1, MSG_NOSIGNAL) != 1) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        } else if (route->delivery == Delivery::Whole) {
             sendAll(fd, route->body);
         } else {
             sendAll(fd, route->body.substr(0, route->sentBytes));

@@ -59,8 +59,12 @@ inline std::string programFolder() {
 }
 
 inline std::string readAll(const std::string& path) {
+    // In blocks, not by character: tests read whole programs too.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, std::size_t(in.gcount()));
+    return bytes;
 }
 
 // Writes (or replaces) the file with the bytes; throws when it cannot.

@@ -7,6 +7,7 @@
 #include <archive_entry.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -164,11 +166,12 @@ inline std::string installStandIn(const std::string& folder, const std::string& 
 // A running program that is ended and reaped when the guard goes.
 class TRunningProgram {
 public:
+    // errorFile: where the standard error goes ("" for the test's own).
     explicit TRunningProgram(const std::string& path, const std::vector<std::string>& extraEnv = {},
-                             const std::vector<std::string>& args = {}) {
-        std::vector<std::string> env;
+                             const std::vector<std::string>& args = {}, const std::string& errorFile = "") {
+        // The extra settings first: the first of two equal names counts.
+        std::vector<std::string> env(extraEnv);
         for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -177,8 +180,13 @@ public:
         std::vector<char*> argv;
         for (std::string& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
-            throw std::runtime_error("cannot start " + path);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int started = ::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (started != 0) throw std::runtime_error("cannot start " + path + ": " + std::strerror(started));
     }
     ~TRunningProgram() {
         if (alive()) ::kill(pid_, SIGKILL);
@@ -192,14 +200,19 @@ public:
         reap(false);
         return !gone_;
     }
+    // Waits for the end; the wait status (WIFEXITED and the others read it).
+    int waitStatus() {
+        reap(true);
+        return status_;
+    }
 
 private:
     void reap(bool block) {
         if (gone_) return;
-        int status = 0;
-        if (::waitpid(pid_, &status, block ? 0 : WNOHANG) == pid_) gone_ = true;
+        if (::waitpid(pid_, &status_, block ? 0 : WNOHANG) == pid_) gone_ = true;
     }
     pid_t pid_ = -1;
+    int status_ = 0;
     bool gone_ = false;
 };
 

@@ -8,9 +8,15 @@
 //   webUpdateChild self-update         copied into an installation as
 //       "updateGlimora" (WEBUPDATE_SELFTEST_URL): installs the release over
 //       its own folder, itself included, without restarting anything.
+//   webUpdateChild interrupted-update   installs the release at
+//       WEBUPDATE_KILL_URL into WEBUPDATE_KILL_FOLDER and ends itself with
+//       SIGKILL after the replacement's step WEBUPDATE_KILL_STEP (a number),
+//       or half way through writing its journal ("journal"); a step the
+//       update never reaches lets it finish.
 //
 // Exit status 0 when the update behaved as the test expects; otherwise 1
 // with the reason on the standard output, which the tests capture.
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -62,6 +68,24 @@ int updateOwnFolder() {
     return 0;
 }
 
+int updateAndDieAtAStep() {
+    TWebUpdate component;
+    component.URL = requiredEnv("WEBUPDATE_KILL_URL");
+    component.PublicKeyFile = "updateGlimora.pub";
+    component.AppFolder = requiredEnv("WEBUPDATE_KILL_FOLDER");
+    component.OnAppRestart = [](bool& allow) { allow = false; };
+    const std::string step = requiredEnv("WEBUPDATE_KILL_STEP");
+    if (step == "journal")
+        component.OnJournalHalfWritten = [] { ::raise(SIGKILL); };
+    else
+        component.OnReplacementStep = [k = std::stoi(step)](int done) {
+            if (done == k) ::raise(SIGKILL);
+        };
+    if (!component.NewVersionAvailable(false)) return fail("no new version was found");
+    component.DoUpdate();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +93,8 @@ int main(int argc, char** argv) {
     try {
         if (mode == "unwritable-folder") return updateAnUnwritableFolder();
         if (mode == "self-update") return updateOwnFolder();
-        return fail("usage: webUpdateChild unwritable-folder|self-update");
+        if (mode == "interrupted-update") return updateAndDieAtAStep();
+        return fail("usage: webUpdateChild unwritable-folder|self-update|interrupted-update");
     } catch (const std::exception& failure) {
         return fail(failure.what());
     }

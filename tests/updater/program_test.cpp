@@ -2,6 +2,11 @@
 // stand-in glimora, on Qt's offscreen platform.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/instancecontrol/InstanceControl.h"
 #include "support/UpdateRelease.h"
 
 using namespace testsupport;
@@ -18,9 +23,15 @@ protected:
                   "[WebUpdate]\r\nURL=" + site.controlUrl() + "\r\nPublicKeyFile=updateGlimora.pub\r\n");
         site.publish("5.1", tarGz({fileEntry("readme.txt", "same release")}));
     }
-    std::unique_ptr<TRunningProgram> startUpdater(const std::vector<std::string>& args) {
-        return std::make_unique<TRunningProgram>(installation.bin + "/updateGlimora",
-                                                 std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, args);
+    std::unique_ptr<TRunningProgram> startUpdater(const std::vector<std::string>& args,
+                                                  std::vector<std::string> env = {}, const std::string& errors = "") {
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+        if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("XDG_RUNTIME_DIR="); }))
+            env.push_back("XDG_RUNTIME_DIR=" + runtime.path());
+        return std::make_unique<TRunningProgram>(installation.bin + "/updateGlimora", env, args, errors);
+    }
+    std::string lockFileName() const {
+        return instancecontrol::TInstanceControl::lockFileName("updateGlimora:" + installation.bin);
     }
     bool checkLogged(const std::string& outcome) const {
         return eventually(
@@ -29,6 +40,7 @@ protected:
 
     TUpdateSite site;
     TInstallation installation{site.keys, GetParam()};
+    TempDir runtime{"runtime"};  // the updater's private lock folder
 };
 
 }  // namespace
@@ -66,6 +78,62 @@ TEST_P(UpdaterProgram, ASecondInstanceIsRefused) {
     EXPECT_TRUE(first->alive());
     EXPECT_EQ(site.controlFileRequests(), 1);
     EXPECT_EQ(installation.startsLogged(), 0);
+}
+
+TEST_P(UpdaterProgram, SigtermEndsItWithoutLeavingItsLockFile) {
+    auto updater = startUpdater({});
+    ASSERT_TRUE(checkLogged("up to date"));
+    ASSERT_TRUE(std::filesystem::exists(runtime.file(lockFileName())));
+    ::kill(updater->pid(), SIGTERM);
+    const int status = updater->waitStatus();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
+}
+
+namespace {
+
+bool canRunAsAnotherUser() { return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0; }
+
+}  // namespace
+
+// Another user's file where the lock must go, or a lock that cannot be
+// opened, once silenced the updater: now it says why and fails.
+TEST_P(UpdaterProgram, ALockThatCannotBeMadeIsShownAndFails) {
+    struct Case {
+        const char* what;
+        bool asAnotherUser;
+    };
+    for (const Case& c : {Case{"lock path taken by a folder", false}, Case{"lock file of another user", true}}) {
+        if (c.asAnotherUser && !canRunAsAnotherUser()) continue;
+        TempDir lockFolder("locks");
+        const std::string lock = lockFolder.file(lockFileName());
+        std::vector<std::string> command{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + lockFolder.path(),
+                                         "HOME=" + lockFolder.path()};
+        std::string program = installation.bin + "/updateGlimora";
+        std::vector<std::string> args;
+        if (c.asAnotherUser) {
+            // The updater runs as "nobody" in its own private folder, where
+            // root has put a lock file that nobody may open.
+            writeFile(lock, "");
+            ::chmod(lock.c_str(), 0600);
+            ::chown(lockFolder.path().c_str(), 65534, 65534);
+            for (const std::string& folder : {installation.root.path(), installation.bin})
+                ::chmod(folder.c_str(), 0755);
+            args = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+            program = "/usr/bin/setpriv";
+        } else {
+            std::filesystem::create_directories(lock);
+        }
+        const std::string errors = installation.logs.file("errors");
+        TRunningProgram updater(program, command, args, errors);
+        ASSERT_TRUE(eventually([&] { return readAll(errors).find(lock) != std::string::npos; })) << c.what;
+        EXPECT_NE(readAll(errors).find("cannot be made"), std::string::npos) << c.what << ": " << readAll(errors);
+        EXPECT_TRUE(updater.alive()) << c.what;  // its window shows the message until closed
+        ::kill(updater.pid(), SIGTERM);
+        const int status = updater.waitStatus();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << c.what << ": " << status;
+        EXPECT_EQ(site.controlFileRequests(), 0) << c.what;
+    }
 }
 
 // A folder name with a blank changes nothing: programs start from argument vectors.

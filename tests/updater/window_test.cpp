@@ -33,7 +33,7 @@ protected:
 
     std::unique_ptr<TGlimoraUpdate> openWindow(bool restartApp = false, int lowSpeedTimeSeconds = 2) {
         auto window = std::make_unique<TGlimoraUpdate>(
-            TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", restartApp});
+            TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", restartApp, ""});
         window->WebUpdate1.LowSpeedTimeSeconds = lowSpeedTimeSeconds;
         window->show();
         return window;
@@ -202,4 +202,67 @@ TEST_F(UpdateWindow, AFailedUpdateIsReportedAndGlimoraKeepsRunning) {
     EXPECT_FALSE(window->spSkinGauge1->isVisible());
     EXPECT_TRUE(running.alive());
     EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "old readme");
+}
+
+TEST_F(UpdateWindow, ATricklingServerEndsTheCheckAtItsDeadline) {
+    site.publish("5.2", newRelease());
+    // One byte every half second: fast enough for any lowest speed, never done.
+    site.server.serve(ControlPath, std::string(200, 'x'), LoopbackHttpServer::Delivery::Trickle);
+    auto window = std::make_unique<TGlimoraUpdate>(
+        TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", false, ""});
+    window->WebUpdate1.CheckDeadlineSeconds = 2;
+    QElapsedTimer checking;
+    checking.start();
+    window->show();
+    ASSERT_TRUE(checked(*window));
+    EXPECT_LT(checking.elapsed(), 2000 + 3000);
+    EXPECT_EQ(window->spSkinShadowLabel10->text(), "Could not check for new software");
+    const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+    EXPECT_NE(log.find("Check failed: "), std::string::npos) << log;
+    EXPECT_NE(log.find("timed out"), std::string::npos) << log;
+}
+
+TEST_F(UpdateWindow, TheGaugeSaysDownloadingBeforeTheFirstByteComes) {
+    const std::string archive = newRelease();
+    site.publish("5.2", archive);
+    site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::ShortThenSilence, 0);
+    auto window = openWindow(false, 600);
+    ASSERT_TRUE(checked(*window));
+    window->spSkinXFormButton2->click();
+    ASSERT_TRUE(waitWithEvents([&] { return site.server.wasRequested(site.archivePath("5.2")); }));
+    EXPECT_TRUE(window->spSkinGauge1->isVisible());
+    EXPECT_EQ(window->spSkinGauge1->text(), "Downloading");
+    window.reset();  // stops the download
+}
+
+TEST_F(UpdateWindow, AnUnwritableFolderIsNamedInTheFailure) {
+    site.publish("5.2", newRelease());
+    auto window = openWindow();
+    // Staging in a folder that does not exist fails as an unwritable one
+    // does, even for root.
+    window->WebUpdate1.TempDirectory = "missing";
+    ASSERT_TRUE(checked(*window));
+    std::optional<bool> installed;
+    QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
+    window->spSkinXFormButton2->click();
+    ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
+    EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
+              "The update could not be installed: the folder " + installation.bin + "/missing cannot be written");
+    EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "old readme");
+}
+
+TEST_F(UpdateWindow, AStartupFailureIsShownInsteadOfACheck) {
+    site.publish("5.2", newRelease());
+    const std::string failure = "The lock file /home/u/.cache/vantorell-locks/x.lock cannot be made: Permission denied";
+    auto window = std::make_unique<TGlimoraUpdate>(
+        TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", true, failure});
+    window->show();
+    waitWithEvents([] { return false; }, 300);
+    EXPECT_TRUE(window->appstarted);
+    EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(), failure);
+    EXPECT_FALSE(window->JvGIFAnimator1->isVisible());
+    EXPECT_TRUE(buttonLooksDisabled(*window));
+    EXPECT_EQ(site.controlFileRequests(), 0);
+    // Asked to give glimora back, it does so even though it cannot update.
+    EXPECT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
 }

@@ -7,6 +7,7 @@
 
 using namespace testsupport;
 using webupdate::TReplacement;
+using webupdate::planReplacement;
 
 namespace {
 
@@ -32,7 +33,7 @@ struct ReplaceArea {
 
 TEST(Replacement, CommitLeavesTheNewFilesAndNoBackups) {
     ReplaceArea area;
-    TReplacement replacement(area.staged, area.installed);
+    TReplacement replacement(area.staged, area.installed, planReplacement(area.staged, area.installed, "glimora"));
     replacement.apply();
     replacement.commit();
     EXPECT_EQ(replacement.replacedCount(), 3u);
@@ -46,28 +47,60 @@ TEST(Replacement, CommitLeavesTheNewFilesAndNoBackups) {
 TEST(Replacement, RollbackRestoresTheFolderExactly) {
     ReplaceArea area;
     const auto before = snapshot(area.installed);
-    TReplacement replacement(area.staged, area.installed);
+    TReplacement replacement(area.staged, area.installed, planReplacement(area.staged, area.installed, "glimora"));
     replacement.apply();
     replacement.rollback();
     EXPECT_EQ(snapshot(area.installed), before);
 }
 
-TEST(Replacement, AFailureHalfWayRollsBackWhatWasDone) {
+TEST(Replacement, AFileWhereAFolderIsRefusedBeforeAnythingMoves) {
     ReplaceArea area;
-    // A folder where the release has a file: the last step fails.
     std::filesystem::create_directories(area.installed + "/zzz");
     writeFile(area.staged + "/zzz", "a file");
     const auto before = snapshot(area.installed);
-    TReplacement replacement(area.staged, area.installed);
+    EXPECT_THROW(planReplacement(area.staged, area.installed, "glimora"), webupdate::EWebUpdateError);
+    EXPECT_EQ(snapshot(area.installed), before);
+}
+
+TEST(Replacement, AFailureHalfWayRollsBackWhatWasDone) {
+    ReplaceArea area;
+    const auto before = snapshot(area.installed);
+    auto plan = planReplacement(area.staged, area.installed, "glimora");
+    // The staged file of the last planned entry goes missing: its rename fails.
+    std::filesystem::remove(area.staged + "/glimora");
+    TReplacement replacement(area.staged, area.installed, plan);
     EXPECT_THROW(replacement.apply(), webupdate::EWebUpdateError);
     EXPECT_EQ(snapshot(area.installed), before);
+}
+
+TEST(Replacement, TheProgramIsPlacedLastAndItsNameIsNeverMissing) {
+    ReplaceArea area;
+    const auto plan = planReplacement(area.staged, area.installed, "glimora");
+    ASSERT_FALSE(plan.empty());
+    EXPECT_EQ(plan.back().path, "glimora");
+    EXPECT_TRUE(plan.back().hadOld);
+    // Folders come before what they hold.
+    const auto docs = std::find_if(plan.begin(), plan.end(), [](const auto& e) { return e.path == "docs"; });
+    const auto notes = std::find_if(plan.begin(), plan.end(), [](const auto& e) { return e.path == "docs/notes.txt"; });
+    ASSERT_TRUE(docs != plan.end() && notes != plan.end());
+    EXPECT_TRUE(docs->folder);
+    EXPECT_LT(docs - plan.begin(), notes - plan.begin());
+
+    std::vector<std::string> programSeen;
+    TReplacement replacement(area.staged, area.installed, plan,
+                             [&](int) { programSeen.push_back(readAll(area.installed + "/glimora")); });
+    replacement.apply();
+    replacement.commit();
+    ASSERT_GE(programSeen.size(), 2u);
+    for (std::size_t i = 0; i + 1 < programSeen.size(); ++i) EXPECT_EQ(programSeen[i], "old glimora") << i;
+    EXPECT_EQ(programSeen.back(), "new glimora");  // the very last step
 }
 
 TEST(Replacement, DroppedWithoutCommitRollsBack) {
     ReplaceArea area;
     const auto before = snapshot(area.installed);
     {
-        TReplacement replacement(area.staged, area.installed);
+        TReplacement replacement(area.staged, area.installed, planReplacement(area.staged, area.installed, "glimora"));
         replacement.apply();
     }
     EXPECT_EQ(snapshot(area.installed), before);
@@ -78,7 +111,7 @@ TEST(Replacement, ARunningProgramKeepsItsFileWhileItsNameGetsTheNewOne) {
     const std::string program = installStandIn(area.installed, "glimora", "old");
     installStandIn(area.staged, "glimora", "new");
     TRunningProgram running(program);
-    TReplacement replacement(area.staged, area.installed);
+    TReplacement replacement(area.staged, area.installed, planReplacement(area.staged, area.installed, "glimora"));
     replacement.apply();
     replacement.commit();
     EXPECT_TRUE(running.alive());

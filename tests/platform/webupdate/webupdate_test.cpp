@@ -269,8 +269,12 @@ int runUpdateAsNobody(const TInstallation& installation, const std::string& cont
     const std::string child = installation.logs.file("child");
     writeFile(child, readAll(WEBUPDATE_CHILD));
     ::chmod(child.c_str(), 0755);
+    const std::string state = installation.logs.file("state");
+    std::filesystem::create_directories(state);
+    ::chown(state.c_str(), 65534, 65534);
     std::vector<std::string> env{"WEBUPDATE_UNWRITABLE_URL=" + controlUrl,
-                                 "WEBUPDATE_UNWRITABLE_FOLDER=" + installation.bin, "HOME=/"};
+                                 "WEBUPDATE_UNWRITABLE_FOLDER=" + installation.bin, "HOME=/",
+                                 "XDG_STATE_HOME=" + state};
     std::vector<std::string> args{child, "unwritable-folder"};
     std::vector<char*> envp, argv;
     for (std::string& e : env) envp.push_back(e.data());
@@ -303,6 +307,7 @@ TEST(WebUpdateInstall, AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded)
         ::chmod(installation.bin.c_str(), 0555);
         const EnvGuard url("WEBUPDATE_UNWRITABLE_URL", site.controlUrl());
         const EnvGuard folder("WEBUPDATE_UNWRITABLE_FOLDER", installation.bin);
+        const EnvGuard state("XDG_STATE_HOME", installation.logs.file("state"));
         const auto run = runCapturing({WEBUPDATE_CHILD, "unwritable-folder"}, installation.logs.file("child.out"));
         ::chmod(installation.bin.c_str(), 0755);
         EXPECT_EQ(run.status, 0) << run.output;
@@ -312,6 +317,9 @@ TEST(WebUpdateInstall, AnUnwritableProgramFolderFailsBeforeAnythingIsDownloaded)
     EXPECT_FALSE(site.server.wasRequested("/update/Glimora/whatsnew.txt"));
     EXPECT_TRUE(running.alive());
     EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
+    // The folder could not take the log either: the user's state folder did.
+    const std::string log = readAll(installation.logs.file("state/vantorell/WUPDATE.LOG"));
+    EXPECT_NE(log.find("The folder " + installation.bin + " cannot be written"), std::string::npos) << log;
 }
 
 TEST(WebUpdateInstall, AbortStopsAHangingDownload) {
@@ -356,3 +364,72 @@ TEST(WebUpdateInstall, TheUpdaterReplacesItsOwnRunningFile) {
     EXPECT_EQ(TWebUpdate::installedVersion(installation.bin), "5.2");
 }
 
+
+// What the server sent instead of a control file or signature is logged as
+// what it is, not as some other fault.
+TEST(WebUpdateCheck, AMissingOrWrongKindOfFileIsLoggedAsWhatItIs) {
+    const std::string signaturePath = std::string(ControlPath) + ".sig";
+    const std::string page = "<!DOCTYPE html><html><body>" + std::string(200, '.') + "</body></html>";
+    struct Case {
+        const char* what;
+        std::function<void(TUpdateSite&)> spoil;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"signature missing", [&](TUpdateSite& site) { site.server.remove(signaturePath); },
+         "Glimora.INF.sig: HTTP status 404 (Not Found)"},
+        {"control file missing", [&](TUpdateSite& site) { site.server.remove(ControlPath); },
+         "Glimora.INF: HTTP status 404 (Not Found)"},
+        {"a page instead of the signature",
+         [&](TUpdateSite& site) {
+             site.server.serve(signaturePath, page, LoopbackHttpServer::Delivery::Whole, 0, "text/html");
+         },
+         "Glimora.INF.sig is not a signature: " },
+        {"a page instead of the control file",
+         [&](TUpdateSite& site) {
+             site.server.serve(ControlPath, page, LoopbackHttpServer::Delivery::Whole, 0, "text/html");
+         },
+         "bytes of text/html"},
+    };
+    for (const Case& c : cases) {
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        site.publish("5.2", newRelease());
+        c.spoil(site);
+        TWebUpdate component;
+        configure(component, site, installation);
+        EXPECT_THROW(component.NewVersionAvailable(false), EWebUpdateError) << c.what;
+        const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+        EXPECT_EQ(log.find("larger than"), std::string::npos) << c.what << ": " << log;
+    }
+}
+
+TEST(WebUpdateInstall, ATricklingDownloadEndsAtItsDeadline) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    const std::string archive = newRelease();
+    site.publish("5.2", archive);
+    // Two bytes a second pass any lowest speed: only the deadline ends it.
+    site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::Trickle);
+    TRunningProgram running(installation.bin + "/glimora");
+    const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    component.DownloadLowSpeedBytesPerSecond = 1;
+    component.LowSpeedTimeSeconds = 600;
+    component.DownloadDeadlineBaseSeconds = 1;
+    component.DownloadMinimumBytesPerSecond = 1 << 30;  // no time for the size itself
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(component.DoUpdate(), EWebUpdateError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    EXPECT_TRUE(running.alive());
+    EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
+    const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+    EXPECT_NE(log.find("Update failed: Download of " + site.server.url(site.archivePath("5.2")) + " failed: "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("timed out"), std::string::npos) << log;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Making a file or a folder's entries survive a crash or a power loss:
+// data first, then the name that publishes it.
+#include <string>
+
+namespace webupdate {
+
+// fsync of a file's data (a link or anything that cannot be opened counts
+// as done: its parent folder is synced instead). False on a failed sync.
+bool syncFile(const std::string& path);
+// fsync of a folder, so renames and removals in it are on the disk.
+bool syncFolder(const std::string& path);
+
+}  // namespace webupdate

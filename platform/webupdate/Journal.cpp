@@ -1,0 +1,145 @@
+#include "platform/webupdate/Journal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/rtl/TextFiles.h"
+#include "platform/webupdate/DurableFiles.h"
+#include "platform/webupdate/WebUpdateError.h"
+
+namespace webupdate {
+
+namespace {
+
+constexpr std::string_view FirstLine = "wupdate-journal 1";
+constexpr std::string_view LastLine = "end";
+
+// Names in the journal are one line each: "%", CR and LF are escaped.
+std::string escaped(std::string_view name) {
+    std::string text;
+    for (char c : name) {
+        if (c == '%')
+            text += "%25";
+        else if (c == '\n')
+            text += "%0A";
+        else if (c == '\r')
+            text += "%0D";
+        else
+            text += c;
+    }
+    return text;
+}
+
+std::optional<std::string> unescaped(std::string_view text) {
+    std::string name;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            name += text[i];
+            continue;
+        }
+        const std::string_view code = text.substr(i + 1, 2);
+        if (code == "25")
+            name += '%';
+        else if (code == "0A")
+            name += '\n';
+        else if (code == "0D")
+            name += '\r';
+        else
+            return std::nullopt;
+        i += 2;
+    }
+    return name;
+}
+
+std::string temporaryName(const std::string& programFolder) {
+    return programFolder + "/" + JournalName + ".new";
+}
+
+}  // namespace
+
+std::string journalText(const TJournal& journal) {
+    std::string text = std::string(FirstLine) + "\n";
+    text += std::string("state=") + (journal.state == TJournal::State::Committed ? "committed" : "replacing") + "\n";
+    text += "staging=" + escaped(journal.staging) + "\n";
+    text += "version=" + escaped(journal.version) + "\n";
+    for (const TJournalEntry& entry : journal.entries)
+        text += std::string(entry.folder ? "folder=" : entry.hadOld ? "replace=" : "add=") + escaped(entry.path) + "\n";
+    text += std::string(LastLine) + "\n";
+    return text;
+}
+
+std::optional<TJournal> parseJournal(std::string_view text) {
+    const std::vector<std::string> lines = rtl::SplitLines(text);
+    if (lines.size() < 2 || lines.front() != FirstLine || lines.back() != LastLine) return std::nullopt;
+    TJournal journal;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) return std::nullopt;
+        const std::string key = line.substr(0, equals);
+        const std::optional<std::string> value = unescaped(std::string_view(line).substr(equals + 1));
+        if (!value) return std::nullopt;
+        if (key == "state" && (*value == "replacing" || *value == "committed"))
+            journal.state = *value == "committed" ? TJournal::State::Committed : TJournal::State::Replacing;
+        else if (key == "staging")
+            journal.staging = *value;
+        else if (key == "version")
+            journal.version = *value;
+        else if (key == "folder" || key == "replace" || key == "add")
+            journal.entries.push_back({*value, key == "folder", key == "replace"});
+        else
+            return std::nullopt;
+    }
+    return journal;
+}
+
+void writeJournal(const std::string& programFolder, const TJournal& journal, const TJournalWriteHook& halfWritten) {
+    const std::string text = journalText(journal);
+    const std::string temporary = temporaryName(programFolder);
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) throw EWebUpdateError("Cannot write the update journal in " + programFolder);
+    std::size_t done = 0;
+    bool hookCalled = false;
+    bool written = true;
+    while (done < text.size()) {
+        const std::size_t half = text.size() / 2;
+        const std::size_t chunk = done < half ? half - done : text.size() - done;
+        const ssize_t count = ::write(fd, text.data() + done, chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            written = false;
+            break;
+        }
+        done += std::size_t(count);
+        if (!hookCalled && done >= half && halfWritten) {
+            hookCalled = true;
+            halfWritten();
+        }
+    }
+    const bool synced = written && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced || std::rename(temporary.c_str(), (programFolder + "/" + JournalName).c_str()) != 0 ||
+        !syncFolder(programFolder)) {
+        ::unlink(temporary.c_str());
+        throw EWebUpdateError("Cannot write the update journal in " + programFolder);
+    }
+}
+
+std::optional<TJournal> readJournal(const std::string& programFolder) {
+    try {
+        return parseJournal(rtl::ReadFileBytes(programFolder + "/" + JournalName));
+    } catch (const rtl::Exception&) {
+        return std::nullopt;
+    }
+}
+
+void removeJournal(const std::string& programFolder) noexcept {
+    ::unlink((programFolder + "/" + JournalName).c_str());
+    ::unlink(temporaryName(programFolder).c_str());
+    syncFolder(programFolder);
+}
+
+}  // namespace webupdate

@@ -1,0 +1,54 @@
+#pragma once
+// The replacement journal: a small file in the program folder that names
+// the staging folder, the release's version and every entry the
+// replacement puts in place. It is written whole and synced before the
+// first rename, and removed only once the replacement is complete or
+// rolled back, so whoever finds it knows exactly what to undo or finish.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace webupdate {
+
+// One entry of the release, relative to the program folder.
+struct TJournalEntry {
+    std::string path;      // "readme.txt", "magick/policy.xml"
+    bool folder = false;   // a folder the replacement makes (it did not exist)
+    bool hadOld = false;   // a file: the folder had one of that name before
+    bool operator==(const TJournalEntry&) const = default;
+};
+
+struct TJournal {
+    enum class State {
+        Replacing,  // files may be half placed: the old release is restored
+        Committed,  // every file and the manifest are in place: only backups remain to go
+    };
+    State state = State::Replacing;
+    std::string staging;  // the staging folder's name in the program folder
+    std::string version;
+    std::vector<TJournalEntry> entries;  // in the order they are put in place
+    bool operator==(const TJournal&) const = default;
+};
+
+inline constexpr const char* JournalName = ".wupdate-journal";
+
+std::string journalText(const TJournal& journal);
+// Nothing when the text is not a whole journal (its end line is missing).
+std::optional<TJournal> parseJournal(std::string_view text);
+
+// Called once half of the journal's bytes are written, before they count:
+// tests end the process there.
+using TJournalWriteHook = std::function<void()>;
+
+// Writes the journal beside a temporary name, syncs it, renames it into
+// place and syncs the folder. Throws EWebUpdateError.
+void writeJournal(const std::string& programFolder, const TJournal& journal,
+                  const TJournalWriteHook& halfWritten = {});
+// The journal in the program folder, if there is a whole one.
+std::optional<TJournal> readJournal(const std::string& programFolder);
+// Removes the journal (and a half-written one) and syncs the folder.
+void removeJournal(const std::string& programFolder) noexcept;
+
+}  // namespace webupdate

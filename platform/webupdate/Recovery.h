@@ -1,0 +1,45 @@
+#pragma once
+// Staging folders and what a killed update leaves behind.
+//
+// An update works in a staging folder ".wupdate-XXXXXX" in the program
+// folder and holds a lock on it while it runs. Whoever starts next (the
+// updater or the program) finishes a replacement journal whose update no
+// longer runs, by one rule: a replacement that had not reached its commit
+// is rolled back from the ".wupdate-old" copies (only they are sure to be
+// whole: the staged files of a killed update were never verified by
+// anyone still running); a committed one only loses its backups. Then
+// the journal and every staging folder no update holds go.
+#include <functional>
+#include <string>
+
+#include "platform/webupdate/Replacement.h"
+
+namespace webupdate {
+
+inline constexpr const char* StagingPrefix = ".wupdate-";
+
+// A staging folder made in parent and locked while the object lives; it
+// is removed with everything in it when the object goes.
+class TStagingFolder {
+public:
+    // Throws EFolderNotWritable when parent cannot take a folder.
+    explicit TStagingFolder(const std::string& parent);
+    ~TStagingFolder();
+    TStagingFolder(const TStagingFolder&) = delete;
+    TStagingFolder& operator=(const TStagingFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int lock_ = -1;
+};
+
+using TRecoveryLog = std::function<void(const std::string& line)>;
+
+// Finishes what an interrupted update left in the program folder (see
+// above) and logs each thing it does. Does nothing while an update runs.
+// The hook watches the rollback's renames and removals.
+void finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
+                             const TReplacementHook& hook = {}) noexcept;
+
+}  // namespace webupdate

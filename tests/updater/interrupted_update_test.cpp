@@ -1,0 +1,164 @@
+// An update killed at every step of its replacement, then the updater (or
+// glimora) started again: the installation is exactly the old release or
+// exactly the new one, with nothing of the update left behind.
+#include <gtest/gtest.h>
+
+#include "platform/webupdate/WebUpdate.h"
+#include "support/UpdateRelease.h"
+
+using namespace testsupport;
+
+namespace {
+
+const std::vector<std::string> NotPartOfTheRelease = {"WUPDATE.LOG"};
+// Each test site has its own address and key: the release leaves these alone.
+const std::vector<std::string> NotPartOfAnyRelease = {"WUPDATE.LOG", "updateGlimora.ini", "updateGlimora.pub"};
+
+std::string newRelease() {
+    return tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755), fileEntry("readme.txt", "new readme"),
+                  fileEntry("magick/policy.xml", "new policy"), fileEntry("docs/added.txt", "added")});
+}
+
+bool hasUpdateLeftovers(const std::string& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old")) return true;
+    }
+    return false;
+}
+
+std::string differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::string text;
+    for (const auto& [name, value] : a)
+        if (!b.contains(name) || b.at(name) != value) text += " " + name;
+    for (const auto& [name, value] : b)
+        if (!a.contains(name)) text += " -" + name;
+    return text;
+}
+
+// An installed 5.1 with its updater, and a signed 5.2 on the server.
+struct KilledUpdate {
+    TUpdateSite site;
+    TInstallation installation{site.keys};
+    TempDir runtime{"runtime"};  // the updater's private lock folder
+
+    KilledUpdate() {
+        const std::string updater = installation.bin + "/updateGlimora";
+        writeFile(updater, readAll(programFolder() + "/updateGlimora"));
+        ::chmod(updater.c_str(), 0755);
+        writeFile(installation.bin + "/updateGlimora.ini",
+                  "[WebUpdate]\r\nURL=" + site.controlUrl() + "\r\nPublicKeyFile=updateGlimora.pub\r\n");
+        site.publish("5.2", newRelease());
+    }
+    // The update in a child that kills itself at the step; the wait status.
+    int updateKilledAt(const std::string& step) {
+        TRunningProgram child(WEBUPDATE_CHILD,
+                              {"WEBUPDATE_KILL_URL=" + site.controlUrl(), "WEBUPDATE_KILL_FOLDER=" + installation.bin,
+                               "WEBUPDATE_KILL_STEP=" + step},
+                              {"interrupted-update"});
+        return child.waitStatus();
+    }
+    // Starts updateGlimora; once it has checked the server it has dealt
+    // with what the killed update left.
+    std::unique_ptr<TRunningProgram> startUpdater() {
+        checksBefore = site.controlFileRequests();
+        return std::make_unique<TRunningProgram>(
+            installation.bin + "/updateGlimora",
+            std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path()});
+    }
+    bool updaterChecked() const { return site.controlFileRequests() > checksBefore; }
+    std::unique_ptr<TRunningProgram> startGlimora() const {
+        return std::make_unique<TRunningProgram>(installation.bin + "/glimora",
+                                                 std::vector<std::string>{"GLIMORA_STANDIN_LOG=" + installation.standInLog});
+    }
+    int checksBefore = 0;
+};
+
+}  // namespace
+
+TEST(InterruptedUpdate, AKillAtAnyStepEndsInExactlyTheOldOrTheNewRelease) {
+    // The release without interruption, for comparison.
+    KilledUpdate whole;
+    ASSERT_EQ(whole.updateKilledAt("1000"), 0);
+    const auto newReleaseInstalled = snapshot(whole.installation.bin, NotPartOfAnyRelease);
+
+    // Killed half way through the journal, then after each step in turn,
+    // until an update runs through.
+    std::vector<std::string> steps{"journal"};
+    std::vector<std::unique_ptr<KilledUpdate>> updates;
+    std::vector<std::map<std::string, std::string>> oldReleases;
+    for (int k = 0;; ++k) {
+        const std::string step = k == 0 ? "journal" : std::to_string(k);
+        auto update = std::make_unique<KilledUpdate>();
+        const auto oldRelease = snapshot(update->installation.bin, NotPartOfTheRelease);
+        const int status = update->updateKilledAt(step);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0) << step;
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << step;
+        ASSERT_TRUE(std::filesystem::exists(update->installation.bin + "/glimora")) << step;
+        ASSERT_LT(k, 40) << "the update never ran through";
+        if (k > 0) steps.push_back(step);
+        updates.push_back(std::move(update));
+        oldReleases.push_back(oldRelease);
+    }
+
+    // The updaters start together (each in its own installation): their
+    // start-up is most of the time taken.
+    {
+        std::vector<std::unique_ptr<TRunningProgram>> updaters;
+        for (auto& update : updates) updaters.push_back(update->startUpdater());
+        for (std::size_t i = 0; i < updates.size(); ++i)
+            ASSERT_TRUE(eventually([&] { return updates[i]->updaterChecked(); }, std::chrono::seconds(120))) << steps[i];
+    }
+
+    bool sawOld = false, sawNew = false;
+    std::vector<std::unique_ptr<TRunningProgram>> programs;
+    for (std::size_t i = 0; i < updates.size(); ++i) {
+        const std::string& step = steps[i];
+        const KilledUpdate& update = *updates[i];
+        const auto after = snapshot(update.installation.bin, NotPartOfTheRelease);
+        const bool isOld = after == oldReleases[i];
+        const bool isNew = snapshot(update.installation.bin, NotPartOfAnyRelease) == newReleaseInstalled;
+        EXPECT_TRUE(isOld || isNew) << "killed at step " << step << ": differs from the old release in"
+                                    << differences(after, oldReleases[i]);
+        // Once the replacement has committed, it stays committed.
+        EXPECT_FALSE(isOld && sawNew) << step;
+        sawOld |= isOld;
+        sawNew |= isNew;
+        EXPECT_FALSE(hasUpdateLeftovers(update.installation.bin)) << step;
+        EXPECT_EQ(webupdate::TWebUpdate::installedVersion(update.installation.bin), isNew ? "5.2" : "5.1") << step;
+        // What was done is logged: the journal finished, or (killed before
+        // the journal counted or after it went) the staging folder removed.
+        const std::string log = readAll(update.installation.bin + "/WUPDATE.LOG");
+        const bool journalFinished = log.find(isNew ? "was completed" : "was rolled back") != std::string::npos;
+        EXPECT_TRUE(journalFinished || log.find("Removed the leftover staging folder") != std::string::npos)
+            << step << ": " << log;
+        programs.push_back(update.startGlimora());
+    }
+    EXPECT_TRUE(sawOld && sawNew);
+    for (std::size_t i = 0; i < updates.size(); ++i)
+        EXPECT_TRUE(eventually([&] { return updates[i]->installation.startsLogged() == 1; })) << steps[i];
+    programs.clear();
+    while (!updates.empty()) updates.pop_back();  // the environment guards go in reverse
+}
+
+TEST(InterruptedUpdate, GlimoraStartedFirstRollsTheUpdateBack) {
+    KilledUpdate update;
+    // The real editor as the installed one: the release puts it in place last.
+    const std::string glimora = update.installation.bin + "/glimora";
+    writeFile(glimora, readAll(GLIMORA_PROGRAM));
+    ::chmod(glimora.c_str(), 0755);
+    const auto before = snapshot(update.installation.bin, NotPartOfTheRelease);
+    const int status = update.updateKilledAt("5");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(hasUpdateLeftovers(update.installation.bin));
+
+    TempDir home("home");
+    TRunningProgram editor(glimora, {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.path(),
+                                     "XDG_CONFIG_HOME=" + home.path(), "XDG_RUNTIME_DIR=" + update.runtime.path()});
+    EXPECT_TRUE(eventually([&] { return !hasUpdateLeftovers(update.installation.bin); }));
+    EXPECT_EQ(snapshot(update.installation.bin, NotPartOfTheRelease), before);
+    EXPECT_NE(readAll(update.installation.bin + "/WUPDATE.LOG").find("was rolled back"), std::string::npos);
+}
