@@ -103,9 +103,10 @@ void TVantorellEngine::openInputImage() {
     imageToProcess.loadFromFile(inputImageFilename);
     if (imageToProcess.bitmap().empty())
         throw imagepack::EImageError("Input image format not supported");
-    // Nearly every first run removes the colour cast: its measurement
-    // starts now and runs beside the rest of the opening.
-    whiteBalanceMeasurement.emplace(imageToProcess.layer(0).bitmap, utilProgram("hueleveller"));
+    // The editor processes every photo right after opening it, nearly
+    // always with the colour cast removed: the measurement starts now and
+    // runs beside the rest of the opening.
+    if (isglimora) whiteBalanceMeasurement.emplace(imageToProcess.layer(0).bitmap, utilProgram("hueleveller"));
 
     originalKept = false;
     if (keepsOriginalAtOpen()) keepOriginal();

@@ -234,7 +234,7 @@ private:
     // still gives the tool the same copy).
     bool startWhiteBalanceMeasurement();
     void finishWhiteBalanceMeasurement();
-    // Started by openInputImage right after decoding, so that the tool runs
+    // Started by the editor's openInputImage right after decoding, so that the tool runs
     // while the opening and the first run do work that does not need its
     // result; taken by the first run that needs the coefficients, and
     // waited for and dropped at the next opening or with the engine.
