@@ -8,7 +8,8 @@
 #
 # Usage: bench/list_load.sh [BUILD_FOLDER]   (default: build)
 # Environment: COUNT photos in the list (default 12), FORMAT png or jpg
-# (default png), SIZE (default 6000x4000).
+# (default png), SIZE (default 6000x4000). The list holds hard links to one
+# photo: each name is read on its own.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,7 +38,7 @@ trap cleanup EXIT INT TERM
 photos=("$work/p00.$format")
 for i in $(seq 1 $((count - 1))); do
     name=$(printf "$work/p%02d.$format" "$i")
-    cp "$work/p00.$format" "$name"
+    ln "$work/p00.$format" "$name"
     photos+=("$name")
 done
 echo "photos: $count x $size $format, $(du -h "$work/p00.$format" | cut -f1) each"
