@@ -125,8 +125,11 @@ QIcon thumbnailIcon(const QImage& picture) {
     }
     painter.end();
     QIcon framed(icon);
-    // The same picture when selected: Qt would tint it otherwise.
+    // The same picture when selected, and while a run locks the strip: Qt
+    // would tint it or turn it grey, and the strip would flash at every run
+    // (the captions still dim).
     framed.addPixmap(icon, QIcon::Selected);
+    framed.addPixmap(icon, QIcon::Disabled);
     return framed;
 }
 
