@@ -16,30 +16,13 @@
 #include "platform/imagepack/ColorOps.h"
 #include "platform/imagepack/Histogram.h"
 #include "platform/imagepack/ImageView.h"
+#include "tests/platform/imagepack/OpsTestImages.h"
 
 namespace {
 
 using imagepack::TBitmap;
 
-// Deterministic noise with an alpha plane on request.
-TBitmap noise(int64_t width, int64_t height, uint32_t seed, bool alpha = false) {
-    TBitmap bitmap(width, height);
-    uint32_t s = seed * 2654435761u + 1;
-    auto next = [&s] {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return uint8_t(s >> 9);
-    };
-    for (int64_t y = 0; y < height; ++y)
-        for (size_t i = 0; i < bitmap.rowBytes(); ++i) bitmap.scanline(y)[i] = next();
-    if (alpha) {
-        bitmap.addAlpha();
-        for (int64_t y = 0; y < height; ++y)
-            for (int64_t x = 0; x < width; ++x) bitmap.alphaScanline(y)[x] = next();
-    }
-    return bitmap;
-}
+using imagepack::testing::noiseBitmap;
 
 template <class T>
 std::string bytesOf(const T& value) {
@@ -101,7 +84,7 @@ const PassCase passes[] = {
     {"blend over a plain layer",
      [](const TBitmap& b) {
          TBitmap out = b;
-         const TBitmap upper = noise(b.width(), b.height(), 9);
+         const TBitmap upper = noiseBitmap(b.width(), b.height(), 9);
          imagepack::TBlendParams params;
          params.opacity = 0.37;
          params.operation = imagepack::ielOverlay;
@@ -111,7 +94,7 @@ const PassCase passes[] = {
     {"blend by alpha",
      [](const TBitmap& b) {
          TBitmap out = b;
-         const TBitmap upper = noise(b.width(), b.height(), 10, true);
+         const TBitmap upper = noiseBitmap(b.width(), b.height(), 10, true);
          imagepack::TBlendParams params;
          params.opacity = 0.8;
          params.operation = imagepack::ielXFader;
@@ -121,7 +104,7 @@ const PassCase passes[] = {
     {"layer copy",
      [](const TBitmap& b) {
          imagepack::TImageView view;
-         view.bitmap() = noise(b.width(), b.height(), 11, true);
+         view.bitmap() = noiseBitmap(b.width(), b.height(), 11, true);
          view.addLayer();
          view.layer(1).bitmap = b;  // over a layer of the same size
          view.copyLayer(0, 1);
@@ -144,7 +127,7 @@ TEST_P(PerPixelPasses, GiveTheSameBytesWithOneTwoOrEightThreads) {
     const int before = omp_get_max_threads();
     for (const Size& size : sizes) {
         SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
-        const TBitmap photo = noise(size.width, size.height, 1);
+        const TBitmap photo = noiseBitmap(size.width, size.height, 1);
         omp_set_num_threads(1);
         const std::string single = GetParam().run(photo);
         for (int threads : {2, 8}) {
