@@ -5,6 +5,7 @@
 // the result file (redratio_value, greenratio_value, blueratio_value).
 // Every image step is an ImageMagick convert beside this program; up to
 // four of them run at once.
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -118,7 +119,22 @@ std::string plainInputPath(const std::string& parameter) {
     return std::filesystem::absolute(std::filesystem::path(parameter)).lexically_normal().string();
 }
 
+// Every mean ImageMagick takes allocates and clears a statistics table of
+// several megabytes, in a fresh process each time, and faulting that memory
+// in page by page is most of such a convert's time. Transparent huge pages
+// fault it in by the 2 MB instead of the 4 KB; the measurement is the same.
+// Set before any worker starts; a choice already in the environment stands.
+void preferHugePagesForImageMagick() {
+    const char* given = std::getenv("GLIBC_TUNABLES");
+    std::string tunables = given ? given : "";
+    if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return;
+    if (!tunables.empty()) tunables += ':';
+    tunables += "glibc.malloc.hugetlb=1";
+    ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
+}
+
 int measure(const std::string& inputParameter, const std::string& resultFile) {
+    preferHugePagesForImageMagick();
     const std::string convert = helpers::programPath("convert");
     const std::string input = plainInputPath(inputParameter);
 
@@ -151,11 +167,11 @@ int measure(const std::string& inputParameter, const std::string& resultFile) {
     red.WaitFor();
     green.WaitFor();
     blue.WaitFor();
-    mask.WaitFor();
+    mask.WaitForMask();
 
-    const double maskmean = mask.maskmean_value;
-
-    // Step 3: each channel times the mask and its mean, at once.
+    // Step 3: each channel times the mask and its mean, at once. They need
+    // the mask, not its mean, so they run while the mask's mean is taken:
+    // one ImageMagick start less on the way to the result.
     hueleveller::TimagemagickCommandMean redMean, greenMean, blueMean;
     struct Channel {
         hueleveller::TimagemagickCommandMean& worker;
@@ -170,10 +186,13 @@ int measure(const std::string& inputParameter, const std::string& resultFile) {
         c.worker.commandline1 = maskedChannelCommand(convert, c.separated, f, c.masked);
         c.worker.commandline2 = meanCommand(convert, c.masked, c.meanFile);
         c.worker.mean_file = c.meanFile;
-        c.worker.maskmean_value = maskmean;
     }
     for (const Channel& c : channels) c.worker.Start();
-    for (const Channel& c : channels) c.worker.WaitFor();
+    mask.WaitFor();
+    for (const Channel& c : channels) {
+        c.worker.WaitFor();
+        c.worker.setMaskMean(mask.maskmean_value);
+    }
 
     rtl::WriteIniStrings(resultFile, {
                                          {"coeff", "redratio_value", rtl::FloatToStr(redMean.ratio_value)},

@@ -1,6 +1,8 @@
 #pragma once
 // The mask worker of the white-balance tool: builds the mask of the
 // brightest, least saturated pixels and measures its mean.
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "helpers/CommandLine.h"
@@ -20,8 +22,20 @@ public:
     std::string mask_mean_file;
     bool measured = false;
 
+    // Blocks until the mask command has ended, made or not, while the
+    // worker goes on with the mean: the channel workers need the mask
+    // file, not its mean. Only for a started worker.
+    void WaitForMask();
+
 protected:
     void Execute() override;
+
+private:
+    void maskEnded();
+
+    std::mutex mutex_;
+    std::condition_variable maskEnded_;
+    bool maskCommandEnded_ = false;
 };
 
 }  // namespace hueleveller

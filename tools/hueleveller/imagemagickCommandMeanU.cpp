@@ -19,9 +19,14 @@ void TimagemagickCommandMean::Execute() {
     const auto mean = readMeanPercent(mean_file);
     if (!mean) return;
     mean_value = *mean;
+    measured = true;
+}
+
+void TimagemagickCommandMean::setMaskMean(double maskMean) {
+    maskmean_value = maskMean;
+    if (!measured) return;
     if (maskmean_value > 0.0) average_value = mean_value * 100.0 / maskmean_value;
     ratio_value = channelRatio(maskmean_value, mean_value);
-    measured = true;
 }
 
 }  // namespace hueleveller

@@ -1,6 +1,7 @@
 #pragma once
 // A channel worker of the white-balance tool: multiplies one channel by
-// the mask, measures the mean and turns it into the channel's ratio.
+// the mask and measures the mean; with the mask's mean that gives the
+// channel's ratio.
 #include <string>
 
 #include "helpers/CommandLine.h"
@@ -30,7 +31,7 @@ public:
 
     helpers::TCommandLine commandline1;  // channel times mask
     helpers::TCommandLine commandline2;  // its mean into mean_file
-    // Input: the mask's mean, copied in before the worker starts.
+    // The mask's mean, given by setMaskMean once the worker has ended.
     double maskmean_value = 0.0;
     // The masked channel's mean in percent of full scale.
     double mean_value = 0.0;
@@ -40,6 +41,11 @@ public:
     // The channel's mean over the mask pixels in percent of full scale.
     double average_value = 0.0;
     bool measured = false;
+
+    // Takes the mask's mean after the worker has ended and forms
+    // average_value and ratio_value from it. The worker itself needs only
+    // the mask file, so it may run while the mask's mean is measured.
+    void setMaskMean(double maskMean);
 
 protected:
     void Execute() override;

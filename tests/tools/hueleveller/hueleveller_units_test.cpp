@@ -1,10 +1,17 @@
-// The ratio rule and the reading of ImageMagick's mean files.
+// The ratio rule, the reading of ImageMagick's mean files and the mask
+// worker's hand-over to the channel workers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <future>
 #include <limits>
 
 #include "support/TempDir.h"
+#include "tools/hueleveller/imagemagickCommandMaskMeanU.h"
 #include "tools/hueleveller/imagemagickCommandMeanU.h"
 #include "tools/hueleveller/imagemagickCommandU.h"
 
@@ -72,6 +79,67 @@ TEST(MeanFile, MissingOrUnreadableMeanIsNoMeasurement) {
     EXPECT_FALSE(readMeanPercent(dir.write("empty.txt", "")));
     EXPECT_FALSE(readMeanPercent(dir.write("word.txt", "nan")));
     EXPECT_FALSE(readMeanPercent(dir.write("comma.txt", "1130,48")));
+}
+
+helpers::TCommandLine commandOf(std::initializer_list<std::string> words) {
+    helpers::TCommandLine command;
+    for (const std::string& word : words) command.arg(word);
+    return command;
+}
+
+// The channel workers need the mask file only: the mask worker lets them
+// go as soon as its mask command has ended, while its mean still runs.
+TEST(MaskWorker, MaskIsHandedOverBeforeItsMeanEnds) {
+    testsupport::TempDir dir;
+    const std::string gate = dir.file("gate");
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    hueleveller::TimagemagickCommandMaskMean mask;
+    mask.commandline1 = commandOf({"/bin/true"});
+    mask.commandline2 = commandOf({"/bin/cat", gate});  // blocks until the gate is written
+    mask.mask_mean_file = dir.file("mean.txt");
+    mask.Start();
+
+    auto handedOver = std::async(std::launch::async, [&] { mask.WaitForMask(); });
+    const bool beforeTheMean = handedOver.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    std::ofstream(gate) << "open\n";  // lets the mean command end either way
+    mask.WaitFor();
+    handedOver.wait();
+    EXPECT_TRUE(beforeTheMean);
+    EXPECT_FALSE(mask.measured);  // cat wrote no mean file
+}
+
+TEST(MaskWorker, FailedMaskStillLetsTheChannelWorkersGoAndMeasuresNothing) {
+    testsupport::TempDir dir;
+    hueleveller::TimagemagickCommandMaskMean mask;
+    mask.commandline1 = commandOf({dir.file("no-such-convert")});
+    mask.commandline2 = commandOf({"/bin/true"});
+    mask.mask_mean_file = dir.write("mean.txt", "32767.5");
+    mask.Start();
+    mask.WaitForMask();
+    mask.WaitFor();
+    EXPECT_FALSE(mask.measured);
+    EXPECT_EQ(mask.maskmean_value, 0.0);
+}
+
+TEST(ChannelWorker, RatioIsFormedWithTheMaskMeanGivenAfterwards) {
+    testsupport::TempDir dir;
+    hueleveller::TimagemagickCommandMean channel;
+    channel.commandline1 = commandOf({"/bin/true"});
+    channel.commandline2 = commandOf({"/bin/true"});
+    channel.mean_file = dir.write("mean.txt", "13107");  // 20 %
+    channel.Start();
+    channel.WaitFor();
+    channel.setMaskMean(25.0);
+    EXPECT_DOUBLE_EQ(channel.mean_value, 20.0);
+    EXPECT_DOUBLE_EQ(channel.average_value, 80.0);
+    EXPECT_DOUBLE_EQ(channel.ratio_value, 1.25);
+
+    hueleveller::TimagemagickCommandMean unmeasured;
+    unmeasured.commandline1 = commandOf({dir.file("no-such-convert")});
+    unmeasured.Start();
+    unmeasured.WaitFor();
+    unmeasured.setMaskMean(25.0);
+    EXPECT_EQ(unmeasured.ratio_value, 1.0);
 }
 
 }  // namespace
