@@ -109,6 +109,7 @@ void TloupeWindow::setEditedView(PhotoView* view) {
 
 void TloupeWindow::attachNavigator() { navigator_->attachTo(editedView_); }
 void TloupeWindow::detachNavigator() { navigator_->detach(); }
+void TloupeWindow::clearNavigator() { navigator_->clear(); }
 
 int TloupeWindow::editedZoomRounded() const { return int(rtl::roundHalfEven(views_.editedViewZoom())); }
 

@@ -27,7 +27,10 @@ public:
     void setEditedView(PhotoView* view);
     NavigatorView* navigator() const { return navigator_; }
     void attachNavigator();
+    // While a run rewrites the photo the navigator keeps showing it; a
+    // photo closed or replaced leaves it empty.
     void detachNavigator();
+    void clearNavigator();
 
     // Slider and caption show the zoom (the zoom shortcut's last step).
     void showZoom(int zoom);

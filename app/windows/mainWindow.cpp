@@ -686,7 +686,12 @@ void TmainWindowForm::setProcessingLock(bool locked) {
 }
 
 void TmainWindowForm::detachViews(bool clear) {
-    if (loupe_) loupe_->detachNavigator();
+    if (loupe_) {
+        if (clear)
+            loupe_->clearNavigator();
+        else
+            loupe_->detachNavigator();
+    }
     for (PhotoView* view : {originalView_, improvedView_}) {
         // A run of the same photo keeps the pictures on the screen.
         if (clear)

@@ -139,6 +139,42 @@ TEST_F(LoupeTest, TheNavigatorFollowsTheEditedViewWhileShown) {
     EXPECT_EQ(loupe.navigator()->view(), &views.edited);
 }
 
+// What the navigator shows, read from its own pixels: the middle of the
+// photo area, and whether any frame pixel is white.
+QColor navigatorCentre(NavigatorView* navigator) {
+    const QImage shot = navigator->grab().toImage();
+    return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+}
+
+TEST_F(LoupeTest, TheNavigatorKeepsThePhotoAndFrameWhileARunHasTheViewsDetached) {
+    views.photo.fill({200, 40, 40});
+    views.edited.attach(&views.photo);  // a fresh picture of the new pixels
+    loupe.detachNavigator();
+    loupe.attachNavigator();
+    zoomTo(200);
+    const QRectF frame = loupe.navigator()->frameRect();
+    ASSERT_FALSE(frame.isEmpty());
+    EXPECT_EQ(navigatorCentre(loupe.navigator()), QColor(200, 40, 40));
+
+    // A run: views and navigator let go, the worker rewrites the photo.
+    loupe.detachNavigator();
+    views.edited.detach();
+    views.photo.fill({10, 10, 250});
+    EXPECT_EQ(navigatorCentre(loupe.navigator()), QColor(200, 40, 40)) << "the last picture, not the background";
+    EXPECT_EQ(loupe.navigator()->frameRect(), frame);
+
+    // The run ends: the new pixels show.
+    views.edited.attach(&views.photo);
+    loupe.attachNavigator();
+    EXPECT_EQ(navigatorCentre(loupe.navigator()), QColor(10, 10, 250));
+
+    // A photo closed leaves the navigator empty.
+    loupe.clearNavigator();
+    views.edited.clear();
+    EXPECT_EQ(navigatorCentre(loupe.navigator()), QColor::fromRgb(NavigatorView::backgroundColor));
+    EXPECT_TRUE(loupe.navigator()->frameRect().isEmpty());
+}
+
 TEST_F(LoupeTest, ANavigatorClickMovesTheEditedViewAndTheSignalLetsTheOtherFollow) {
     zoomTo(200);
     int scrolls = 0;
