@@ -104,9 +104,17 @@ void PhotoView::detach() {
         QPainter painter(&picture);
         paintContents(painter);
     }
-    attach(nullptr);
+    if (picture.isNull()) {
+        attach(nullptr);
+        return;
+    }
+    // Zoom, scroll bars and selection stay as they stand: the picture fills
+    // the same viewport, and bars that vanished for every run would make the
+    // views jump at each change.
+    bitmap_ = nullptr;
     lastPicture_ = std::move(picture);
-    if (!lastPicture_.isNull()) viewport()->setCursor(Qt::WaitCursor);
+    viewport()->setCursor(Qt::WaitCursor);
+    viewport()->update();
 }
 
 void PhotoView::clear() {

@@ -160,6 +160,30 @@ TEST_F(DetachedPhotoViewTest, TheLastPictureIsScreenSizedAndHoldsTheSelection) {
     EXPECT_EQ(view.viewport()->cursor().shape(), Qt::BitmapCursor) << "the crop cursor comes back";
 }
 
+TEST_F(DetachedPhotoViewTest, ScrollBarsStayWhileThePictureIsHeld) {
+    view.attach(&bitmap);
+    view.setZoom(200);
+    view.horizontalScrollBar()->setValue(150);
+    view.verticalScrollBar()->setValue(60);
+    QApplication::processEvents();
+    const QSize viewport = view.viewport()->size();
+    const int horizontalRange = view.horizontalScrollBar()->maximum();
+    ASSERT_GT(horizontalRange, 0);
+    ASSERT_TRUE(view.horizontalScrollBar()->isVisible());
+
+    view.detach();
+    QApplication::processEvents();
+    EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(view.verticalScrollBar()->isVisible());
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), horizontalRange);
+    EXPECT_EQ(view.viewport()->size(), viewport);
+    EXPECT_EQ(view.zoom(), 200);
+
+    view.attach(&bitmap);
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 150);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 60);
+}
+
 TEST_F(DetachedPhotoViewTest, AHiddenViewKeepsNoPicture) {
     view.attach(&bitmap);
     view.hide();
