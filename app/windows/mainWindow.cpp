@@ -537,6 +537,8 @@ void TmainWindowForm::closeNow() {
 
 void TmainWindowForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // A status shown while the window changes size stays in its middle.
+    if (statusBox_->isVisible()) placeStatusBox();
     if (!isNormaSize_ || !photosPanel_->isVisible()) return;
     showToolColumn(toolColumnVisibleOnResize(width(), toolColumn_->isVisible()));
     applyInfoLayoutRule();

@@ -166,6 +166,20 @@ TEST_F(MainWindowViewsTest, ARoadsStatusShowsOverTheListsStatus) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(MainWindowViewsTest, TheStatusStaysInTheMiddleOfAWindowResizedDuringARun) {
+    const std::string a = solidPhoto("a.jpg", "#C82828");
+    startWithStandIn();
+    controller().addPaths({a}, TpathRoad::StartScreenDrop);
+    ASSERT_TRUE(settleOpened());
+    script->processDelayMs = 300;
+    window->processPhoto();
+    ASSERT_TRUE(window->statusBox()->isVisible());
+    window->resize(window->width() + 300, window->height());
+    QApplication::processEvents();
+    EXPECT_NEAR(window->statusBox()->geometry().center().x(), window->width() / 2, 1);
+    ASSERT_TRUE(settleOpened(2));
+}
+
 // A photo overwritten outside the program and added again with Open shows
 // its new picture; so does a photo saved over by the program itself.
 TEST_F(MainWindowViewsTest, AChangedFileGetsItsNewPicture) {
