@@ -121,8 +121,9 @@ std::string plainInputPath(const std::string& parameter) {
 
 // Every mean ImageMagick takes allocates and clears a statistics table of
 // several megabytes, in a fresh process each time, and faulting that memory
-// in page by page is most of such a convert's time. Transparent huge pages
-// fault it in by the 2 MB instead of the 4 KB; the measurement is the same.
+// in page by page takes a good third of such a convert's time. Transparent
+// huge pages fault it in by the 2 MB instead of the 4 KB; the measurement is
+// the same.
 // Set before any worker starts; a choice already in the environment stands.
 void preferHugePagesForImageMagick() {
     const char* given = std::getenv("GLIBC_TUNABLES");
