@@ -2,10 +2,11 @@
 // The whole photo of a PhotoView, fitted into this widget, with a frame
 // around the part the view shows. Pressing or dragging the mouse moves the
 // view's visible area there. The navigator reads the view's bitmap only
-// when it attaches, for a small copy of its own: a worker may rewrite the
-// bitmap while the view is detached. Detached, it goes on showing that
-// copy and the frame it had, as the view goes on showing its last picture;
-// clear() leaves it empty.
+// while attached (when it attaches, and when the view's bitmap is replaced),
+// for a small copy of its own: a worker may rewrite the bitmap while the
+// view is detached. Detached, it goes on showing that copy and the frame it
+// had, as the view goes on showing its last picture; clear() leaves it
+// empty.
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
