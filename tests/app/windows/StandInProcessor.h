@@ -24,6 +24,8 @@ struct StandInScript {
     std::atomic<int> openDelayMs{0};
     std::atomic<int> processDelayMs{0};
     std::atomic<int> saveDelayMs{0};
+    // Processing waits while this is set: a run the test ends when it is ready.
+    std::atomic<bool> holdProcess{false};
     std::atomic<bool> failOpen{false};
     std::atomic<bool> failProcess{false};
     std::atomic<bool> failSave{false};
@@ -93,6 +95,7 @@ public:
     void processImageFile() override {
         Working working(*script_);
         pause(script_->processDelayMs);
+        while (script_->holdProcess) pause(2);
         ++script_->processes;
         if (script_->failProcess) throw std::runtime_error("stand-in processing failed");
         edited_ = original_;

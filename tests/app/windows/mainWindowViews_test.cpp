@@ -60,11 +60,12 @@ protected:
 };
 
 // Every frame of a run shows the photo: sampled at each turn of the event
-// loop from the begin step to the finish.
+// loop from the begin step to the finish. The run is held for the first
+// frames, so the sampling never depends on how fast the machine is.
 TEST_F(MainWindowViewsTest, ARunKeepsBothPicturesOnTheScreen) {
     ASSERT_NO_FATAL_FAILURE(openTwoPhotos(true, false));
     ASSERT_TRUE(near(centreOf(window->improvedView()), Processed));
-    script->processDelayMs = 300;
+    script->holdProcess = true;
     window->processPhoto();
     ASSERT_TRUE(controller().anyTaskRunning());
     EXPECT_FALSE(window->improvedView()->isAttached()) << "the worker may rewrite the layers";
@@ -73,15 +74,17 @@ TEST_F(MainWindowViewsTest, ARunKeepsBothPicturesOnTheScreen) {
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 
+    constexpr int HeldFrames = 5;
     int frames = 0, bare = 0;
     while (controller().anyTaskRunning()) {
         ++frames;
         for (const PhotoView* view : {window->originalView(), window->improvedView()})
             if (!view->isVisible() || centreOf(view) == Background) ++bare;
+        if (frames == HeldFrames) script->holdProcess = false;
         QTest::qWait(10);
     }
     ASSERT_TRUE(settleOpened(2));
-    EXPECT_GT(frames, 3);
+    EXPECT_GE(frames, HeldFrames);
     EXPECT_EQ(bare, 0) << "a frame showed the background between two pictures of the photo";
     EXPECT_EQ(controller().processRuns, 2);
     expectViewsShowProcessor();
@@ -171,12 +174,14 @@ TEST_F(MainWindowViewsTest, TheStatusStaysInTheMiddleOfAWindowResizedDuringARun)
     startWithStandIn();
     controller().addPaths({a}, TpathRoad::StartScreenDrop);
     ASSERT_TRUE(settleOpened());
-    script->processDelayMs = 300;
+    script->holdProcess = true;
     window->processPhoto();
     ASSERT_TRUE(window->statusBox()->isVisible());
     window->resize(window->width() + 300, window->height());
     QApplication::processEvents();
+    EXPECT_TRUE(window->statusBox()->isVisible());
     EXPECT_NEAR(window->statusBox()->geometry().center().x(), window->width() / 2, 1);
+    script->holdProcess = false;
     ASSERT_TRUE(settleOpened(2));
 }
 
