@@ -46,7 +46,8 @@ namespace {
 imagepack::TBitmap whiteBalanceSample(const imagepack::TBitmap& photo) {
     imagepack::TBitmap sample;
     if (photo.empty()) return sample;
-    imagepack::resampleTo(photo, sample, WhiteBalanceSampleWidth, -1, imagepack::rfNone);
+    const int64_t width = std::min(WhiteBalanceSampleWidth, int64_t(photo.width()));
+    imagepack::resampleTo(photo, sample, width, -1, imagepack::rfNone);
     // The tool measures colour only; an alpha plane would change the BMP.
     sample.removeAlpha();
     return sample;

@@ -18,7 +18,9 @@
 
 namespace engine {
 
-// Width of the copy that hueleveller measures.
+// Width of the copy that hueleveller measures. A photo narrower than that
+// is measured at its own size: enlarging it would enlarge its height as
+// well, and a tall, narrow photo would become a huge copy.
 inline constexpr int64_t WhiteBalanceSampleWidth = 160;
 
 struct TWhiteBalanceCoefficients {
@@ -40,10 +42,11 @@ long double usableCoefficient(long double k);
 TWhiteBalanceCoefficients readWhiteBalanceCoefficients(const std::string& iniPath);
 
 // A measurement of the bitmap's coefficients under way. The constructor
-// writes a nearest-neighbour copy 160 pixels wide to a temporary BMP and
-// starts huelevellerPath on it, waited for on a thread of its own: the
-// tool runs for a while, and the caller may go on meanwhile with work that
-// does not need the result (the bitmap itself is not read again).
+// writes a nearest-neighbour copy 160 pixels wide (the photo itself when it
+// is narrower) to a temporary BMP and starts huelevellerPath on it, waited
+// for on a thread of its own: the tool runs for a while, and the caller may
+// go on meanwhile with work that does not need the result (the bitmap
+// itself is not read again).
 // result() waits for the tool and reads the temporary INI it wrote. The
 // destructor waits as well and removes both files, however the
 // measurement ends. An empty bitmap, a tool that cannot run or leaves no

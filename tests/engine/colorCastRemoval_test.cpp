@@ -302,6 +302,31 @@ TEST_F(Measurement, SendsANearestNeighbourCopy160PixelsWide) {
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 
+TEST_F(Measurement, TheCopyIsNeverLargerThanThePhoto) {
+    // A photo narrower than 160 pixels goes to the tool as it is: enlarged,
+    // a tall, narrow photo would become a copy of many megapixels.
+    StandInTool tool(work_.file("standin"));
+    struct Case {
+        int64_t width, height;
+        int64_t sentWidth, sentHeight;
+    };
+    const Case cases[] = {
+        {1, 3000, 1, 3000}, {10, 2000, 10, 2000}, {159, 40, 159, 40}, {160, 40, 160, 40}, {2000, 5, 160, 1},
+    };
+    for (const Case& c : cases) {
+        TBitmap photo(c.width, c.height);
+        for (int64_t y = 0; y < c.height; ++y)
+            for (int64_t x = 0; x < c.width; ++x) photo.setPixel(x, y, {uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x)});
+        engine::measureWhiteBalanceCoefficients(photo, tool.path());
+        const TBitmap seen = imagepack::loadBitmapFile(tool.seenBmp());
+        EXPECT_EQ(seen.width(), c.sentWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(seen.height(), c.sentHeight) << c.width << " x " << c.height;
+        if (c.width <= engine::WhiteBalanceSampleWidth) EXPECT_EQ(seen, photo) << c.width << " x " << c.height;
+    }
+    EXPECT_EQ(tool.runs(), int(std::size(cases)));
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
 TEST_F(Measurement, TheToolMeasuresThePhotoAsItWasWhenTheMeasurementStarted) {
     StandInTool tool(work_.file("standin"));
     TBitmap photo = filled(320, 80, {200, 150, 100});
