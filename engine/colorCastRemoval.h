@@ -104,10 +104,17 @@ double highlightShareRatio(const imagepack::TBitmap& original, const imagepack::
 bool highlightsClipped(const imagepack::TBitmap& original, const imagepack::TBitmap& corrected,
                        const THighlightGuard& guard);
 
+// The coefficients the removal applies to this photo: a channel that holds
+// only noise (channelHoldsOnlyNoise of its whole-photo mean) gets 1 and
+// keeps its values, whatever the tool measured on it; the others keep
+// their coefficients.
+TWhiteBalanceCoefficients coefficientsForPhoto(const imagepack::TBitmap& photo, const TWhiteBalanceCoefficients& k);
+
 // The removal as the pipeline runs it on a working view whose layer 1 is a
-// copy of layer 0: the coefficients at `level`; when the guard is on and
-// trips, layer 1 is copied from layer 0 again and the coefficients applied
-// at level - correction (0 when below). One retry at most. Layer 1 ends
+// copy of layer 0: the coefficients (as coefficientsForPhoto gives them for
+// layer 1 before the removal) at `level`; when the guard is on and trips,
+// layer 1 is copied from layer 0 again and the coefficients applied at
+// level - correction (0 when below). One retry at most. Layer 1 ends
 // current.
 struct TColorCastRemoval {
     int32_t level = 100;

@@ -215,6 +215,33 @@ TEST_F(AutomaticRoadOnDegenerateChannels, RedClippedAt255StaysAtTheTopWithoutEdg
     EXPECT_EQ(darkValuesMadeBright(in, out), 0);
 }
 
+TEST_F(AutomaticRoadOnDegenerateChannels, EmptyBlueLitByJpegRingingAroundBrightSpotsStaysEmpty) {
+    // Blue 0 everywhere; the JPEG rings around the bright spots, which lifts
+    // blue over the tool's bright, unsaturated mask far above its floor for
+    // an absent channel, though the whole photo's blue averages under 2.
+    // Multiplied by that ratio, blue 1 once came out about 22 levels above
+    // blue 0: blue speckle in every shadow.
+    const auto [in, out] = corrected({"-seed", "4", "-size", "240x160", "plasma:fractal", "-blur", "0x1", "-fill",
+                                      "white", "-draw", "circle 60,50 66,56", "-draw", "circle 170,110 178,118", "-draw",
+                                      "rectangle 120,20 128,60", "-channel", "B", "-evaluate", "set", "0", "+channel",
+                                      "-quality", "85"},
+                                     "ringing");
+    // Mean output blue over the pixels of each input blue level.
+    std::array<double, 2> sum{}, count{};
+    for (int64_t y = 0; y < in.height(); ++y)
+        for (int64_t x = 0; x < in.width(); ++x) {
+            const uint8_t level = in.pixel(x, y).b;
+            if (level > 1) continue;
+            sum[level] += out.pixel(x, y).b;
+            count[level] += 1;
+        }
+    ASSERT_GT(count[0], 0.0);
+    ASSERT_GT(count[1], 0.0);
+    const double zero = sum[0] / count[0], one = sum[1] / count[1];
+    EXPECT_LE(one - zero, 3.0) << "blue 0 -> " << zero << ", blue 1 -> " << one;
+    EXPECT_EQ(darkValuesMadeBright(in, out), 0);
+}
+
 // ---------------------------------------------------------------------
 // Photos much taller than wide: measured and blurred at their own width,
 // never enlarged by their height as well.
