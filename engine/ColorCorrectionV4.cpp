@@ -75,13 +75,10 @@ int32_t saturatedInt32(int64_t v) {
 // and what varies in it is compression noise: a JPEG of a channel that is
 // 0 everywhere measures a mean up to about 1, one of 0 to 8 levels up to
 // about 2.6, one clipped at 255 down to about 253.3. Bending such a mean
-// onto the grey mean would stretch that noise into streaks and edges, so
-// the channel keeps the identity table.
+// onto the grey mean, or multiplying it by a white-balance ratio, would
+// stretch that noise into streaks, edges and speckle, so the channel keeps
+// the identity table and its values in the cast removal.
 constexpr int64_t balanceEdgeMargin = 4;
-
-bool restsAtAnEnd(int64_t roundedMean) {
-    return roundedMean <= balanceEdgeMargin || roundedMean >= 255 - balanceEdgeMargin;
-}
 
 THistogramCounts toCounts(const imagepack::THistogram256& h) {
     THistogramCounts counts;
@@ -90,6 +87,12 @@ THistogramCounts toCounts(const imagepack::THistogram256& h) {
 }
 
 }  // namespace
+
+bool channelHoldsOnlyNoise(double mean) {
+    if (std::isnan(mean)) return true;
+    const int64_t rounded = rtl::roundHalfEven(mean);
+    return rounded <= balanceEdgeMargin || rounded >= 255 - balanceEdgeMargin;
+}
 
 TColorCorrection::TColorCorrection() {
     imagepack::setColorManagement(true);
@@ -137,7 +140,7 @@ void TColorCorrection::calculateStatistics(const imagepack::TChannelHistograms& 
 void TColorCorrection::calculateBalanceTables() {
     const double grey = Stats_WHITE.Mean;
     auto balance = [grey](double channelMean, TLUT8& table) {
-        if (std::isnan(channelMean) || std::isnan(grey) || restsAtAnEnd(rtl::roundHalfEven(channelMean)))
+        if (std::isnan(grey) || channelHoldsOnlyNoise(channelMean))
             table = identityLUT();
         else
             MakeCurveLUT(rtl::roundHalfEven(channelMean), rtl::roundHalfEven(grey), table);

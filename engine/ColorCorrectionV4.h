@@ -25,6 +25,14 @@ namespace engine {
 
 class TEngineSettings;
 
+// Whether a channel with this whole-photo mean is empty or clipped, so that
+// all that varies in it is compression noise: its mean, rounded half to
+// even, lies within a few levels of 0 or 255. A mean that is not a number
+// (no pixel) counts as such a channel. Neither the automatic balance nor
+// the colour-cast removal touches such a channel: stretching it would turn
+// the noise into streaks, edges and speckle.
+bool channelHoldsOnlyNoise(double mean);
+
 // Ten equaliser band values, band 1 first.
 struct TeqDisplayValues {
     int32_t eq1 = 0, eq2 = 0, eq3 = 0, eq4 = 0, eq5 = 0, eq6 = 0, eq7 = 0, eq8 = 0, eq9 = 0, eq10 = 0;

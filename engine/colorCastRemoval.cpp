@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 
+#include "engine/ColorCorrectionV4.h"
+#include "engine/histogramTools.h"
 #include "helpers/CommandLine.h"
 #include "helpers/HelperFunctions.h"
 #include "helpers/WinExecAndWaitU.h"
@@ -46,7 +49,8 @@ namespace {
 imagepack::TBitmap whiteBalanceSample(const imagepack::TBitmap& photo) {
     imagepack::TBitmap sample;
     if (photo.empty()) return sample;
-    imagepack::resampleTo(photo, sample, WhiteBalanceSampleWidth, -1, imagepack::rfNone);
+    const int64_t width = std::min(WhiteBalanceSampleWidth, int64_t(photo.width()));
+    imagepack::resampleTo(photo, sample, width, -1, imagepack::rfNone);
     // The tool measures colour only; an alpha plane would change the BMP.
     sample.removeAlpha();
     return sample;
@@ -149,9 +153,28 @@ bool highlightsClipped(const imagepack::TBitmap& original, const imagepack::TBit
     return double(guard.tolerance) < highlightShareRatio(original, corrected, guard);
 }
 
-void removeColorCastWithGuard(imagepack::TImageView& view, const TWhiteBalanceCoefficients& k,
+TWhiteBalanceCoefficients coefficientsForPhoto(const imagepack::TBitmap& photo, const TWhiteBalanceCoefficients& k) {
+    TWhiteBalanceCoefficients applied{usableCoefficient(k.red), usableCoefficient(k.green),
+                                      usableCoefficient(k.blue)};
+    // A photo the coefficients leave unchanged needs no count of its pixels.
+    if (applied == TWhiteBalanceCoefficients{} || photo.empty()) return applied;
+    const imagepack::TChannelHistograms h = imagepack::channelHistograms(photo);
+    auto keep = [](const imagepack::THistogram256& counts, long double& coefficient) {
+        if (channelHoldsOnlyNoise(histogramMoments(std::span<const uint32_t>(counts)).Mean)) coefficient = 1.0L;
+    };
+    keep(h.red, applied.red);
+    keep(h.green, applied.green);
+    keep(h.blue, applied.blue);
+    return applied;
+}
+
+void removeColorCastWithGuard(imagepack::TImageView& view, const TWhiteBalanceCoefficients& measured,
                               const TColorCastRemoval& removal) {
     view.setCurrentLayer(1);
+    // The tool's floor for an absent channel is measured over its bright,
+    // unsaturated mask, where JPEG ringing around bright pixels can lift an
+    // empty channel above it; the whole photo's mean is not fooled by that.
+    const TWhiteBalanceCoefficients k = coefficientsForPhoto(view.layer(1).bitmap, measured);
     removeColorCast(view.layer(1).bitmap, k, removal.level);
     if (!removal.guardOn || !highlightsClipped(view.layer(0).bitmap, view.layer(1).bitmap, removal.guard))
         return;

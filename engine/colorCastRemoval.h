@@ -18,7 +18,9 @@
 
 namespace engine {
 
-// Width of the copy that hueleveller measures.
+// Width of the copy that hueleveller measures. A photo narrower than that
+// is measured at its own size: enlarging it would enlarge its height as
+// well, and a tall, narrow photo would become a huge copy.
 inline constexpr int64_t WhiteBalanceSampleWidth = 160;
 
 struct TWhiteBalanceCoefficients {
@@ -40,10 +42,11 @@ long double usableCoefficient(long double k);
 TWhiteBalanceCoefficients readWhiteBalanceCoefficients(const std::string& iniPath);
 
 // A measurement of the bitmap's coefficients under way. The constructor
-// writes a nearest-neighbour copy 160 pixels wide to a temporary BMP and
-// starts huelevellerPath on it, waited for on a thread of its own: the
-// tool runs for a while, and the caller may go on meanwhile with work that
-// does not need the result (the bitmap itself is not read again).
+// writes a nearest-neighbour copy 160 pixels wide (the photo itself when it
+// is narrower) to a temporary BMP and starts huelevellerPath on it, waited
+// for on a thread of its own: the tool runs for a while, and the caller may
+// go on meanwhile with work that does not need the result (the bitmap
+// itself is not read again).
 // result() waits for the tool and reads the temporary INI it wrote. The
 // destructor waits as well and removes both files, however the
 // measurement ends. An empty bitmap, a tool that cannot run or leaves no
@@ -101,10 +104,17 @@ double highlightShareRatio(const imagepack::TBitmap& original, const imagepack::
 bool highlightsClipped(const imagepack::TBitmap& original, const imagepack::TBitmap& corrected,
                        const THighlightGuard& guard);
 
+// The coefficients the removal applies to this photo: a channel that holds
+// only noise (channelHoldsOnlyNoise of its whole-photo mean) gets 1 and
+// keeps its values, whatever the tool measured on it; the others keep
+// their coefficients.
+TWhiteBalanceCoefficients coefficientsForPhoto(const imagepack::TBitmap& photo, const TWhiteBalanceCoefficients& k);
+
 // The removal as the pipeline runs it on a working view whose layer 1 is a
-// copy of layer 0: the coefficients at `level`; when the guard is on and
-// trips, layer 1 is copied from layer 0 again and the coefficients applied
-// at level - correction (0 when below). One retry at most. Layer 1 ends
+// copy of layer 0: the coefficients (as coefficientsForPhoto gives them for
+// layer 1 before the removal) at `level`; when the guard is on and trips,
+// layer 1 is copied from layer 0 again and the coefficients applied at
+// level - correction (0 when below). One retry at most. Layer 1 ends
 // current.
 struct TColorCastRemoval {
     int32_t level = 100;

@@ -51,6 +51,16 @@ std::vector<uint8_t> mergeTable(double opacity, imagepack::TBlendOperation opera
     return table;
 }
 
+// The small copy's width and the blur radius at that width.
+struct TDynamicsWork {
+    int64_t width;
+    double radius;
+};
+TDynamicsWork dynamicsWork(int64_t photoWidth, int32_t blur) {
+    if (photoWidth >= DynamicsWorkWidth) return {DynamicsWorkWidth, double(blur)};
+    return {photoWidth, double(blur) * double(photoWidth) / double(DynamicsWorkWidth)};
+}
+
 void blendLuminosityThroughWorkLayer(TImageView& view, uint8_t grey) {
     const int work = addWorkLayerOverEdited(view);
     imagepack::TImageLayer& layer = view.layer(work);
@@ -67,8 +77,9 @@ void blendDynamicsThroughWorkLayer(TImageView& view, const TDynamicsParams& para
     const int64_t height = int64_t(edited.height());
 
     imagepack::TImageLayer& layer = view.layer(work);
-    imagepack::resampleTo(edited, layer.bitmap, DynamicsWorkWidth, -1, imagepack::rfNone);
-    imagepack::blur(layer.bitmap, double(params.blur));
+    const TDynamicsWork small = dynamicsWork(width, params.blur);
+    imagepack::resampleTo(edited, layer.bitmap, small.width, -1, imagepack::rfNone);
+    imagepack::blur(layer.bitmap, small.radius);
     imagepack::hslVar(layer.bitmap, 0.0, -100.0, 0.0);
     imagepack::negative(layer.bitmap);
     imagepack::resample(layer.bitmap, width, height, imagepack::rfLanczos3);
@@ -112,9 +123,10 @@ void blendDynamicsLayer(TImageView& view, const TDynamicsParams& params) {
     view.setCurrentLayer(1);
     imagepack::TBitmap& photo = edited.bitmap;
 
+    const TDynamicsWork work = dynamicsWork(photo.width(), params.blur);
     imagepack::TBitmap small;
-    imagepack::resampleTo(photo, small, DynamicsWorkWidth, -1, imagepack::rfNone);
-    imagepack::blur(small, double(params.blur));
+    imagepack::resampleTo(photo, small, work.width, -1, imagepack::rfNone);
+    imagepack::blur(small, work.radius);
     imagepack::hslVar(small, 0.0, -100.0, 0.0);
     imagepack::negative(small);
 

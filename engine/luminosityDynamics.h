@@ -14,7 +14,10 @@
 namespace engine {
 
 // Width of the small copy the dynamics layer is blurred at: the blur stays
-// cheap and wide whatever the size of the photo.
+// cheap and wide whatever the size of the photo. A narrower photo is
+// blurred at its own size (enlarging it would enlarge a tall, narrow photo
+// by its height as well), with the radius scaled down by the same factor,
+// so the blur reaches as far across it as across a 320-pixel copy.
 inline constexpr int64_t DynamicsWorkWidth = 320;
 
 // The grey of the luminosity layer for a mean brightness: the inverse of
@@ -32,8 +35,8 @@ struct TDynamicsParams {
 };
 
 // Builds the dynamics layer from layer 1 (a 320-pixel-wide nearest-
-// neighbour copy, blurred, made grey and inverted, scaled back with
-// Lanczos 3) and merges it into layer 1.
+// neighbour copy, or the photo itself when narrower, blurred, made grey and
+// inverted, scaled back with Lanczos 3) and merges it into layer 1.
 void blendDynamicsLayer(imagepack::TImageView& view, const TDynamicsParams& params);
 
 }  // namespace engine

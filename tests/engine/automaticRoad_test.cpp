@@ -5,6 +5,7 @@
 // the program folder.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -212,6 +213,92 @@ TEST_F(AutomaticRoadOnDegenerateChannels, RedClippedAt255StaysAtTheTopWithoutEdg
     EXPECT_GE(lowestWhereInputAtLeast(in, out, 0, 245), 230);
     for (int c = 0; c < 3; ++c) EXPECT_LE(largestRowJump(out, c), 16.0) << "channel " << c;
     EXPECT_EQ(darkValuesMadeBright(in, out), 0);
+}
+
+TEST_F(AutomaticRoadOnDegenerateChannels, EmptyBlueLitByJpegRingingAroundBrightSpotsStaysEmpty) {
+    // Blue 0 everywhere; the JPEG rings around the bright spots, which lifts
+    // blue over the tool's bright, unsaturated mask far above its floor for
+    // an absent channel, though the whole photo's blue averages under 2.
+    // Multiplied by that ratio, blue 1 once came out about 22 levels above
+    // blue 0: blue speckle in every shadow.
+    const auto [in, out] = corrected({"-seed", "4", "-size", "240x160", "plasma:fractal", "-blur", "0x1", "-fill",
+                                      "white", "-draw", "circle 60,50 66,56", "-draw", "circle 170,110 178,118", "-draw",
+                                      "rectangle 120,20 128,60", "-channel", "B", "-evaluate", "set", "0", "+channel",
+                                      "-quality", "85"},
+                                     "ringing");
+    // Mean output blue over the pixels of each input blue level.
+    std::array<double, 2> sum{}, count{};
+    for (int64_t y = 0; y < in.height(); ++y)
+        for (int64_t x = 0; x < in.width(); ++x) {
+            const uint8_t level = in.pixel(x, y).b;
+            if (level > 1) continue;
+            sum[level] += out.pixel(x, y).b;
+            count[level] += 1;
+        }
+    ASSERT_GT(count[0], 0.0);
+    ASSERT_GT(count[1], 0.0);
+    const double zero = sum[0] / count[0], one = sum[1] / count[1];
+    EXPECT_LE(one - zero, 3.0) << "blue 0 -> " << zero << ", blue 1 -> " << one;
+    EXPECT_EQ(darkValuesMadeBright(in, out), 0);
+}
+
+// ---------------------------------------------------------------------
+// Photos much taller than wide: measured and blurred at their own width,
+// never enlarged by their height as well.
+
+class AutomaticRoadOnNarrowPhotos : public enginetest::PhotoTest {
+protected:
+    // Corrects the photo; returns the output's statistics. Prints the time
+    // for people reading the log (timings are no test).
+    TPhotoStats corrected(const std::string& in, const std::string& out) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto run = testsupport::runProgram("vantorellEngine", {in, out, "AUTOMATIC"});
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::cout << std::filesystem::path(in).filename().string() << ": " << rtl::FloatToStrFixed(took.count(), 2)
+                  << " s\n";
+        EXPECT_EQ(run.status, 0) << in << "\n" << run.output;
+        EXPECT_EQ(identify("%wx%h", out), identify("%wx%h", in));
+        return statsOf(out);
+    }
+};
+
+TEST_F(AutomaticRoadOnNarrowPhotos, ATallNarrowPhotoLosesItsCastAsItsQuarterTurnDoes) {
+    // Bluish highlights fading to dark grey. Once, the 10-pixel-wide JPEG
+    // went to the white-balance tool as a copy of 160 x 320000 pixels, which
+    // ImageMagick refused, so its cast stayed; the 1-pixel-wide PNG failed
+    // on a dynamics layer of 320 x 6400000 pixels.
+    struct Case {
+        const char* size;
+        const char* extension;
+        std::vector<std::string> texture;  // convert arguments after the gradient
+        std::vector<std::string> output;   // and before the file name
+    };
+    const Case cases[] = {
+        {"10x20000", ".jpg", {"-attenuate", "0.3", "+noise", "Gaussian"}, {"-quality", "90"}},
+        {"1x20000", ".png", {}, {"-depth", "8"}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string("narrow-") + c.size;
+        std::vector<std::string> make = {"-seed", "3", "-size", c.size, "gradient:#D8E0FF-#202020"};
+        make.insert(make.end(), c.texture.begin(), c.texture.end());
+        make.insert(make.end(), c.output.begin(), c.output.end());
+        const std::string narrow = convert(make, name + c.extension);
+        std::vector<std::string> turn = {narrow, "-rotate", "90"};
+        turn.insert(turn.end(), c.output.begin(), c.output.end());
+        const std::string turned = convert(turn, name + "-turned" + c.extension);
+
+        const TPhotoStats before = statsOf(narrow);
+        const TPhotoStats narrowOut = corrected(narrow, photo(name + "-out" + c.extension));
+        const TPhotoStats turnedOut = corrected(turned, photo(name + "-turned-out" + c.extension));
+        EXPECT_LT(narrowOut.spread(), before.spread() * 0.7)
+            << c.size << ": " << means(before) << " became " << means(narrowOut);
+        // Nearly the colour of the turned photo's output.
+        EXPECT_LT(balanceDistance(narrowOut, turnedOut), 0.01)
+            << c.size << ": " << means(narrowOut) << " against " << means(turnedOut) << " turned";
+        std::cout << c.size << ": means " << means(before) << " -> " << means(narrowOut) << ", turned "
+                  << means(turnedOut) << "\n";
+    }
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "engine/vantorellEngineV4.h"
 #include "platform/imagepack/ImageIO.h"
@@ -231,6 +232,66 @@ TEST(HighlightGuard, RetriesOnceFromTheOriginalAtTheLoweredLevel) {
 }
 
 // ---------------------------------------------------------------------
+// A channel that holds only noise (empty or clipped over the whole photo)
+
+// Every pixel (100, 120, 140) but for one channel, which cycles through
+// `values` pixel by pixel.
+TBitmap withChannelCycling(int channel, const std::vector<uint8_t>& values) {
+    TBitmap b(64, 3);
+    for (int64_t y = 0; y < b.height(); ++y)
+        for (int64_t x = 0; x < b.width(); ++x) {
+            TRGB p{100, 120, 140};
+            const uint8_t v = values[std::size_t(y * b.width() + x) % values.size()];
+            (channel == 0 ? p.r : channel == 1 ? p.g : p.b) = v;
+            b.setPixel(x, y, p);
+        }
+    return b;
+}
+
+TEST(RemoveColorCast, AChannelWhoseWholePhotoMeanRestsAtAnEndKeepsItsValues) {
+    // Ratios as the tool may measure them when JPEG ringing lifts an empty
+    // channel over its mask: the empty channel's would be 7.45.
+    const TWhiteBalanceCoefficients measured{1.15L, 1.12L, 7.45L};
+    struct Case {
+        const char* what;
+        int channel;
+        std::vector<uint8_t> values;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"empty blue under noise, mean 2.375", 2, {0, 0, 1, 1, 2, 3, 4, 8}, true},
+        {"blue 0 everywhere", 2, {0}, true},
+        {"blue of mean 4.5, rounded to 4", 2, {4, 5}, true},
+        {"blue of mean 5: an ordinary channel", 2, {5}, false},
+        {"green of mean 4", 1, {0, 8}, true},
+        {"red clipped, mean 251", 0, {247, 255}, true},
+        {"red of mean 250", 0, {250}, false},
+    };
+    for (const Case& c : cases) {
+        const TBitmap photo = withChannelCycling(c.channel, c.values);
+        TWhiteBalanceCoefficients expectedK = measured;
+        if (c.keeps) (c.channel == 0 ? expectedK.red : c.channel == 1 ? expectedK.green : expectedK.blue) = 1.0L;
+        EXPECT_EQ(engine::coefficientsForPhoto(photo, measured), expectedK) << c.what;
+        TBitmap expected = photo;
+        engine::removeColorCast(expected, expectedK, 100);
+        // With the highlight guard off and tripping on its retry alike.
+        for (const bool guardOn : {false, true}) {
+            imagepack::TImageView view = workingView(photo);
+            engine::removeColorCastWithGuard(view, measured, {100, guardOn, {0, 255, 0}, 0});
+            EXPECT_EQ(view.layer(1).bitmap, expected) << c.what << (guardOn ? ", guard on" : "");
+        }
+    }
+}
+
+TEST(RemoveColorCast, UnusableCoefficientsAreOneAndAnEmptyPhotoChangesNone) {
+    // An empty photo has no channel mean to judge: the coefficients stay.
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    EXPECT_EQ(engine::coefficientsForPhoto(filled(4, 4, {0, 0, 0}), {nan, 0.0L, -1.0L}),
+              TWhiteBalanceCoefficients{});
+    EXPECT_EQ(engine::coefficientsForPhoto(TBitmap(), {1.5L, 1.2L, 1.1L}), (TWhiteBalanceCoefficients{1.5L, 1.2L, 1.1L}));
+}
+
+// ---------------------------------------------------------------------
 // The measurement
 
 // Bluish-white highlights (216, 224, 255) fading to dark grey.
@@ -299,6 +360,31 @@ TEST_F(Measurement, SendsANearestNeighbourCopy160PixelsWide) {
             const TRGB p = seen.pixel(x, y);
             ASSERT_TRUE(p == (TRGB{200, 150, 100}) || p == (TRGB{10, 20, 30})) << x << "," << y;
         }
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
+TEST_F(Measurement, TheCopyIsNeverLargerThanThePhoto) {
+    // A photo narrower than 160 pixels goes to the tool as it is: enlarged,
+    // a tall, narrow photo would become a copy of many megapixels.
+    StandInTool tool(work_.file("standin"));
+    struct Case {
+        int64_t width, height;
+        int64_t sentWidth, sentHeight;
+    };
+    const Case cases[] = {
+        {1, 3000, 1, 3000}, {10, 2000, 10, 2000}, {159, 40, 159, 40}, {160, 40, 160, 40}, {2000, 5, 160, 1},
+    };
+    for (const Case& c : cases) {
+        TBitmap photo(c.width, c.height);
+        for (int64_t y = 0; y < c.height; ++y)
+            for (int64_t x = 0; x < c.width; ++x) photo.setPixel(x, y, {uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x)});
+        engine::measureWhiteBalanceCoefficients(photo, tool.path());
+        const TBitmap seen = imagepack::loadBitmapFile(tool.seenBmp());
+        EXPECT_EQ(seen.width(), c.sentWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(seen.height(), c.sentHeight) << c.width << " x " << c.height;
+        if (c.width <= engine::WhiteBalanceSampleWidth) EXPECT_EQ(seen, photo) << c.width << " x " << c.height;
+    }
+    EXPECT_EQ(tool.runs(), int(std::size(cases)));
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 

@@ -125,4 +125,50 @@ TEST(DynamicsLayer, APhotoNarrowerThanTheWorkWidthComesBackAtItsOwnSize) {
     EXPECT_EQ(view.layerCount(), 2);
 }
 
+TEST(DynamicsLayer, ATallNarrowPhotoIsWorkedAtItsOwnWidth) {
+    // Enlarged to the work width, a 1 x 20000 photo would become a layer of
+    // 320 x 6400000 pixels, beyond what a bitmap may hold. Both roads: the
+    // table merge and (with alpha) the work layer.
+    for (const bool withAlpha : {false, true}) {
+        TBitmap photo = flat(1, 20000, {100, 100, 100});
+        if (withAlpha) photo.addAlpha(255);
+        TImageView view = viewWith(photo);
+        engine::blendDynamicsLayer(view, TDynamicsParams{100, 9, true});
+        const TBitmap& out = view.layer(1).bitmap;
+        ASSERT_EQ(out.width(), 1);
+        ASSERT_EQ(out.height(), 20000);
+        EXPECT_EQ(out.pixel(0, 12345), (TRGB{121, 121, 121})) << "as on any flat grey 100";
+        EXPECT_EQ(view.layerCount(), 2);
+    }
+}
+
+TEST(DynamicsLayer, ANarrowPhotosBlurReachesAsFarAcrossItAsAtTheWorkWidth) {
+    // 64 pixels wide: radius 9 at 320 pixels is 1.8 pixels here, so the
+    // blur reaches ceil(3 * 1.8) = 6 pixels. Left half dark, right half
+    // bright: 8 pixels from the edge each side is as on a flat photo of its
+    // grey; right at the edge the blur mixes in the other side, which
+    // deepens the dark side and lifts the bright one.
+    for (const bool withAlpha : {false, true}) {
+        TBitmap photo;
+        photo.allocate(64, 40);
+        for (int64_t y = 0; y < 40; ++y)
+            for (int64_t x = 0; x < 64; ++x) photo.setPixel(x, y, x < 32 ? TRGB{40, 40, 40} : TRGB{220, 220, 220});
+        if (withAlpha) photo.addAlpha(255);
+        auto flatResult = [&](TRGB grey) {
+            TBitmap f = flat(64, 40, grey);
+            if (withAlpha) f.addAlpha(255);
+            TImageView view = viewWith(f);
+            engine::blendDynamicsLayer(view, TDynamicsParams{100, 9, false});
+            return view.layer(1).bitmap.pixel(0, 0);
+        };
+        TImageView view = viewWith(photo);
+        engine::blendDynamicsLayer(view, TDynamicsParams{100, 9, false});
+        const TBitmap& out = view.layer(1).bitmap;
+        EXPECT_EQ(out.pixel(24, 20), flatResult({40, 40, 40})) << "alpha " << withAlpha;
+        EXPECT_EQ(out.pixel(40, 20), flatResult({220, 220, 220})) << "alpha " << withAlpha;
+        EXPECT_LT(out.pixel(31, 20).r, flatResult({40, 40, 40}).r) << "alpha " << withAlpha;
+        EXPECT_GT(out.pixel(32, 20).r, flatResult({220, 220, 220}).r) << "alpha " << withAlpha;
+    }
+}
+
 }  // namespace

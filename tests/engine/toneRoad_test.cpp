@@ -191,19 +191,23 @@ TEST_F(ToneRoad, GreyRampThroughSettingsFilesWithoutTheAnalysisSteps) {
 //  - luminosity: meanValue R(128.0) = 128, layer 127, XFader at 0.5;
 //  - dynamics: the blurred, grey, inverted copy of a ramp is the inverted
 //    ramp itself (a symmetric blur keeps a straight line), overlaid in full;
-//  - analysis of the result: mean 127.5, 2 SD 117.1, skewness -0.002,
-//    kurtosis -0.26, lower median 128, maximum 254: rule 9 with override 1
-//    (skewness below 0.5, kurtosis between -0.5 and 0) gives 25, headroom
-//    R(1 / 2.7) + 10 = 10: automatic exposure 35, contrast 15, shadow 0;
-//  - step 7: curve (65, 0) after brightening 36 times, intensity 28.
-// The blur and the two resamplings round each pixel of the dynamics layer
-// on their own: the result may differ by up to 3 from this derivation.
+//    the ramp, narrower than the work width, is blurred at its own width;
+//  - analysis of the result: mean 127.3, 2 SD 117.1, skewness 0.004,
+//    kurtosis -0.27, lower median 128, maximum 254: rule 9 with override 1
+//    (skewness below 0.5, kurtosis between -0.5 and 0) gives 25, then the
+//    rounded mean 127 below the median with a skewness above 0 gives 20
+//    (the sign of a ramp's skewness is chance: the blur's edges decide it),
+//    headroom R(1 / 2.7) + 10 = 10: automatic exposure 30, contrast 15,
+//    shadow 0;
+//  - step 7: curve (65, 0) after brightening 31 times, intensity 28.
+// The blur and the resampling round each pixel of the dynamics layer on
+// their own: the result may differ by up to 3 from this derivation.
 TEST_F(ToneRoad, GreyRampThroughTheAutomaticRoad) {
     const struct {
         int column, value;
-    } expected[] = {{0, 0},     {16, 33},   {32, 61},   {48, 85},   {64, 105},  {80, 120},
-                    {96, 132},  {112, 138}, {128, 142}, {144, 145}, {160, 152}, {176, 163},
-                    {192, 178}, {208, 194}, {224, 214}, {240, 235}, {255, 254}};
+    } expected[] = {{0, 0},     {16, 29},   {32, 57},   {48, 81},   {64, 101},  {80, 117},
+                    {96, 128},  {112, 135}, {128, 138}, {144, 141}, {160, 147}, {176, 158},
+                    {192, 175}, {208, 192}, {224, 212}, {240, 235}, {255, 254}};
     const TBitmap out = corrected(greyRamp(), "AUTOMATIC");
     ASSERT_EQ(out.width(), 256);
     for (int64_t y = 0; y < out.height(); ++y)
