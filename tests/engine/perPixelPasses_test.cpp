@@ -52,6 +52,7 @@ struct PassCase {
     const char* name;
     std::function<std::string(const TBitmap&)> run;
 };
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 
 const PassCase passes[] = {
     {"channel histograms", [](const TBitmap& b) { return bytesOf(imagepack::channelHistograms(b, {30, 59, 11})); }},

@@ -97,6 +97,11 @@ struct SwitchCase {
     bool fromReset;        // else from the panel as created
     bool master, wb, exposure, dynamics, layout1;
 };
+// Test names show the case by its gestures, never as raw bytes (which hold
+// addresses and so change from run to run).
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << c.gestures << (c.fromReset ? " after a reset" : " as created");
+}
 
 class SwitchAlgebra : public testing::TestWithParam<SwitchCase> {};
 
@@ -613,6 +618,7 @@ struct NamedPresetCase {
     int strength, exposure, contrast;
     std::vector<int> bands;
 };
+void PrintTo(const NamedPresetCase& c, std::ostream* os) { *os << c.name; }
 
 class NamedColourPreset : public testing::TestWithParam<NamedPresetCase> {};
 
@@ -661,6 +667,7 @@ struct StrengthCase {
     int shownWhileDragging;
     int afterRelease;
 };
+void PrintTo(const StrengthCase& c, std::ostream* os) { *os << c.what; }
 
 class StrengthThumb : public testing::TestWithParam<StrengthCase> {};
 
@@ -734,11 +741,13 @@ TEST_F(Panel, TypingMovesTheTrackAndProcessesNothingUntilCommitted) {
 }
 
 struct GestureCase {
+    const char* what;
     Tbox box;
     int value;
     bool groupOn;  // black and white or watermark switched on first
     bool processes;
 };
+void PrintTo(const GestureCase& c, std::ostream* os) { *os << c.what; }
 
 class BoxGesture : public testing::TestWithParam<GestureCase> {};
 
@@ -755,20 +764,22 @@ TEST_P(BoxGesture, ProcessesOnlyWhereTheBoxTakesPartInProcessing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BoxGesture,
-                         testing::Values(GestureCase{Tbox::SpinBox10, 4, false, true},
-                                         GestureCase{Tbox::SpinBox11, 40, false, true},
-                                         GestureCase{Tbox::dynamics_blur_spinbox, 20, false, true},
-                                         GestureCase{Tbox::SpinBox15, 20, false, true},
-                                         GestureCase{Tbox::spinbox16, 20, false, true},
-                                         GestureCase{Tbox::SpinBox17, 3, false, true},
-                                         GestureCase{Tbox::SpinBox18, 40, false, false},
-                                         GestureCase{Tbox::SpinBox21, -40, true, true},
-                                         GestureCase{Tbox::SpinBox23, 40, false, false},
-                                         GestureCase{Tbox::SpinBox23, 40, true, true},
-                                         GestureCase{Tbox::NumberBox1, 2000, true, false},
-                                         GestureCase{Tbox::SpinBox14, 150, true, false},
-                                         GestureCase{Tbox::usmAmount, 80, true, false},
-                                         GestureCase{Tbox::NumberBox4, 80, true, false}));
+                         testing::Values(GestureCase{"band 10", Tbox::SpinBox10, 4, false, true},
+                                         GestureCase{"strength", Tbox::SpinBox11, 40, false, true},
+                                         GestureCase{"dynamics blur", Tbox::dynamics_blur_spinbox, 20, false, true},
+                                         GestureCase{"automatic sharpening", Tbox::SpinBox15, 20, false, true},
+                                         GestureCase{"noise level", Tbox::spinbox16, 20, false, true},
+                                         GestureCase{"noise radius", Tbox::SpinBox17, 3, false, true},
+                                         GestureCase{"black and white red, switched off", Tbox::SpinBox18, 40,
+                                                     false, false},
+                                         GestureCase{"black and white contrast", Tbox::SpinBox21, -40, true, true},
+                                         GestureCase{"watermark opacity, switched off", Tbox::SpinBox23, 40, false,
+                                                     false},
+                                         GestureCase{"watermark opacity", Tbox::SpinBox23, 40, true, true},
+                                         GestureCase{"width", Tbox::NumberBox1, 2000, true, false},
+                                         GestureCase{"resolution", Tbox::SpinBox14, 150, true, false},
+                                         GestureCase{"unsharp mask amount", Tbox::usmAmount, 80, true, false},
+                                         GestureCase{"crop width", Tbox::NumberBox4, 80, true, false}));
 
 TEST_F(Panel, UnsharpMaskValuesAreReadOnlyOnceApplied) {
     panel.setBox(Tbox::usmAmount, 120);

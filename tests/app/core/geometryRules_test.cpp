@@ -24,6 +24,9 @@ struct SizeCase {
     int dpiBox, currentWidth, currentHeight, originalDPI;
     TsizeBoxes expected;
 };
+// Test names show the case by what it tries, never as raw bytes (which hold
+// addresses and so change from run to run).
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.what; }
 
 class SizeBoxes : public testing::TestWithParam<SizeCase> {};
 
@@ -65,6 +68,7 @@ struct ResizeCase {
     int widthBox, originalWidth, originalHeight, currentWidth, currentHeight;
     int expected;
 };
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.what; }
 
 class ResizeWidth : public testing::TestWithParam<ResizeCase> {};
 
@@ -107,6 +111,10 @@ struct QuestionCase {
     const char* kind;
     const char* text;
 };
+void PrintTo(const QuestionCase& c, std::ostream* os) {
+    const char* const actions[] = {"crop", "resize", "rotate"};
+    *os << actions[int(c.action)] << " over " << c.kind;
+}
 
 class ResetQuestionTexts : public testing::TestWithParam<QuestionCase> {};
 

@@ -20,6 +20,9 @@ struct IndicatorCase {
     const char* lockGroup;  // nullptr: the section has no lock
     std::function<void(Tadjustments&)> use;
 };
+// Test names show the case by what it uses, never as raw bytes (which hold
+// addresses and so change from run to run).
+void PrintTo(const IndicatorCase& c, std::ostream* os) { *os << c.what; }
 
 class Indicators : public testing::TestWithParam<IndicatorCase> {};
 

@@ -112,6 +112,9 @@ struct AngleCase {
     int32_t after;
     const char* line;  // "" when no line comes
 };
+// Test names show the case by its key fields, never as raw bytes (which hold
+// addresses and so change from run to run).
+void PrintTo(const AngleCase& c, std::ostream* os) { *os << c.key << "=" << c.text; }
 
 class Angles : public ::testing::TestWithParam<AngleCase> {};
 
@@ -147,6 +150,11 @@ struct ResizeCase {
     int32_t xsize, ysize;
     const char* resizeLine;  // "" when none
 };
+void PrintTo(const ResizeCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " at " << c.dpi << " dpi,";
+    if (c.keys.empty()) *os << " no size keys";
+    for (const auto& [key, value] : c.keys) *os << " " << key << "=" << value;
+}
 
 class Resizes : public ::testing::TestWithParam<ResizeCase> {};
 

@@ -338,6 +338,7 @@ struct BatchCase {
     const char* name;
     bool everyTool;
 };
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 
 // Three photo-like pictures: a warm landscape, a dark bluish portrait and
 // a hazy low-contrast scene.

@@ -88,6 +88,7 @@ struct FormatCase {
     const char* identifyFormat;
     const char* expected;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class OutputFormatTest : public RealEngineSaveTest, public ::testing::WithParamInterface<FormatCase> {};
 

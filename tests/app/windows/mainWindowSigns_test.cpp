@@ -73,6 +73,7 @@ struct StartFolderCase {
     bool documentsExists;
     const char* expected;  // under the test folder
 };
+void PrintTo(const StartFolderCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenDialogStartTest : public MainWindowTest, public ::testing::WithParamInterface<StartFolderCase> {};
 

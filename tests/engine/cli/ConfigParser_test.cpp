@@ -74,6 +74,8 @@ struct ReadCase {
     const char* key;
     const char* expected;
 };
+// Test names show the case by what it tries, never as raw bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
 
 class ReadSettingsCases : public ReadSettings,
                           public ::testing::WithParamInterface<ReadCase> {};

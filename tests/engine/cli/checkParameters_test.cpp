@@ -71,6 +71,8 @@ struct CheckCase {
     const char* config;  // "*.ini": a file of the fixture folder; other words as given
     int expected;
 };
+// Test names show the case by what it tries, never as raw bytes.
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.what; }
 
 class CheckParametersCases : public CheckParameters,
                              public ::testing::WithParamInterface<CheckCase> {};

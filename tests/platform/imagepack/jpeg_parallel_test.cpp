@@ -42,6 +42,9 @@ struct TCase {
     bool progressive;
     bool metadata;
 };
+// Test names and failure messages show the case by its name, never as raw
+// bytes (which hold addresses and so change from run to run).
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.name; }
 
 class JpegParallel : public ::testing::TestWithParam<TCase> {
 protected:
