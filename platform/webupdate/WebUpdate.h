@@ -104,6 +104,11 @@ public:
     // or not a version.
     static std::string installedVersion(const std::string& appFolder);
 
+    // The file this object's last log line went to: the log in the program
+    // folder, or the one in the state folder when that could not be
+    // written; "" when the line was lost or nothing was logged yet.
+    std::string LogFileWritten() const { return logFileWritten_; }
+
 private:
     std::string appFolder() const;
     std::string inAppFolder(const std::string& name) const;
@@ -121,6 +126,7 @@ private:
     bool newerAvailable_ = false;
     std::optional<std::string> notes_;
     std::atomic<bool> aborted_{false};
+    mutable std::string logFileWritten_;
 };
 
 }  // namespace webupdate
