@@ -12,6 +12,7 @@
 #include "platform/webupdate/HttpFetch.h"
 #include "platform/webupdate/Journal.h"
 #include "platform/webupdate/ProcessEnding.h"
+#include "platform/webupdate/ProgramRestart.h"
 #include "platform/webupdate/Recovery.h"
 #include "platform/webupdate/Replacement.h"
 #include "platform/webupdate/SafeExpand.h"
@@ -83,10 +84,21 @@ void TWebUpdate::FinishInterruptedUpdate() const noexcept {
     finishInterruptedUpdate(appFolder(), [this](const std::string& line) { log(line); }, OnReplacementStep);
 }
 
-void TWebUpdate::FinishInterruptedUpdate(const std::string& appFolder) noexcept {
-    TWebUpdate component;
-    component.AppFolder = appFolder;
-    component.FinishInterruptedUpdate();
+void TWebUpdate::FinishInterruptedUpdate(const std::string& appFolder, char* const argv[]) noexcept {
+    try {
+        const std::optional<TRunningProgramFile> running = runningProgramFile();
+        TWebUpdate component;
+        component.AppFolder = appFolder;
+        component.FinishInterruptedUpdate();
+        // The files are the old release's now; the program that runs must
+        // be as well, before it reads any of them.
+        if (!running || !replacedSince(*running)) return;
+        component.log("Starting " + running->path + " again from the restored file");
+        const std::string failure = restartFrom(*running, argv);
+        component.log("Cannot start " + running->path + " again: " + failure);
+    } catch (...) {
+        // The program goes on as it is.
+    }
 }
 
 TFetchSettings TWebUpdate::checkSettings() const {
