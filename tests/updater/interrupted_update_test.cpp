@@ -169,31 +169,37 @@ TEST(InterruptedUpdate, TheProgramThatRollsTheUpdateBackRunsTheRestoredFile) {
     // The step that puts glimora in place (the last file of the plan),
     // found with small stand-ins for the two programs: the steps depend on
     // the names alone.
+    const std::string smallNew = readAll(GLIMORA_STANDIN) + "new";
     int glimoraPlaced = 0;
     for (int k = 1; glimoraPlaced == 0; ++k) {
         ASSERT_LT(k, 40) << "glimora was never put in place";
         KilledUpdate probe;
-        const std::string newStandIn = readAll(GLIMORA_STANDIN) + "new";
-        probe.site.publish("5.2", releaseOfBothPrograms(newStandIn, newStandIn));
+        probe.site.publish("5.2", releaseOfBothPrograms(smallNew, smallNew));
         ASSERT_TRUE(WIFSIGNALED(probe.updateKilledAt(std::to_string(k)))) << k;
-        if (readAll(probe.installation.bin + "/glimora") == newStandIn) glimoraPlaced = k;
+        if (readAll(probe.installation.bin + "/glimora") == smallNew) glimoraPlaced = k;
     }
 
-    const std::string oldGlimora = readAll(GLIMORA_PROGRAM);
-    const std::string oldUpdater = readAll(programFolder() + "/updateGlimora");
-    // Bytes after an ELF image do not matter: the new release runs as well.
-    const std::string newGlimora = oldGlimora + "new", newUpdater = oldUpdater + "new";
+    // Each program is started from its new file; only that one needs to be
+    // the real program, the other one is a small stand-in.
+    const std::string realGlimora = readAll(GLIMORA_PROGRAM);
+    const std::string realUpdater = readAll(programFolder() + "/updateGlimora");
     for (const std::string program : {"glimora", "updateGlimora"}) {
         SCOPED_TRACE(program);
+        const bool isGlimora = program == "glimora";
         KilledUpdate update;
-        const std::string glimora = update.installation.bin + "/glimora";
-        writeFile(glimora, oldGlimora);
-        ::chmod(glimora.c_str(), 0755);
-        update.site.publish("5.2", releaseOfBothPrograms(newGlimora, newUpdater));
+        const std::string path = update.installation.bin + "/" + program;
+        if (isGlimora) {
+            writeFile(path, realGlimora);
+            ::chmod(path.c_str(), 0755);
+        }
+        const std::string oldProgram = isGlimora ? realGlimora : realUpdater;
+        // Bytes after an ELF image do not matter: the new release runs as well.
+        const std::string newProgram = oldProgram + "new";
+        update.site.publish("5.2", isGlimora ? releaseOfBothPrograms(newProgram, smallNew)
+                                             : releaseOfBothPrograms(smallNew, newProgram));
         const auto before = snapshot(update.installation.bin, NotPartOfTheRelease);
         ASSERT_TRUE(WIFSIGNALED(update.updateKilledAt(std::to_string(glimoraPlaced))));
-        const std::string path = update.installation.bin + "/" + program;
-        ASSERT_TRUE(readAll(path) == (program == "glimora" ? newGlimora : newUpdater));
+        ASSERT_TRUE(readAll(path) == newProgram);
         const int checksBefore = update.site.controlFileRequests();
 
         TempDir home("home");
@@ -208,9 +214,8 @@ TEST(InterruptedUpdate, TheProgramThatRollsTheUpdateBackRunsTheRestoredFile) {
         // The same process, now running the old release's file.
         EXPECT_TRUE(eventually([&] { return executableLink(started.pid()) == path; }, limit))
             << executableLink(started.pid());
-        EXPECT_TRUE(readAll("/proc/" + std::to_string(started.pid()) + "/exe") ==
-                    (program == "glimora" ? oldGlimora : oldUpdater));
-        if (program == "updateGlimora") {
+        EXPECT_TRUE(readAll("/proc/" + std::to_string(started.pid()) + "/exe") == oldProgram);
+        if (!isGlimora) {
             // It went on to its check: its own lock did not stand in its way.
             EXPECT_TRUE(eventually([&] { return update.site.controlFileRequests() > checksBefore; }, limit));
         }
