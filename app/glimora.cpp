@@ -38,8 +38,10 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // An update killed half way is undone before any of its files is used.
-    webupdate::TWebUpdate::FinishInterruptedUpdate(helpers::programFolder());
+    // An update killed half way is undone before any of its files is used
+    // (starting again from the restored program file when it was undone
+    // under this one).
+    webupdate::TWebUpdate::FinishInterruptedUpdate(helpers::programFolder(), argv);
     GlimoraApplication app(argc, argv);
     QApplication::setApplicationName("glimora");
     QApplication::setApplicationDisplayName("GLIMORA PRO");

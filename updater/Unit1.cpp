@@ -42,6 +42,17 @@ constexpr int StatusWidth = TGlimoraUpdate::ClientWidth - 2 * StatusLeft;
 constexpr int FrameInset = 2;
 const QColor FrameColour(60, 60, 60);
 
+// A failure's text, and where its log is when that is not beside the
+// program (the program folder could not take it): the user is told where
+// to look.
+QString withLogPlace(const QString& text, const webupdate::TWebUpdate& component, const std::string& programFolder) {
+    const std::string logFile = component.LogFileWritten();
+    if (logFile.empty()) return text;
+    const std::string logFolder = rtl::ExcludeTrailingPathDelimiter(rtl::ExtractFilePath(logFile));
+    if (logFolder == rtl::ExcludeTrailingPathDelimiter(programFolder)) return text;
+    return text + ". The log is in " + displayText(logFolder);
+}
+
 QString joinedLines(const std::vector<std::string>& lines) {
     QStringList shown;
     for (const std::string& line : lines) shown << displayText(line);
@@ -163,7 +174,8 @@ void TGlimoraUpdate::startUpdate() {
         postToWindow([this] { showNothingToInstall(LatestText); });
     } catch (...) {
         // The component has logged why.
-        postToWindow([this] { showNothingToInstall(CheckFailedText); });
+        const QString text = withLogPlace(CheckFailedText, WebUpdate1, options_.programFolder);
+        postToWindow([this, text] { showNothingToInstall(text); });
     }
     if (options_.restartApp && !JvThread1.Terminated()) startGlimora();
 }
@@ -253,15 +265,17 @@ void TGlimoraUpdate::spSkinXFormButton2Click() {
                     close();  // glimora runs the new release now
                 });
             } catch (const webupdate::EFolderNotWritable& failure) {
-                const QString text = UpdateFailedText + ": the folder " + displayText(failure.folder()) +
-                                     " cannot be written";
+                const QString text = withLogPlace(
+                    UpdateFailedText + ": the folder " + displayText(failure.folder()) + " cannot be written",
+                    WebUpdate1, options_.programFolder);
                 postToWindow([this, text] {
                     showUpdateFailed(text);
                     emit updateFinished(false);
                 });
             } catch (...) {
-                postToWindow([this] {
-                    showUpdateFailed(UpdateFailedText);
+                const QString text = withLogPlace(UpdateFailedText, WebUpdate1, options_.programFolder);
+                postToWindow([this, text] {
+                    showUpdateFailed(text);
                     emit updateFinished(false);
                 });
             }

@@ -54,8 +54,11 @@ int main(int argc, char** argv) {
     if (adpInstanceControl1.anotherInstanceRuns()) return 0;
     const bool locked = adpInstanceControl1.isFirstInstance();
     if (!locked) std::cerr << adpInstanceControl1.failure() << std::endl;
-    // An update killed half way is undone before anything else looks at the files.
-    if (locked) webupdate::TWebUpdate::FinishInterruptedUpdate(programFolder);
+    // An update killed half way is undone before anything else looks at the
+    // files; when that restores this program's own file, the restored one
+    // starts in place of this process (the lock and the signal pair close
+    // on exec, so it takes the lock afresh).
+    if (locked) webupdate::TWebUpdate::FinishInterruptedUpdate(programFolder, argv);
 
     QApplication application(argc, argv);
     application.setApplicationName("updateGlimora");

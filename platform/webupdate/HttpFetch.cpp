@@ -32,18 +32,14 @@ struct Transfer {
     TFetchInfo info;
 };
 
-// What the server answered, as a message part: "HTTP status 404 (Not Found)".
-std::string statusText(long status, const std::string& statusLine) {
-    std::string text = "HTTP status " + std::to_string(status);
-    // "HTTP/1.1 404 Not Found": the reason phrase follows the second blank.
+// "HTTP/1.1 404 Not Found": the reason phrase follows the second blank.
+std::string reasonPhrase(const std::string& statusLine) {
     const std::size_t first = statusLine.find(' ');
     const std::size_t second = first == std::string::npos ? first : statusLine.find(' ', first + 1);
-    if (second != std::string::npos) {
-        std::string reason = statusLine.substr(second + 1);
-        while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.pop_back();
-        if (!reason.empty()) text += " (" + reason + ")";
-    }
-    return text;
+    if (second == std::string::npos) return "";
+    std::string reason = statusLine.substr(second + 1);
+    while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.pop_back();
+    return reason;
 }
 
 // Keeps the last status line: after redirects, the one of the final answer.
@@ -134,18 +130,30 @@ void fetch(const std::string& url, const TFetchSettings& settings, Transfer& tra
     const char* contentType = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
         transfer.info.contentType = contentType;
+    transfer.info.reason = reasonPhrase(statusLine);
     if (transfer.info.status >= 400)
-        throw EWebUpdateError("The server refused " + url + ": " + statusText(transfer.info.status, statusLine));
+        throw EWebUpdateError("The server refused " + url + ": " + transfer.info.statusText());
     if (result == CURLE_OK) return;
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
         throw EWebUpdateError("Download of " + url + " is larger than the " + std::to_string(transfer.maxBytes) +
-                              " bytes expected (" + transfer.info.contentTypeText() + ")");
+                              " bytes expected (" + transfer.info.contentTypeText() + ", " +
+                              transfer.info.statusText() + ")");
     if (transfer.writeFailed) throw EWebUpdateError("Cannot write the download of " + url);
     const std::string detail = curlError[0] ? curlError : curl_easy_strerror(result);
     throw EWebUpdateError("Download of " + url + " failed: " + detail);
 }
 
 }  // namespace
+
+std::string TFetchInfo::statusText() const {
+    std::string text = "HTTP status " + std::to_string(status);
+    if (!reason.empty()) text += " (" + reason + ")";
+    return text;
+}
+
+std::string TFetchInfo::bodyText(int64_t bytes) const {
+    return std::to_string(bytes) + " bytes of " + contentTypeText() + ", " + statusText();
+}
 
 std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetchSettings& settings,
                           TFetchInfo* info) {
@@ -161,7 +169,7 @@ std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetch
 }
 
 void fetchToFile(const std::string& url, const std::string& path, int64_t maxBytes, int64_t expectedSize,
-                 const TFetchSettings& settings, const TFetchProgress& progress) {
+                 const TFetchSettings& settings, const TFetchProgress& progress, TFetchInfo* info) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw EWebUpdateError("Cannot create " + path);
     Transfer transfer;
@@ -179,6 +187,7 @@ void fetchToFile(const std::string& url, const std::string& path, int64_t maxByt
     const bool synced = ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!synced || !closed) throw EWebUpdateError("Cannot write the download of " + url);
+    if (info) *info = transfer.info;
 }
 
 }  // namespace webupdate

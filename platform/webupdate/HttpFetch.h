@@ -25,9 +25,15 @@ struct TFetchSettings {
 // What the server said about the body it sent.
 struct TFetchInfo {
     long status = 0;          // the HTTP status
+    std::string reason;       // the status line's reason phrase ("Not Found"); "" when none
     std::string contentType;  // "" when the server named none
     // "text/html" or "no content type", for messages.
     std::string contentTypeText() const { return contentType.empty() ? "no content type" : contentType; }
+    // "HTTP status 404 (Not Found)", for messages.
+    std::string statusText() const;
+    // What came instead of the file, for messages: "1234 bytes of
+    // text/html, HTTP status 200 (OK)".
+    std::string bodyText(int64_t bytes) const;
 };
 
 // (bytes so far, expected size)
@@ -43,6 +49,6 @@ std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetch
 // most maxBytes; progress reports against expectedSize. Throws as
 // fetchToMemory; a partial file stays for the caller to remove.
 void fetchToFile(const std::string& url, const std::string& path, int64_t maxBytes, int64_t expectedSize,
-                 const TFetchSettings& settings, const TFetchProgress& progress);
+                 const TFetchSettings& settings, const TFetchProgress& progress, TFetchInfo* info = nullptr);
 
 }  // namespace webupdate

@@ -68,18 +68,20 @@ std::string formatStamp(const std::tm& when, const TStampFormat& format) {
            expand(format.timeFormat, ':', format.timeSeparator, when, false);
 }
 
-void TUpdateLog::add(std::string_view text) const noexcept {
+std::string TUpdateLog::add(std::string_view text) const noexcept {
     try {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         ::localtime_r(&now, &local);
         const std::string line = formatStamp(local, format_) + " " + std::string(text) + "\r\n";
-        if (appendTo(path_, line) || fallbackPath_.empty()) return;
+        if (appendTo(path_, line)) return path_;
+        if (fallbackPath_.empty()) return "";
         makeFoldersOf(fallbackPath_);
-        appendTo(fallbackPath_, line);
+        if (appendTo(fallbackPath_, line)) return fallbackPath_;
     } catch (...) {
         // A log line that cannot be written is lost; the update goes on.
     }
+    return "";
 }
 
 }  // namespace webupdate

@@ -28,8 +28,9 @@ public:
     // fallbackPath: "" for none; its folders are made (private) when needed.
     TUpdateLog(std::string path, TStampFormat format, std::string fallbackPath = "")
         : path_(std::move(path)), format_(std::move(format)), fallbackPath_(std::move(fallbackPath)) {}
-    // Appends "<date> <time> <text>" with CR LF, stamped with the local time.
-    void add(std::string_view text) const noexcept;
+    // Appends "<date> <time> <text>" with CR LF, stamped with the local
+    // time. The file the line went to; "" when it went nowhere.
+    std::string add(std::string_view text) const noexcept;
 
 private:
     std::string path_;

@@ -12,6 +12,7 @@
 #include "platform/webupdate/HttpFetch.h"
 #include "platform/webupdate/Journal.h"
 #include "platform/webupdate/ProcessEnding.h"
+#include "platform/webupdate/ProgramRestart.h"
 #include "platform/webupdate/Recovery.h"
 #include "platform/webupdate/Replacement.h"
 #include "platform/webupdate/SafeExpand.h"
@@ -70,9 +71,9 @@ std::string TWebUpdate::inAppFolder(const std::string& name) const {
 }
 
 void TWebUpdate::log(const std::string& text) const {
-    TUpdateLog(inAppFolder(LogFileName), {DateFormat, DateSeparator, TimeFormat, TimeSeparator},
-               stateFolderLog(LogFileName))
-        .add(text);
+    logFileWritten_ = TUpdateLog(inAppFolder(LogFileName), {DateFormat, DateSeparator, TimeFormat, TimeSeparator},
+                                 stateFolderLog(LogFileName))
+                          .add(text);
 }
 
 void TWebUpdate::throwIfAborted() const {
@@ -83,10 +84,21 @@ void TWebUpdate::FinishInterruptedUpdate() const noexcept {
     finishInterruptedUpdate(appFolder(), [this](const std::string& line) { log(line); }, OnReplacementStep);
 }
 
-void TWebUpdate::FinishInterruptedUpdate(const std::string& appFolder) noexcept {
-    TWebUpdate component;
-    component.AppFolder = appFolder;
-    component.FinishInterruptedUpdate();
+void TWebUpdate::FinishInterruptedUpdate(const std::string& appFolder, char* const argv[]) noexcept {
+    try {
+        const std::optional<TRunningProgramFile> running = runningProgramFile();
+        TWebUpdate component;
+        component.AppFolder = appFolder;
+        component.FinishInterruptedUpdate();
+        // The files are the old release's now; the program that runs must
+        // be as well, before it reads any of them.
+        if (!running || !replacedSince(*running)) return;
+        component.log("Starting " + running->path + " again from the restored file");
+        const std::string failure = restartFrom(*running, argv);
+        component.log("Cannot start " + running->path + " again: " + failure);
+    } catch (...) {
+        // The program goes on as it is.
+    }
 }
 
 TFetchSettings TWebUpdate::checkSettings() const {
@@ -100,8 +112,8 @@ std::string TWebUpdate::fetchVerifiedControlFile() const {
     const std::string signatureUrl = URL + ".sig";
     const std::string signature = fetchToMemory(signatureUrl, MaxSignatureFileBytes, settings, &signatureInfo);
     if (signature.size() != Ed25519SignatureBytes)
-        throw EWebUpdateError(signatureUrl + " is not a signature: " + std::to_string(signature.size()) + " bytes of " +
-                              signatureInfo.contentTypeText());
+        throw EWebUpdateError(signatureUrl + " is not a signature: " +
+                              signatureInfo.bodyText(int64_t(signature.size())));
     std::string key;
     try {
         key = rtl::ReadFileBytes(inAppFolder(PublicKeyFile));
@@ -109,8 +121,8 @@ std::string TWebUpdate::fetchVerifiedControlFile() const {
         throw EWebUpdateError("The trusted key " + inAppFolder(PublicKeyFile) + " cannot be read");
     }
     if (!verifyEd25519(key, text, signature))
-        throw EWebUpdateError("The control file's signature is not valid (" + std::to_string(text.size()) +
-                              " bytes of " + controlInfo.contentTypeText() + " at " + URL + ")");
+        throw EWebUpdateError("The control file's signature is not valid (" +
+                              controlInfo.bodyText(int64_t(text.size())) + ", from " + URL + ")");
     return text;
 }
 
@@ -144,8 +156,8 @@ std::string TWebUpdate::fetchNotes() {
     TFetchInfo info;
     const std::string text = fetchToMemory(resolveServerFile(URL, file.url), file.size, checkSettings(), &info);
     if (int64_t(text.size()) != file.size || sha256Hex(text) != file.sha256)
-        throw EWebUpdateError("The release notes do not match the control file (" + std::to_string(text.size()) +
-                              " bytes of " + info.contentTypeText() + ")");
+        throw EWebUpdateError("The release notes do not match the control file (" +
+                              info.bodyText(int64_t(text.size())) + ")");
     notes_ = text;
     return text;
 }
@@ -159,13 +171,20 @@ void TWebUpdate::downloadAndVerify(const TServerFile& file, const std::string& p
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(DownloadDeadlineBaseSeconds) +
                           std::chrono::seconds(file.size / std::max<long>(DownloadMinimumBytesPerSecond, 1));
+    TFetchInfo info;
     fetchToFile(resolveServerFile(URL, file.url), path, file.size, file.size,
                 {Agent, ConnectTimeoutSeconds, DownloadLowSpeedBytesPerSecond, LowSpeedTimeSeconds, deadline, &aborted_},
-                progress);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || int64_t(info.st_size) != file.size)
-        throw EWebUpdateError(file.url + " is not complete");
-    if (sha256FileHex(path) != file.sha256) throw EWebUpdateError(file.url + " does not match its SHA-256 sum");
+                progress, &info);
+    // An error page sent with 200 comes through the download: the message
+    // says what came instead.
+    struct stat downloaded {};
+    if (::stat(path.c_str(), &downloaded) != 0) throw EWebUpdateError(file.url + " is not complete");
+    const int64_t size = int64_t(downloaded.st_size);
+    if (size != file.size)
+        throw EWebUpdateError(file.url + " is not complete: the control file gives " + std::to_string(file.size) +
+                              " bytes, the server sent " + info.bodyText(size));
+    if (sha256FileHex(path) != file.sha256)
+        throw EWebUpdateError(file.url + " does not match its SHA-256 sum (" + info.bodyText(size) + ")");
 }
 
 void TWebUpdate::install(const std::string& stagedTree, const std::string& stagingFolder) {

@@ -13,7 +13,8 @@
 // again. The replacement is journaled in the program folder, so that an
 // update killed half way is rolled back (or, once committed, finished)
 // by FinishInterruptedUpdate() at the next start of the updater or of the
-// program: the folder always holds exactly one release.
+// program: the folder always holds exactly one release, and the program
+// that found it runs that release.
 //
 // Every network step ends in bounded time: the check (control file,
 // signature, notes) within CheckDeadlineSeconds, a download within a time
@@ -96,13 +97,22 @@ public:
     // Rolls back (or finishes) an update that was killed in the program
     // folder, removes its leftovers and logs what it did. Never throws.
     void FinishInterruptedUpdate() const noexcept;
-    // The same for the program folder with the default settings: what the
-    // program does when it starts.
-    static void FinishInterruptedUpdate(const std::string& appFolder) noexcept;
+    // What a program of the installation does first when it starts: the
+    // same for its folder with the default settings. When that put another
+    // file in place of the running program (a rollback restored the old
+    // release's), the program starts again from that file with argv and
+    // its environment; this returns when no restart was needed, or when it
+    // failed (logged).
+    static void FinishInterruptedUpdate(const std::string& appFolder, char* const argv[]) noexcept;
 
     // The installed version: the manifest's text, "0" when it is missing
     // or not a version.
     static std::string installedVersion(const std::string& appFolder);
+
+    // The file this object's last log line went to: the log in the program
+    // folder, or the one in the state folder when that could not be
+    // written; "" when the line was lost or nothing was logged yet.
+    std::string LogFileWritten() const { return logFileWritten_; }
 
 private:
     std::string appFolder() const;
@@ -121,6 +131,7 @@ private:
     bool newerAvailable_ = false;
     std::optional<std::string> notes_;
     std::atomic<bool> aborted_{false};
+    mutable std::string logFileWritten_;
 };
 
 }  // namespace webupdate

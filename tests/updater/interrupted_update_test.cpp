@@ -144,6 +144,88 @@ TEST(InterruptedUpdate, AKillAtAnyStepEndsInExactlyTheOldOrTheNewRelease) {
     while (!updates.empty()) updates.pop_back();  // the environment guards go in reverse
 }
 
+namespace {
+
+// The program file a process runs, as the kernel names it: "... (deleted)"
+// once another file took its place.
+std::string executableLink(pid_t pid) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+}
+
+// A release that replaces both programs of the installation.
+std::string releaseOfBothPrograms(const std::string& glimora, const std::string& updater) {
+    return tarGz({fileEntry("updateGlimora", updater, 0755), fileEntry("readme.txt", "new readme"),
+                  fileEntry("glimora", glimora, 0755)});
+}
+
+}  // namespace
+
+// Killed after the new glimora is in place but before the commit: the
+// program started next rolls the folder back under itself, and then runs
+// the restored file of the old release, not the new one it was started
+// from. Both programs do so; the restarted updater takes its lock afresh.
+TEST(InterruptedUpdate, TheProgramThatRollsTheUpdateBackRunsTheRestoredFile) {
+    // The step that puts glimora in place (the last file of the plan),
+    // found with small stand-ins for the two programs: the steps depend on
+    // the names alone.
+    const std::string smallNew = readAll(GLIMORA_STANDIN) + "new";
+    int glimoraPlaced = 0;
+    for (int k = 1; glimoraPlaced == 0; ++k) {
+        ASSERT_LT(k, 40) << "glimora was never put in place";
+        KilledUpdate probe;
+        probe.site.publish("5.2", releaseOfBothPrograms(smallNew, smallNew));
+        ASSERT_TRUE(WIFSIGNALED(probe.updateKilledAt(std::to_string(k)))) << k;
+        if (readAll(probe.installation.bin + "/glimora") == smallNew) glimoraPlaced = k;
+    }
+
+    // Each program is started from its new file; only that one needs to be
+    // the real program, the other one is a small stand-in.
+    const std::string realGlimora = readAll(GLIMORA_PROGRAM);
+    const std::string realUpdater = readAll(programFolder() + "/updateGlimora");
+    for (const std::string program : {"glimora", "updateGlimora"}) {
+        SCOPED_TRACE(program);
+        const bool isGlimora = program == "glimora";
+        KilledUpdate update;
+        const std::string path = update.installation.bin + "/" + program;
+        if (isGlimora) {
+            writeFile(path, realGlimora);
+            ::chmod(path.c_str(), 0755);
+        }
+        const std::string oldProgram = isGlimora ? realGlimora : realUpdater;
+        // Bytes after an ELF image do not matter: the new release runs as well.
+        const std::string newProgram = oldProgram + "new";
+        update.site.publish("5.2", isGlimora ? releaseOfBothPrograms(newProgram, smallNew)
+                                             : releaseOfBothPrograms(smallNew, newProgram));
+        const auto before = snapshot(update.installation.bin, NotPartOfTheRelease);
+        ASSERT_TRUE(WIFSIGNALED(update.updateKilledAt(std::to_string(glimoraPlaced))));
+        ASSERT_TRUE(readAll(path) == newProgram);
+        const int checksBefore = update.site.controlFileRequests();
+
+        TempDir home("home");
+        TRunningProgram started(path, {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.path(),
+                                       "XDG_CONFIG_HOME=" + home.path(), "XDG_RUNTIME_DIR=" + update.runtime.path(),
+                                       "GLIMORA_STANDIN_LOG=" + update.installation.standInLog});
+        // Generous limits: a sanitizer build under load starts slowly.
+        const auto limit = std::chrono::seconds(120);
+        ASSERT_TRUE(eventually([&] { return !hasUpdateLeftovers(update.installation.bin); }, limit));
+        const auto after = snapshot(update.installation.bin, NotPartOfTheRelease);
+        EXPECT_TRUE(after == before) << "differs from the old release in" << differences(after, before);
+        // The same process, now running the old release's file.
+        EXPECT_TRUE(eventually([&] { return executableLink(started.pid()) == path; }, limit))
+            << executableLink(started.pid());
+        EXPECT_TRUE(readAll("/proc/" + std::to_string(started.pid()) + "/exe") == oldProgram);
+        if (!isGlimora) {
+            // It went on to its check: its own lock did not stand in its way.
+            EXPECT_TRUE(eventually([&] { return update.site.controlFileRequests() > checksBefore; }, limit));
+        }
+        EXPECT_TRUE(started.alive());
+        const std::string log = readAll(update.installation.bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find("was rolled back"), std::string::npos) << log;
+        EXPECT_NE(log.find("Starting " + path + " again from the restored file"), std::string::npos) << log;
+    }
+}
+
 TEST(InterruptedUpdate, GlimoraStartedFirstRollsTheUpdateBack) {
     KilledUpdate update;
     // The real editor as the installed one: the release puts it in place last.

@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "platform/rtl/SysUtils.h"
+#include "support/EnvGuard.h"
+#include "support/TempDir.h"
 #include "support/UpdateRelease.h"
 #include "updater/Unit1.h"
 #include "updater/UpdaterTestSupport.h"
@@ -249,6 +251,41 @@ TEST_F(UpdateWindow, AnUnwritableFolderIsNamedInTheFailure) {
     EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
               "The update could not be installed: the folder " + installation.bin + "/missing cannot be written");
     EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "old readme");
+}
+
+// Where the program folder cannot take the log, the log goes to the
+// user's state folder, and a failure shown in the window says so.
+TEST_F(UpdateWindow, AFailureNamesTheStateFolderWhereTheLogWent) {
+    TempDir state("state");
+    const EnvGuard stateHome("XDG_STATE_HOME", state.path());
+    // A folder in the log's place: no log line can go there, even for root.
+    std::filesystem::create_directory(installation.bin + "/WUPDATE.LOG");
+    const std::string logFolder = state.path() + "/vantorell";
+
+    {  // the check, with nothing published yet
+        auto window = openWindow();
+        ASSERT_TRUE(checked(*window));
+        EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
+                  "Could not check for new software. The log is in " + logFolder);
+    }
+    {  // the update
+        site.publish("5.2", newRelease());
+        auto window = openWindow();
+        window->WebUpdate1.TempDirectory = "missing";
+        ASSERT_TRUE(checked(*window));
+        std::optional<bool> installed;
+        QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
+        window->spSkinXFormButton2->click();
+        ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
+        EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
+                  "The update could not be installed: the folder " + installation.bin +
+                      "/missing cannot be written. The log is in " + logFolder);
+    }
+    const std::string log = readAll(logFolder + "/WUPDATE.LOG");
+    EXPECT_NE(log.find("Check failed: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Update failed: The folder " + installation.bin + "/missing cannot be written"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(UpdateWindow, AStartupFailureIsShownInsteadOfACheck) {

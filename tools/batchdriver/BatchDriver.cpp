@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -166,15 +167,22 @@ int processFileList(const TBatchParameters& parameters) {
     int finished = 0;
     int failed = 0;
     TOutputClashes clashes(parameters.files);
-    for (const std::string& input : parameters.files) {
+    std::vector<bool> gotOutput(parameters.files.size(), false);
+    for (std::size_t line = 0; line < parameters.files.size(); ++line) {
+        const std::string& input = parameters.files[line];
         const std::string output = outputPathFor(input, parameters);
         printLine("Processing file " + input + ":");
 
-        // A photo whose output would destroy a listed photo or an earlier
-        // photo's result is not run; the rest of the list goes on.
-        const std::string clash = clashes.clashOf(output);
         bool succeeded = false;
-        if (!clash.empty()) {
+        if (const auto earlier = clashes.earlierLineOf(line)) {
+            // The photo was listed before and had its run then: it is not
+            // run again, and it has its output if that run gave it one.
+            printLine("Repeat of line " + rtl::IntToStr(int64_t(*earlier) + 1) + ", not run again: " +
+                      parameters.files[*earlier]);
+            succeeded = gotOutput[*earlier];
+        } else if (const std::string clash = clashes.clashOf(output); !clash.empty()) {
+            // A photo whose output would destroy a listed photo or an
+            // earlier photo's result is not run; the rest of the list goes on.
             printLine(clash);
         } else {
             const helpers::TCommandLine command =
@@ -184,8 +192,9 @@ int processFileList(const TBatchParameters& parameters) {
             // path, a command over the launcher's limit is refused) is a
             // failed photo, not the end of the batch.
             succeeded = runEngine(command, output);
-            if (succeeded) clashes.recordWritten(output, input);
+            if (succeeded) clashes.recordWritten(output, line);
         }
+        gotOutput[line] = succeeded;
         if (!succeeded) {
             ++failed;
             printLine("#failed " + input);

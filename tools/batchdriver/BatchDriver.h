@@ -34,8 +34,10 @@ TBatchParameters readParameters(const std::vector<std::string>& args);
 // Runs every job in list order and prints its lines; returns how many
 // photos failed. A photo whose command cannot be run (over the length
 // limit, a NUL byte), or whose output would replace a listed photo or an
-// output an earlier photo of the run got, is a failed photo. Throws when
-// the engine cannot be started (the remaining jobs are not run).
+// output an earlier photo of the run got, is a failed photo. A line that
+// names the photo of an earlier line is not run again and fails only when
+// that line's photo got no output. Throws when the engine cannot be
+// started (the remaining jobs are not run).
 int processFileList(const TBatchParameters& parameters);
 
 // Prints "Processing complete.", the batch's closing line.

@@ -9,9 +9,18 @@ namespace fs = std::filesystem;
 
 namespace batchdriver {
 
-TOutputClashes::TOutputClashes(const std::vector<std::string>& listLines) {
-    for (const std::string& line : listLines)
-        if (const auto key = keyOf(line)) listed_.add(*key, line);
+TOutputClashes::TOutputClashes(const std::vector<std::string>& listLines)
+    : lines_(listLines), earlierLine_(listLines.size()) {
+    for (std::size_t line = 0; line < lines_.size(); ++line) {
+        const auto key = keyOf(lines_[line]);
+        if (!key) continue;
+        earlierLine_[line] = listed_.find(*key);
+        listed_.add(*key, line);
+    }
+}
+
+std::optional<std::size_t> TOutputClashes::earlierLineOf(std::size_t line) const {
+    return line < earlierLine_.size() ? earlierLine_[line] : std::nullopt;
 }
 
 // The path with every link of its existing part followed, relative to the
@@ -31,30 +40,34 @@ std::optional<TOutputClashes::TFileKey> TOutputClashes::keyOf(const std::string&
     return key;
 }
 
-void TOutputClashes::TFileIndex::add(const TFileKey& key, const std::string& listLine) {
-    byPath_.emplace(key.resolvedPath, listLine);
-    if (key.inode) byInode_.emplace(*key.inode, listLine);
+void TOutputClashes::TFileIndex::add(const TFileKey& key, std::size_t line) {
+    byPath_.emplace(key.resolvedPath, line);
+    if (key.inode) byInode_.emplace(*key.inode, line);
 }
 
-const std::string* TOutputClashes::TFileIndex::find(const TFileKey& key) const {
-    if (const auto it = byPath_.find(key.resolvedPath); it != byPath_.end()) return &it->second;
+// A hard link has a path of its own: the inode can name an earlier line
+// than the path does.
+std::optional<std::size_t> TOutputClashes::TFileIndex::find(const TFileKey& key) const {
+    std::optional<std::size_t> first;
+    if (const auto it = byPath_.find(key.resolvedPath); it != byPath_.end()) first = it->second;
     if (key.inode)
-        if (const auto it = byInode_.find(*key.inode); it != byInode_.end()) return &it->second;
-    return nullptr;
+        if (const auto it = byInode_.find(*key.inode); it != byInode_.end())
+            if (!first || it->second < *first) first = it->second;
+    return first;
 }
 
 std::string TOutputClashes::clashOf(const std::string& output) const {
     const auto key = keyOf(output);
     if (!key) return std::string();
-    if (const std::string* photo = listed_.find(*key))
-        return "Output clash: " + output + " would replace the listed photo " + *photo;
-    if (const std::string* earlier = written_.find(*key))
-        return "Output clash: " + output + " was already written for " + *earlier;
+    if (const auto photo = listed_.find(*key))
+        return "Output clash: " + output + " would replace the listed photo " + lines_[*photo];
+    if (const auto earlier = written_.find(*key))
+        return "Output clash: " + output + " was already written for " + lines_[*earlier];
     return std::string();
 }
 
-void TOutputClashes::recordWritten(const std::string& output, const std::string& input) {
-    if (const auto key = keyOf(output)) written_.add(*key, input);
+void TOutputClashes::recordWritten(const std::string& output, std::size_t line) {
+    if (const auto key = keyOf(output)) written_.add(*key, line);
 }
 
 }  // namespace batchdriver

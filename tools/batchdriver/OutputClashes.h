@@ -1,11 +1,13 @@
 #pragma once
 // Keeps a batch from destroying what it works on: no output may replace a
 // photo of the batch list, and no two photos of one run may write the same
-// file. Files are compared as the file system sees them: links followed,
-// and the same device and inode where the file exists, so another
-// spelling, a link or a hard link of a photo is that photo.
+// file. Also tells which lines of the list name a photo an earlier line
+// already named. Files are compared as the file system sees them: links
+// followed, and the same device and inode where the file exists, so
+// another spelling, a link or a hard link of a photo is that photo.
 #include <sys/types.h>
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,13 +23,17 @@ public:
     // before any output is written.
     explicit TOutputClashes(const std::vector<std::string>& listLines);
 
+    // The first line (by index) that names the same photo as line, when
+    // that is an earlier line: line is a repeat of it.
+    std::optional<std::size_t> earlierLineOf(std::size_t line) const;
+
     // Why writing output would destroy a listed photo or an output of an
     // earlier line of this run; empty when it may be written.
     std::string clashOf(const std::string& output) const;
 
-    // The output that the photo of the list line input has just been
+    // The output that the photo of the list line (by index) has just been
     // given: a later line may not write it again.
-    void recordWritten(const std::string& output, const std::string& input);
+    void recordWritten(const std::string& output, std::size_t line);
 
 private:
     struct TFileKey {
@@ -35,18 +41,21 @@ private:
         std::optional<std::pair<dev_t, ino_t>> inode;  // when the file exists
     };
     // The files of one kind (listed photos, written outputs), each with the
-    // list line it belongs to; found by path or by inode.
+    // first list line it belongs to; found by path or by inode.
     class TFileIndex {
     public:
-        void add(const TFileKey& key, const std::string& listLine);
-        const std::string* find(const TFileKey& key) const;
+        void add(const TFileKey& key, std::size_t line);
+        // The first line whose file has the key's path or inode.
+        std::optional<std::size_t> find(const TFileKey& key) const;
 
     private:
-        std::unordered_map<std::string, std::string> byPath_;
-        std::map<std::pair<dev_t, ino_t>, std::string> byInode_;
+        std::unordered_map<std::string, std::size_t> byPath_;
+        std::map<std::pair<dev_t, ino_t>, std::size_t> byInode_;
     };
     static std::optional<TFileKey> keyOf(const std::string& path);
 
+    std::vector<std::string> lines_;
+    std::vector<std::optional<std::size_t>> earlierLine_;  // per line
     TFileIndex listed_;
     TFileIndex written_;
 };

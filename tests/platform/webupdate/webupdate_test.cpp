@@ -384,12 +384,12 @@ TEST(WebUpdateCheck, AMissingOrWrongKindOfFileIsLoggedAsWhatItIs) {
          [&](TUpdateSite& site) {
              site.server.serve(signaturePath, page, LoopbackHttpServer::Delivery::Whole, 0, "text/html");
          },
-         "Glimora.INF.sig is not a signature: " },
+         "Glimora.INF.sig is not a signature: 241 bytes of text/html, HTTP status 200 (OK)"},
         {"a page instead of the control file",
          [&](TUpdateSite& site) {
              site.server.serve(ControlPath, page, LoopbackHttpServer::Delivery::Whole, 0, "text/html");
          },
-         "bytes of text/html"},
+         "The control file's signature is not valid (241 bytes of text/html, HTTP status 200 (OK), from "},
     };
     for (const Case& c : cases) {
         TUpdateSite site;
@@ -402,6 +402,47 @@ TEST(WebUpdateCheck, AMissingOrWrongKindOfFileIsLoggedAsWhatItIs) {
         const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
         EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
         EXPECT_EQ(log.find("larger than"), std::string::npos) << c.what << ": " << log;
+    }
+}
+
+// A page the server sends with status 200 in place of the archive is
+// logged as what it is, whatever its size, as the check does it.
+TEST(WebUpdateInstall, APageInPlaceOfTheArchiveIsLoggedAsWhatItIs) {
+    const std::string archive = newRelease();
+    const std::string size = std::to_string(archive.size());
+    const auto page = [](std::size_t bytes) {
+        std::string text = "<!DOCTYPE html><html><body>Moved</body></html>";
+        text.resize(bytes, ' ');
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string body;
+        std::string logged;
+    } cases[] = {
+        {"a smaller page", page(300),
+         "Update failed: glimora-5.2.tar.gz is not complete: the control file gives " + size +
+             " bytes, the server sent 300 bytes of text/html, HTTP status 200 (OK)\r\n"},
+        {"a page of the archive's size", page(archive.size()),
+         "Update failed: glimora-5.2.tar.gz does not match its SHA-256 sum (" + size +
+             " bytes of text/html, HTTP status 200 (OK))\r\n"},
+        {"a larger page", page(archive.size() + 4096),
+         " is larger than the " + size + " bytes expected (text/html, HTTP status 200 (OK))\r\n"},
+    };
+    for (const auto& c : cases) {
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        site.publish("5.2", archive);
+        site.server.serve(site.archivePath("5.2"), c.body, LoopbackHttpServer::Delivery::Whole, 0, "text/html");
+        const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+
+        TWebUpdate component;
+        configure(component, site, installation);
+        EXPECT_THROW(component.DoUpdate(), EWebUpdateError) << c.what;
+
+        EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before) << c.what;
+        const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
     }
 }
 

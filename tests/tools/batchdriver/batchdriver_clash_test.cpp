@@ -116,6 +116,93 @@ TEST(BatchDriverClashes, NoOutputReplacesAListedPhotoOrAnEarlierOutput) {
     }
 }
 
+// A line naming the photo of an earlier line, however it is spelt, is not
+// run again and is no failure unless that photo's first line failed. Two
+// photos with the same bytes are two photos.
+TEST(BatchDriverRepeats, APhotoListedAgainIsNotRunAgain) {
+    struct RepeatCase {
+        const char* what;
+        std::map<std::string, std::string> photos;  // name in the folder -> bytes
+        std::map<std::string, std::string> links;   // link name -> what it names
+        std::map<std::string, std::string> hardLinks;
+        Strings list;      // as written in the list; "@" is the folder (the current folder)
+        Strings repeats;   // the repeat lines, in order
+        Strings engineInputs;  // the photos the engine was given, in order
+        Strings failed;    // list lines reported failed
+        Strings written;   // outputs made
+        Strings notWritten;
+    };
+    const std::vector<RepeatCase> cases = {
+        {"the same line twice", {{"a.jpg", "photo a"}}, {}, {}, {"@/a.jpg", "@/a.jpg"},
+         {"Repeat of line 1, not run again: @/a.jpg"}, {"@/a.jpg"}, {}, {"a_vt.jpg"}, {}},
+        {"another spelling of the same path", {{"a.jpg", "photo a"}, {"sub/keep", ""}}, {}, {},
+         {"a.jpg", "@/./a.jpg", "@/sub/../a.jpg", "./a.jpg"},
+         {"Repeat of line 1, not run again: a.jpg", "Repeat of line 1, not run again: a.jpg",
+          "Repeat of line 1, not run again: a.jpg"},
+         {"@/a.jpg"}, {}, {"a_vt.jpg"}, {}},
+        {"a link to a photo listed before, between other photos",
+         {{"a.jpg", "photo a"}, {"b.jpg", "photo b"}}, {{"link.jpg", "a.jpg"}}, {},
+         {"@/a.jpg", "@/b.jpg", "@/link.jpg"}, {"Repeat of line 1, not run again: @/a.jpg"},
+         {"@/a.jpg", "@/b.jpg"}, {}, {"a_vt.jpg", "b_vt.jpg"}, {"link_vt.jpg"}},
+        {"a hard link listed before the photo",
+         {{"a.jpg", "photo a"}}, {}, {{"hard.jpg", "a.jpg"}}, {"@/hard.jpg", "@/a.jpg"},
+         {"Repeat of line 1, not run again: @/hard.jpg"}, {"@/hard.jpg"}, {}, {"hard_vt.jpg"}, {"a_vt.jpg"}},
+        {"two photos with the same bytes", {{"a.jpg", "same"}, {"copy.jpg", "same"}}, {}, {},
+         {"@/a.jpg", "@/copy.jpg"}, {}, {"@/a.jpg", "@/copy.jpg"}, {}, {"a_vt.jpg", "copy_vt.jpg"}, {}},
+        {"a repeat of a photo the engine failed on", {{"broken.jpg", "photo"}}, {}, {},
+         {"@/broken.jpg", "@/broken.jpg"}, {"Repeat of line 1, not run again: @/broken.jpg"}, {"@/broken.jpg"},
+         {"@/broken.jpg", "@/broken.jpg"}, {}, {"broken_vt.jpg"}},
+        {"a repeat of a photo that was not run for a clash",
+         {{"holiday.jpg", "photo one"}, {"holiday_vt.jpg", "photo two"}}, {}, {},
+         {"@/holiday.jpg", "@/holiday_vt.jpg", "holiday.jpg"}, {"Repeat of line 1, not run again: @/holiday.jpg"},
+         {"@/holiday_vt.jpg"}, {"@/holiday.jpg", "holiday.jpg"}, {"holiday_vt_vt.jpg"}, {}},
+    };
+    for (const RepeatCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchFolder folder;
+        for (const auto& [name, bytes] : c.photos) {
+            fs::create_directories(fs::path(folder.file(name)).parent_path());
+            folder.writeFile(name, bytes);
+        }
+        for (const auto& [name, target] : c.links) fs::create_symlink(target, folder.file(name));
+        for (const auto& [name, target] : c.hardLinks) fs::create_hard_link(folder.file(target), folder.file(name));
+        Strings lines;
+        for (const auto& line : c.list) lines.push_back(inFolder(folder, line));
+        const std::string list = folder.writeList(lines);
+
+        const DriverRun run = folder.run({"flow.ini", list, "#SAMEASORIGINAL", "_vt", ".jpg"});
+
+        Strings repeats, failed, done;
+        for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = run.out.substr(at, end - at);
+            if (line.rfind("Repeat of ", 0) == 0) repeats.push_back(line);
+            if (line.rfind("#failed ", 0) == 0) failed.push_back(line.substr(8));
+            if (line.rfind("#done ", 0) == 0) done.push_back(line);
+        }
+        Strings expectedRepeats, expectedFailed, expectedDone, engineInputs, expectedInputs;
+        for (const auto& line : c.repeats) expectedRepeats.push_back(inFolder(folder, line));
+        for (const auto& line : c.failed) expectedFailed.push_back(inFolder(folder, line));
+        for (const auto& line : c.engineInputs) expectedInputs.push_back(inFolder(folder, line));
+        for (size_t k = 1; k <= c.list.size(); ++k)
+            expectedDone.push_back("#done " + std::to_string(k) + "/" + std::to_string(c.list.size()));
+        for (const EngineRun& engineRun : folder.engineRuns()) engineInputs.push_back(engineRun.args.at(0));
+        EXPECT_EQ(repeats, expectedRepeats) << run.out;
+        EXPECT_EQ(engineInputs, expectedInputs) << run.out;
+        EXPECT_EQ(failed, expectedFailed) << run.out;
+        EXPECT_EQ(done, expectedDone) << run.out;
+        EXPECT_NE(run.out.find("Processing complete.\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.exitStatus, c.failed.empty() ? 0 : 1) << run.out;
+        for (const auto& name : c.written) EXPECT_EQ(testsupport::readAll(folder.file(name)), "corrected\n") << name;
+        for (const auto& name : c.notWritten) EXPECT_FALSE(folder.exists(name)) << name;
+        for (const auto& [name, bytes] : c.photos) {
+            const bool madeHere = std::find(c.written.begin(), c.written.end(), name) != c.written.end();
+            if (!madeHere) {
+                EXPECT_EQ(testsupport::readAll(folder.file(name)), bytes) << "a photo is left as it was";
+            }
+        }
+    }
+}
+
 // Running the same batch twice replaces the first run's outputs; a clash
 // found in the first run is found again.
 TEST(BatchDriverClashes, ASecondRunOfTheSameBatchReplacesItsOwnOutputs) {
