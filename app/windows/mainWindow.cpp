@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "app/core/openDialogStart.h"
@@ -62,6 +64,25 @@ constexpr int ToolColumnWidth = 380;
 constexpr int ControlBarBoxMinimumWidth = 60;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// For whole-program tests: tells of every key the user lets go of anywhere
+// in the program, so that a test can send one last key and know, once the
+// state names it, that the keys it sent before have all been handled.
+class KeyReleaseWatcher : public QObject {
+public:
+    KeyReleaseWatcher(std::function<void(int)> released, QObject* parent)
+        : QObject(parent), released_(std::move(released)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            released_(static_cast<QKeyEvent*>(event)->key());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int)> released_;
+};
 
 const char* kStyleSheet = R"(
 glimora--TmainWindowForm, QWidget#workArea, QWidget#startScreen { background: #1B1B1B; color: #C8C8C8; }
@@ -148,7 +169,21 @@ TmainWindowForm::TmainWindowForm(std::unique_ptr<IphotoProcessor> processor, std
         std::move(processor), std::make_unique<TapplicationSettings>("Glimora", true),
         rtl::IncludeTrailingPathDelimiter(helpers::programFolder()));
     vtCPU_->setView(this);
-    connect(vtCPU_.get(), &TmainWindowController::roadFinished, this, [this] { writeTestState(); });
+    connect(vtCPU_.get(), &TmainWindowController::roadFinished, this, [this] {
+        writeTestState();
+        // Once more after a request that waited for this run has started.
+        scheduleTestState();
+    });
+    if (!qEnvironmentVariableIsEmpty("GLIMORA_TEST_STATE")) {
+        qApp->installEventFilter(new KeyReleaseWatcher(
+            [this](int key) {
+                if (key == lastKeyReleased_) return;
+                lastKeyReleased_ = key;
+                scheduleTestState();
+            },
+            this));
+        connect(qApp, &QApplication::focusChanged, this, [this] { scheduleTestState(); });
+    }
 
     setWindowTitle("GLIMORA PRO");
     setStyleSheet(withControlLooks(kStyleSheet));
@@ -1023,6 +1058,11 @@ void TmainWindowForm::writeTestState() const {
     state["toolsToggleText"] = toolsToggle_->text();
     state["saveEnabled"] = saveButton_->isEnabled();
     state["thumbnailsLoading"] = thumbnailsLoading();
+    // A run going or one waiting to start after it.
+    state["busy"] = vtCPU_->anyTaskRunning() || vtCPU_->reprocessPending();
+    const QWidget* focused = QApplication::focusWidget();
+    state["focus"] = focused ? focused->objectName() : QString();
+    state["lastKeyReleased"] = lastKeyReleased_;
     // Where the panel's controls are on the screen, for real clicks.
     QJsonObject places;
     const auto place = [&](const QWidget* widget, const QString& name) {
@@ -1038,7 +1078,7 @@ void TmainWindowForm::writeTestState() const {
         if (name.startsWith("BitmapStateButton") || name.startsWith("Button") || name.startsWith("ToolButton") ||
             name.startsWith("lock_") || name == "showEQbutton" || name == "extensionLabel" || name == "loupebutton" ||
             name == "nameBox" || name == "cmsSwitch" || name == "toolsToggle" || name == "saveButton" ||
-            name == "about")
+            name == "about" || name.startsWith("SpinBox") || name.startsWith("TrackBar"))
             place(widget, name);
     }
     for (QWidget* widget : eqWindow_->findChildren<QWidget*>())
@@ -1059,6 +1099,8 @@ void TmainWindowForm::writeTestState() const {
     record["convertToBW"] = r.convertToBW;
     record["addwatermark"] = r.addwatermark;
     record["intensity"] = r.intensity;
+    record["contrast"] = r.contrast;
+    record["eq3"] = r.eq3;
     record["currentWidth"] = r.currentWidth;
     record["currentHeight"] = r.currentHeight;
     state["adjustments"] = record;

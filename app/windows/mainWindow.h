@@ -218,6 +218,7 @@ private:
     int overwriteAnswerForTests_ = -1;
     int questionAnswerForTests_ = -1;
     bool testStatePending_ = false;
+    int lastKeyReleased_ = 0;
     std::vector<std::string> questionsAsked_;
     // The control that had the focus before a road disabled it.
     FocusKeeper focusKeeper_;
