@@ -62,6 +62,9 @@ constexpr int ThumbnailHeight = 75;
 constexpr int ToolColumnWidth = 380;
 // The output folder and name boxes at the smallest window width.
 constexpr int ControlBarBoxMinimumWidth = 60;
+// The status while only the to-do list's pictures are read, with no road
+// running: the list's own, not the text of loading a photo.
+constexpr const char* ListStatusKey = "Loading Thumbnails";
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -771,7 +774,7 @@ void TmainWindowForm::thumbnailsLoadingChanged(bool loading) {
     // A road's own status comes first; the list's shows when none runs.
     if (roadStatus_.empty()) {
         if (loading)
-            displayStatus("Loading Image");
+            displayStatus(ListStatusKey);
         else
             statusBox_->hideStatus();
     }
@@ -789,7 +792,7 @@ void TmainWindowForm::showStatusBox(const std::string& statusKey) {
 void TmainWindowForm::hideStatusBox() {
     roadStatus_.clear();
     if (thumbnailLoader_->busy())
-        displayStatus("Loading Image");
+        displayStatus(ListStatusKey);
     else
         statusBox_->hideStatus();
 }
