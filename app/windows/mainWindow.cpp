@@ -625,13 +625,15 @@ bool TmainWindowForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QString TmainWindowForm::openDialogStart() const {
+    return qs(openDialogStartFolder(vtCPU_->choices.last_open_dir,
+                                    QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(),
+                                    QDir::homePath().toStdString()));
+}
+
 void TmainWindowForm::openCommand() {
-    const QString start = qs(openDialogStartFolder(
-        vtCPU_->choices.last_open_dir,
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(),
-        QDir::homePath().toStdString()));
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Open photos"), start,
+        this, tr("Open photos"), openDialogStart(),
         tr("Photos (*.jpg *.jpeg *.jpe *.tif *.tiff *.png *.bmp *.psd *.gif *.jp2 *.j2k *.dng *.nef *.cr2 *.arw *.orf "
            "*.JPG *.JPEG *.TIF *.TIFF *.PNG *.BMP *.PSD *.GIF *.DNG *.NEF *.CR2 *.ARW *.ORF);;All files (*)"));
     if (files.isEmpty()) return;
@@ -872,6 +874,8 @@ void TmainWindowForm::buildAdjustmentPanel() {
     auto& panel = vtCPU_->panel;
     panel.setHost(this);
     controlsView_ = std::make_unique<TcontrolsView>(panel);
+    // The watermark chooser starts where the open dialog starts.
+    controlsView_->watermarkDialogStart = [this] { return openDialogStart(); };
     for (const char* group : {"color", "rotate", "resize", "crop", "sharpen", "noise", "redeye", "bw", "watermark"})
         toolColumn_->dock(group, controlsView_->group(group));
     buildColorManagementSection();

@@ -179,6 +179,9 @@ private:
     void move_views(const char* view);
     void viewChanged(PhotoView* source, int kind);
     void openCommand();
+    // Where a dialog that opens a file starts: the folder last opened from,
+    // else the documents folder, else the home folder.
+    QString openDialogStart() const;
     void saveCommand();
     void updateSavedPhotosActionText();
     void writeTestState() const;
