@@ -10,6 +10,7 @@
 #include "app/core/ExclusiveTask.h"
 #include "app/core/fileVersion.h"
 #include "app/core/vantorellProcessorU.h"
+#include "app/widgets/KeyRepeat.h"
 #include "app/windows/mainWindow.h"
 #include "helpers/HelperFunctions.h"
 #include "platform/webupdate/WebUpdate.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("GLIMORA PRO");
     // The same version the about box reads back from the program file.
     QApplication::setApplicationVersion(QString::fromStdString(glimora::buildVersionText()));
+    // A held arrow key in a box or on a track is one gesture: one run.
+    glimora::askForDetectableKeyRepeat();
 
     std::vector<std::string> commandLine;
     for (int i = 1; i < argc; ++i) commandLine.emplace_back(argv[i]);

@@ -97,6 +97,8 @@ public:
     // the view's closeNow comes when every task has ended.
     bool requestClose();
     bool anyTaskRunning() const;
+    // A request that came while a worker ran, waiting to start.
+    bool reprocessPending() const { return pendingReprocess_; }
     // For tests and shutdown: blocks until no worker step runs.
     void waitForWorkers();
 

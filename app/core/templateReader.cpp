@@ -33,6 +33,22 @@ int negated(int value) {
                                    std::numeric_limits<int32_t>::max()));
 }
 
+// A hand-made file may hold numbers the panel's boxes cannot show: each
+// comes in as its box takes it, clamped to the box's range, so the box and
+// what reaches the engine agree.
+int inBox(Tbox box, int value) {
+    const TboxRange range = boxRange(box);
+    return std::clamp(value, range.minimum, range.maximum);
+}
+
+// The panel turns by quarter turns and comes back to no turn past 270
+// either way, so whole turns drop out of a quarter-turn angle. Any other
+// angle is no turn the panel can make: none.
+std::optional<int> quarterTurn(int angle) {
+    if (angle % 90 != 0) return std::nullopt;
+    return angle % 360;
+}
+
 constexpr const char* Intents[] = {"PERCEPTUAL", "RELATIVE COLORIMETRIC", "SATURATION", "ABSOLUTE COLORIMETRIC"};
 
 // The file's intent carries the black preservation the writer appended;
@@ -67,15 +83,15 @@ TcolourPlan readColour(const rtl::TIniFile& ini) {
     c.masterOn = isTrue(ini, "Glimora", "automaticSwitch") || c.autoWB || c.autoExposure;
     c.dynamics = isTrue(ini, "DynamicsEnhancement", "DoDynamicsEnhancement");
     c.darkShadows = ini.ReadString("DynamicsEnhancement", "DynamicsContrast", "") == "DEEP";
-    c.blur = readInt(ini, "DynamicsEnhancement", "DynamicsBlur", 9);
-    c.intensity = readInt(ini, "ColorCorrection", "intensity", 100);
-    c.exposure = readInt(ini, "ColorCorrection", "exposure", 0);
-    c.contrast = readInt(ini, "ColorCorrection", "contrast", 0);
+    c.blur = inBox(Tbox::dynamics_blur_spinbox, readInt(ini, "DynamicsEnhancement", "DynamicsBlur", 9));
+    c.intensity = inBox(Tbox::SpinBox11, readInt(ini, "ColorCorrection", "intensity", 100));
+    c.exposure = inBox(Tbox::SpinBox12, readInt(ini, "ColorCorrection", "exposure", 0));
+    c.contrast = inBox(Tbox::SpinBox13, readInt(ini, "ColorCorrection", "contrast", 0));
     const std::string preset = ini.ReadString("Glimora", "eqBOX", NeutralEqPreset);
     if (findEqPreset(preset)) c.eqPreset = preset;
     for (int band = 0; band < 10; ++band) {
         const std::string key = "eq" + std::to_string(band + 1);
-        c.bands[size_t(band)] = readInt(ini, "ColorCorrection", key.c_str(), 0);
+        c.bands[size_t(band)] = inBox(bandBox(band), readInt(ini, "ColorCorrection", key.c_str(), 0));
     }
     return c;
 }
@@ -92,53 +108,59 @@ TcolourManagementPlan readColourManagement(const rtl::TIniFile& ini, const Tfile
 
 TrotatePlan readRotate(const rtl::TIniFile& ini) {
     TrotatePlan p;
-    p.rotate = negated(readInt(ini, "Rotate", "angle", 0));
-    p.straighten = negated(readInt(ini, "Straighten", "strAngle", 0));
+    p.rotate = quarterTurn(negated(readInt(ini, "Rotate", "angle", 0))).value_or(0);
+    p.straighten = inBox(Tbox::NumberBox6, negated(readInt(ini, "Straighten", "strAngle", 0)));
     p.mirror = ini.ReadString("Flip", "horizontal", "FALSE") == "TRUE";
     p.flip = ini.ReadString("Flip", "vertical", "FALSE") == "TRUE";
     return p;
 }
 
-TresizePlan readResize(const rtl::TIniFile& ini) {
+// A width below one pixel is no size to resize to (the engine reads 0 as
+// no resize at all): the group is left out.
+std::optional<TresizePlan> readResize(const rtl::TIniFile& ini) {
     TresizePlan p;
+    const int xsize = readInt(ini, "Resize", "xsize", 100);
+    if (xsize < 1) return std::nullopt;
+    p.xsize = inBox(Tbox::NumberBox1, xsize);
     const int dpi = readInt(ini, "Resolution", "dpi", 0);
-    if (dpi > 0) p.dpi = dpi;
-    p.xsize = readInt(ini, "Resize", "xsize", 100);
+    if (dpi > 0) p.dpi = inBox(Tbox::SpinBox14, dpi);
     return p;
 }
 
 std::optional<TsharpenPlan> readSharpen(const rtl::TIniFile& ini) {
     TsharpenPlan p;
     if (ini.ReadString("Glimora", "useUSM", "FALSE") == "TRUE") {
-        p.usmAmount = readInt(ini, "UnSharpMask", "usmAmount", 0);
-        if (p.usmAmount <= 0) return std::nullopt;
+        const int amount = readInt(ini, "UnSharpMask", "usmAmount", 0);
+        if (amount <= 0) return std::nullopt;
         p.usm = true;
-        p.usmRadius = readInt(ini, "UnSharpMask", "usmRadius", 0);
-        p.usmThreshold = readInt(ini, "UnSharpMask", "usmThreshold", 0);
+        p.usmAmount = inBox(Tbox::usmAmount, amount);
+        p.usmRadius = inBox(Tbox::usmRadius, readInt(ini, "UnSharpMask", "usmRadius", 0));
+        p.usmThreshold = inBox(Tbox::usmThreshold, readInt(ini, "UnSharpMask", "usmThreshold", 0));
         return p;
     }
-    p.sharpness = readInt(ini, "Sharpen", "sharpness", 0);
-    if (p.sharpness <= 0) return std::nullopt;
+    const int sharpness = readInt(ini, "Sharpen", "sharpness", 0);
+    if (sharpness <= 0) return std::nullopt;
+    p.sharpness = inBox(Tbox::SpinBox15, sharpness);
     return p;
 }
 
 TdenoisePlan readDenoise(const rtl::TIniFile& ini) {
     TdenoisePlan p;
-    p.denoise = readInt(ini, "DeNoise", "deNoiseAmount", 0);
+    p.denoise = inBox(Tbox::spinbox16, readInt(ini, "DeNoise", "deNoiseAmount", 0));
     // The writer stores the noise filter's radius as the softness.
     if (const auto softness = ini.find("Soften", "softness")) {
         const int radius = rtl::StrToIntDef(*softness, 0);
-        if (radius > 0) p.noiseRadius = std::min(radius, boxRange(Tbox::SpinBox17).maximum);
+        if (radius > 0) p.noiseRadius = inBox(Tbox::SpinBox17, radius);
     }
     return p;
 }
 
 TblackWhitePlan readBlackWhite(const rtl::TIniFile& ini) {
     TblackWhitePlan p;
-    p.red = readInt(ini, "BlackWhite", "bwred", 21);
-    p.green = readInt(ini, "BlackWhite", "bwgreen", 71);
-    p.blue = readInt(ini, "BlackWhite", "bwblue", 8);
-    p.contrast = readInt(ini, "BlackWhite", "bwcontrast", 0);
+    p.red = inBox(Tbox::SpinBox18, readInt(ini, "BlackWhite", "bwred", 21));
+    p.green = inBox(Tbox::SpinBox19, readInt(ini, "BlackWhite", "bwgreen", 71));
+    p.blue = inBox(Tbox::SpinBox20, readInt(ini, "BlackWhite", "bwblue", 8));
+    p.contrast = inBox(Tbox::SpinBox21, readInt(ini, "BlackWhite", "bwcontrast", 0));
     return p;
 }
 
@@ -146,7 +168,7 @@ TwatermarkPlan readWatermark(const rtl::TIniFile& ini) {
     TwatermarkPlan p;
     p.file = ini.ReadString("Watermark", "watermarkImage", "NULL");
     p.position = ini.ReadString("Watermark", "watermarkPos", "SW");
-    p.opacity = readInt(ini, "Watermark", "watermarkOpacity", 100);
+    p.opacity = inBox(Tbox::SpinBox23, readInt(ini, "Watermark", "watermarkOpacity", 100));
     p.fit = isTrue(ini, "Watermark", "watermarkScale");
     return p;
 }

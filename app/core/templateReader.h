@@ -3,7 +3,11 @@
 // adjustment panel and the main window's output options. Reading the file
 // gives a plan (what each tool group becomes, or that it stays reset); the
 // plan is then applied with the panel's own processing held back, so that
-// exactly one processing run follows.
+// exactly one processing run follows. A hand-made file may hold numbers no
+// control of the panel can show: a number comes in as its box would take it
+// (clamped to the box's range); an angle that is no quarter turn leaves the
+// photo unturned and a width below one pixel leaves the size alone, while
+// the rest of the template applies.
 #include <array>
 #include <optional>
 #include <string>
@@ -52,7 +56,7 @@ struct TcolourManagementPlan {
 };
 
 struct TrotatePlan {
-    int rotate = 0;
+    int rotate = 0;  // a quarter turn, -270 to 270
     int straighten = 0;
     bool mirror = false;
     bool flip = false;
@@ -60,7 +64,7 @@ struct TrotatePlan {
 
 struct TresizePlan {
     std::optional<int> dpi;  // only a resolution above 0
-    int xsize = 100;
+    int xsize = 100;         // at least 1: a smaller width gives no plan
 };
 
 struct TsharpenPlan {

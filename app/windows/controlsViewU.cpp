@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "app/core/ExclusiveTask.h"
@@ -62,9 +61,9 @@ QWidget#positionGrid { background: #1E1E1E; border: 1px solid #4A4A4A; }
 }  // namespace
 
 TcontrolsView::TcontrolsView(TadjustmentPanelModel& model, QObject* parent) : QObject(parent), model_(model) {
-    chooseWatermarkFile = [] {
+    chooseWatermarkFile = [this] {
         return QFileDialog::getOpenFileName(nullptr, QObject::tr("Choose a watermark image"),
-                                            QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                                            watermarkDialogStart ? watermarkDialogStart() : QString(),
                                             QObject::tr("Images (*.jpg *.jpeg *.png *.gif *.tiff *.tif)"));
     };
     buildColorGroup();

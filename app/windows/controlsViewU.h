@@ -43,6 +43,10 @@ public:
 
     // The watermark file dialog; tests replace it.
     std::function<QString()> chooseWatermarkFile;
+    // The folder it starts in, an existing one (a folder that is not there
+    // would be taken as a file name); the main window gives its open
+    // dialog's.
+    std::function<QString()> watermarkDialogStart;
 
     // For tests: the widgets by component name.
     GestureSlider* track(int number) const;

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "app/core/openDialogStart.h"
@@ -60,8 +62,30 @@ constexpr int ThumbnailHeight = 75;
 constexpr int ToolColumnWidth = 380;
 // The output folder and name boxes at the smallest window width.
 constexpr int ControlBarBoxMinimumWidth = 60;
+// The status while only the to-do list's pictures are read, with no road
+// running: the list's own, not the text of loading a photo.
+constexpr const char* ListStatusKey = "Loading Thumbnails";
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// For whole-program tests: tells of every key the user lets go of anywhere
+// in the program, so that a test can send one last key and know, once the
+// state names it, that the keys it sent before have all been handled.
+class KeyReleaseWatcher : public QObject {
+public:
+    KeyReleaseWatcher(std::function<void(int)> released, QObject* parent)
+        : QObject(parent), released_(std::move(released)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            released_(static_cast<QKeyEvent*>(event)->key());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int)> released_;
+};
 
 const char* kStyleSheet = R"(
 glimora--TmainWindowForm, QWidget#workArea, QWidget#startScreen { background: #1B1B1B; color: #C8C8C8; }
@@ -148,7 +172,21 @@ TmainWindowForm::TmainWindowForm(std::unique_ptr<IphotoProcessor> processor, std
         std::move(processor), std::make_unique<TapplicationSettings>("Glimora", true),
         rtl::IncludeTrailingPathDelimiter(helpers::programFolder()));
     vtCPU_->setView(this);
-    connect(vtCPU_.get(), &TmainWindowController::roadFinished, this, [this] { writeTestState(); });
+    connect(vtCPU_.get(), &TmainWindowController::roadFinished, this, [this] {
+        writeTestState();
+        // Once more after a request that waited for this run has started.
+        scheduleTestState();
+    });
+    if (!qEnvironmentVariableIsEmpty("GLIMORA_TEST_STATE")) {
+        qApp->installEventFilter(new KeyReleaseWatcher(
+            [this](int key) {
+                if (key == lastKeyReleased_) return;
+                lastKeyReleased_ = key;
+                scheduleTestState();
+            },
+            this));
+        connect(qApp, &QApplication::focusChanged, this, [this] { scheduleTestState(); });
+    }
 
     setWindowTitle("GLIMORA PRO");
     setStyleSheet(withControlLooks(kStyleSheet));
@@ -587,13 +625,15 @@ bool TmainWindowForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QString TmainWindowForm::openDialogStart() const {
+    return qs(openDialogStartFolder(vtCPU_->choices.last_open_dir,
+                                    QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(),
+                                    QDir::homePath().toStdString()));
+}
+
 void TmainWindowForm::openCommand() {
-    const QString start = qs(openDialogStartFolder(
-        vtCPU_->choices.last_open_dir,
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(),
-        QDir::homePath().toStdString()));
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Open photos"), start,
+        this, tr("Open photos"), openDialogStart(),
         tr("Photos (*.jpg *.jpeg *.jpe *.tif *.tiff *.png *.bmp *.psd *.gif *.jp2 *.j2k *.dng *.nef *.cr2 *.arw *.orf "
            "*.JPG *.JPEG *.TIF *.TIFF *.PNG *.BMP *.PSD *.GIF *.DNG *.NEF *.CR2 *.ARW *.ORF);;All files (*)"));
     if (files.isEmpty()) return;
@@ -736,7 +776,7 @@ void TmainWindowForm::thumbnailsLoadingChanged(bool loading) {
     // A road's own status comes first; the list's shows when none runs.
     if (roadStatus_.empty()) {
         if (loading)
-            displayStatus("Loading Image");
+            displayStatus(ListStatusKey);
         else
             statusBox_->hideStatus();
     }
@@ -754,7 +794,7 @@ void TmainWindowForm::showStatusBox(const std::string& statusKey) {
 void TmainWindowForm::hideStatusBox() {
     roadStatus_.clear();
     if (thumbnailLoader_->busy())
-        displayStatus("Loading Image");
+        displayStatus(ListStatusKey);
     else
         statusBox_->hideStatus();
 }
@@ -834,6 +874,8 @@ void TmainWindowForm::buildAdjustmentPanel() {
     auto& panel = vtCPU_->panel;
     panel.setHost(this);
     controlsView_ = std::make_unique<TcontrolsView>(panel);
+    // The watermark chooser starts where the open dialog starts.
+    controlsView_->watermarkDialogStart = [this] { return openDialogStart(); };
     for (const char* group : {"color", "rotate", "resize", "crop", "sharpen", "noise", "redeye", "bw", "watermark"})
         toolColumn_->dock(group, controlsView_->group(group));
     buildColorManagementSection();
@@ -1023,6 +1065,11 @@ void TmainWindowForm::writeTestState() const {
     state["toolsToggleText"] = toolsToggle_->text();
     state["saveEnabled"] = saveButton_->isEnabled();
     state["thumbnailsLoading"] = thumbnailsLoading();
+    // A run going or one waiting to start after it.
+    state["busy"] = vtCPU_->anyTaskRunning() || vtCPU_->reprocessPending();
+    const QWidget* focused = QApplication::focusWidget();
+    state["focus"] = focused ? focused->objectName() : QString();
+    state["lastKeyReleased"] = lastKeyReleased_;
     // Where the panel's controls are on the screen, for real clicks.
     QJsonObject places;
     const auto place = [&](const QWidget* widget, const QString& name) {
@@ -1038,7 +1085,7 @@ void TmainWindowForm::writeTestState() const {
         if (name.startsWith("BitmapStateButton") || name.startsWith("Button") || name.startsWith("ToolButton") ||
             name.startsWith("lock_") || name == "showEQbutton" || name == "extensionLabel" || name == "loupebutton" ||
             name == "nameBox" || name == "cmsSwitch" || name == "toolsToggle" || name == "saveButton" ||
-            name == "about")
+            name == "about" || name.startsWith("SpinBox") || name.startsWith("TrackBar"))
             place(widget, name);
     }
     for (QWidget* widget : eqWindow_->findChildren<QWidget*>())
@@ -1059,6 +1106,8 @@ void TmainWindowForm::writeTestState() const {
     record["convertToBW"] = r.convertToBW;
     record["addwatermark"] = r.addwatermark;
     record["intensity"] = r.intensity;
+    record["contrast"] = r.contrast;
+    record["eq3"] = r.eq3;
     record["currentWidth"] = r.currentWidth;
     record["currentHeight"] = r.currentHeight;
     state["adjustments"] = record;

@@ -179,6 +179,9 @@ private:
     void move_views(const char* view);
     void viewChanged(PhotoView* source, int kind);
     void openCommand();
+    // Where a dialog that opens a file starts: the folder last opened from,
+    // else the documents folder, else the home folder.
+    QString openDialogStart() const;
     void saveCommand();
     void updateSavedPhotosActionText();
     void writeTestState() const;
@@ -218,6 +221,7 @@ private:
     int overwriteAnswerForTests_ = -1;
     int questionAnswerForTests_ = -1;
     bool testStatePending_ = false;
+    int lastKeyReleased_ = 0;
     std::vector<std::string> questionsAsked_;
     // The control that had the focus before a road disabled it.
     FocusKeeper focusKeeper_;

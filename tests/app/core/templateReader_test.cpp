@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+
 #include "app/core/adjustmentPanelModel.h"
 #include "platform/rtl/IniFiles.h"
 #include "support/ProgramRun.h"
@@ -164,6 +167,118 @@ TEST(TemplateApply, GatesAndReaderDefaults) {
     // Black and white needs its own switch in the file as well.
     t.applyText("[Glimora]\nuseBWTools=TRUE\n[BlackWhite]\nbwred=50\n");
     EXPECT_FALSE(r.convertToBW);
+}
+
+// A hand-made template may hold values no control of the panel can show.
+// A number outside a box's range comes in as the box itself takes it:
+// clamped to the nearest end, in the box and in what reaches the engine.
+struct OutOfRangeCase {
+    const char* name;
+    std::string lines;  // the file, gate included
+    int32_t Tadjustments::*field;
+    int32_t expected;
+};
+
+void PrintTo(const OutOfRangeCase& c, std::ostream* out) { *out << c.name; }
+
+class TemplateOutOfRange : public ::testing::TestWithParam<OutOfRangeCase> {};
+
+TEST_P(TemplateOutOfRange, AValueTheBoxCannotHoldIsClampedToItsRange) {
+    const OutOfRangeCase& c = GetParam();
+    OpenedPanel t;
+    t.applyText(c.lines);
+    EXPECT_EQ(t.panel.adjustmentsValues.*c.field, c.expected);
+}
+
+const std::string colour = "[Glimora]\nuseColorTools=TRUE\n[ColorCorrection]\n";
+const std::string resize = "[Glimora]\nuseResizeTools=TRUE\n[Resize]\nxsize=800\n";
+const std::string usm = "[Glimora]\nuseSharpenTools=TRUE\nuseUSM=TRUE\n[UnSharpMask]\n";
+const std::string bw = "[Glimora]\nuseBWTools=TRUE\n[BlackWhite]\nbwconvert=TRUE\n";
+const std::string mark = "[Glimora]\nuseWatermarkTools=TRUE\n[Watermark]\naddWatermark=TRUE\nwatermarkImage=/m.png\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, TemplateOutOfRange,
+    ::testing::Values(
+        OutOfRangeCase{"StrengthAbove", colour + "intensity=150\n", &Tadjustments::intensity, 100},
+        OutOfRangeCase{"StrengthBelow", colour + "intensity=-20\n", &Tadjustments::intensity, 0},
+        OutOfRangeCase{"ExposureBelow", colour + "exposure=-300\n", &Tadjustments::exposure, -99},
+        OutOfRangeCase{"ContrastAbove", colour + "contrast=120\n", &Tadjustments::contrast, 99},
+        OutOfRangeCase{"BandAbove", colour + "eq1=500\n", &Tadjustments::eq1, 99},
+        OutOfRangeCase{"BandBelow", colour + "eq10=-100\n", &Tadjustments::eq10, -99},
+        OutOfRangeCase{"DynamicsBlurZero", "[Glimora]\nuseColorTools=TRUE\n[DynamicsEnhancement]\nDynamicsBlur=0\n",
+                       &Tadjustments::dynamicsEnhancementsBlur, 1},
+        OutOfRangeCase{"StraightenAbove", "[Glimora]\nuseRotateTools=TRUE\n[Straighten]\nstrAngle=45\n",
+                       &Tadjustments::straigthen, -20},
+        OutOfRangeCase{"StraightenBelow", "[Glimora]\nuseRotateTools=TRUE\n[Straighten]\nstrAngle=-90\n",
+                       &Tadjustments::straigthen, 20},
+        OutOfRangeCase{"WidthAbove", "[Glimora]\nuseResizeTools=TRUE\n[Resize]\nxsize=250000\n",
+                       &Tadjustments::resizeX, 100000},
+        OutOfRangeCase{"ResolutionBelow", resize + "[Resolution]\ndpi=5\n", &Tadjustments::dpi, 10},
+        OutOfRangeCase{"ResolutionAbove", resize + "[Resolution]\ndpi=9000\n", &Tadjustments::dpi, 5000},
+        OutOfRangeCase{"UsmAmountAbove", usm + "usmAmount=900\nusmRadius=4\nusmThreshold=5\n",
+                       &Tadjustments::usmAmount, 500},
+        OutOfRangeCase{"UsmRadiusZero", usm + "usmAmount=50\nusmRadius=0\nusmThreshold=5\n",
+                       &Tadjustments::usmRadius, 1},
+        OutOfRangeCase{"UsmThresholdAbove", usm + "usmAmount=50\nusmRadius=4\nusmThreshold=5000\n",
+                       &Tadjustments::usmThreshold, 1000},
+        OutOfRangeCase{"SharpnessAbove", "[Glimora]\nuseSharpenTools=TRUE\n[Sharpen]\nsharpness=300\n",
+                       &Tadjustments::automaticSharpen, 100},
+        OutOfRangeCase{"NoiseBelow", "[Glimora]\nuseDenoiseTools=TRUE\n[DeNoise]\ndeNoiseAmount=-10\n",
+                       &Tadjustments::denoise, 0},
+        OutOfRangeCase{"NoiseAbove", "[Glimora]\nuseDenoiseTools=TRUE\n[DeNoise]\ndeNoiseAmount=180\n",
+                       &Tadjustments::denoise, 100},
+        OutOfRangeCase{"NoiseRadiusAbove",
+                       "[Glimora]\nuseDenoiseTools=TRUE\n[DeNoise]\ndeNoiseAmount=20\n[Soften]\nsoftness=50\n",
+                       &Tadjustments::blur, 10},
+        OutOfRangeCase{"GreyShareAbove", bw + "bwred=150\n", &Tadjustments::BWred, 100},
+        OutOfRangeCase{"GreyShareBelow", bw + "bwblue=-5\n", &Tadjustments::BWblue, 0},
+        OutOfRangeCase{"GreyContrastBelow", bw + "bwcontrast=-300\n", &Tadjustments::BWcontrast, -100},
+        OutOfRangeCase{"OpacityZero", mark + "watermarkOpacity=0\n", &Tadjustments::watermarkOpacity, 1},
+        OutOfRangeCase{"OpacityAbove", mark + "watermarkOpacity=250\n", &Tadjustments::watermarkOpacity, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The panel turns by quarter turns, coming back to no turn past 270 either
+// way: a whole number of quarter turns keeps what is left of it after full
+// turns; any other angle is no turn the panel can make and is left out,
+// while the rest of the rotate group still comes.
+TEST(TemplateApply, AnAngleTheRotateButtonsCannotMakeIsLeftOut) {
+    struct Case {
+        const char* angle;
+        int32_t rotate;  // the panel's, positive to the right
+    };
+    for (const Case c : {Case{"45", 0}, Case{"-100", 0}, Case{"360", 0}, Case{"-450", 90}, Case{"630", -270},
+                         Case{"-90", 90}, Case{"2147483647", 0}, Case{"-2147483648", 0}}) {
+        SCOPED_TRACE(c.angle);
+        OpenedPanel t;
+        t.applyText(std::string("[Glimora]\nuseRotateTools=TRUE\n[Rotate]\nangle=") + c.angle +
+                    "\n[Straighten]\nstrAngle=3\n[Flip]\nhorizontal=TRUE\n");
+        const auto& r = t.panel.adjustmentsValues;
+        EXPECT_EQ(r.rotate, c.rotate);
+        EXPECT_EQ(r.straigthen, -3);
+        EXPECT_TRUE(r.mirror);
+        EXPECT_TRUE(t.panel.isLocked("rotate"));
+    }
+}
+
+// A width below one pixel is no size to resize to: the resize group stays
+// as its reset left it (no resize, unlocked) and the other groups of the
+// template still come.
+TEST(TemplateApply, AWidthBelowOnePixelLeavesTheResizeGroupOut) {
+    for (const char* width : {"-5", "0"}) {
+        SCOPED_TRACE(width);
+        OpenedPanel t;
+        t.applyText(std::string("[Glimora]\nuseResizeTools=TRUE\nuseDenoiseTools=TRUE\n[Resize]\nxsize=") + width +
+                    "\n[Resolution]\ndpi=300\n[DeNoise]\ndeNoiseAmount=30\n");
+        const auto& r = t.panel.adjustmentsValues;
+        EXPECT_FALSE(r.resize);
+        EXPECT_FALSE(t.panel.isLocked("resize"));
+        EXPECT_EQ(r.denoise, 30);
+        EXPECT_TRUE(t.panel.isLocked("denoise"));
+        const TnamedValues sent = processingValues(r);
+        const auto xsize = std::find_if(sent.begin(), sent.end(), [](const auto& v) { return v.first == "xsize"; });
+        ASSERT_NE(xsize, sent.end());
+        EXPECT_EQ(xsize->second, "0") << "the engine resizes nothing";
+    }
 }
 
 TEST(TemplateApply, ColourManagementFromTheFile) {

@@ -140,15 +140,17 @@ TEST_F(GestureSliderTest, EachKeyStepIsOneGesture) {
 }
 
 TEST_F(GestureSliderTest, AHeldKeyIsOneGestureEndingAtItsRelease) {
-    key(Qt::Key_Right);
-    key(Qt::Key_Right, true, QEvent::KeyRelease);
-    key(Qt::Key_Right, true);
-    key(Qt::Key_Right, true, QEvent::KeyRelease);
-    key(Qt::Key_Right, true);
-    EXPECT_EQ(finished->count(), 0);
-    key(Qt::Key_Right, false, QEvent::KeyRelease);
-    ASSERT_EQ(finished->count(), 1);
-    EXPECT_EQ(finishedValue(), 53);
+    for (const HeldKeyForm& form : heldKeyForms()) {
+        SCOPED_TRACE(form.name);
+        slider->setValue(50);
+        finished->clear();
+        key(Qt::Key_Right);
+        for (const auto& [type, repeat] : form.repeats) key(Qt::Key_Right, repeat, type);
+        EXPECT_EQ(finished->count(), 0);
+        key(Qt::Key_Right, false, QEvent::KeyRelease);
+        ASSERT_EQ(finished->count(), 1);
+        EXPECT_EQ(finishedValue(), 53);
+    }
 }
 
 TEST_F(GestureSliderTest, TheWheelGoesToTheColumnAndMovesNothing) {

@@ -130,6 +130,27 @@ TEST_F(GestureSpinBoxTest, EachStepKeyIsOneGesture) {
     }
 }
 
+// However the window system reports a held arrow key, the box steps with
+// every press and the gesture ends once, at the key's own release.
+TEST_F(GestureSpinBoxTest, AHeldKeyIsOneGestureEndingAtItsRelease) {
+    for (const HeldKeyForm& form : heldKeyForms()) {
+        SCOPED_TRACE(form.name);
+        box->setValue(0);
+        edited->clear();
+        finished->clear();
+        sendKey(box, Qt::Key_Up, QEvent::KeyPress, false);
+        for (const auto& [type, repeat] : form.repeats) sendKey(box, Qt::Key_Up, type, repeat);
+        EXPECT_EQ(finished->count(), 0) << "nothing is processed while the key is held";
+        // Qt's box may add a step of its own to repeats marked as such.
+        const int held = box->value();
+        EXPECT_GE(held, 3);
+        sendKey(box, Qt::Key_Up, QEvent::KeyRelease, false);
+        EXPECT_EQ(values(*finished), std::vector<int>{held});
+        ASSERT_FALSE(edited->isEmpty());
+        EXPECT_EQ(values(*edited).back(), held) << "the track followed every step";
+    }
+}
+
 TEST_F(GestureSpinBoxTest, ValuesSetByTheProgramAreNotReported) {
     box->setValue(30);
     static_cast<QSpinBox*>(box)->setValue(40);

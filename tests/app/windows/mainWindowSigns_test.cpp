@@ -1,22 +1,26 @@
 // What the main window tells a person about itself: the tool-column toggle
-// names what it would do at every width, the open dialog starts in a real
-// folder with nothing typed, and a close during a long step says that the
+// names what it would do at every width, the open dialog and the watermark
+// chooser start in a real folder with nothing typed, and a close during a long step says that the
 // window goes once the step is done.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <string>
 
 #include "WindowFixture.h"
 #include "app/core/windowMetrics.h"
 #include "app/widgets/StatusBox.h"
+#include "app/windows/controlsViewU.h"
 #include "app/windows/mainWindow.h"
 #include "support/EnvGuard.h"
 
@@ -66,18 +70,45 @@ TEST_F(MainWindowSignsTest, ToolColumnToggleFollowsTheColumnWhenTheWidthChanges)
     EXPECT_EQ(toggle->text().toStdString(), "Hide photo editing tools");
 }
 
-// The documents folder the user's XDG settings name, else the home folder;
-// never a folder name typed into the name box.
+// The open dialog and the watermark chooser start alike: in the folder last
+// opened from, else the documents folder the user's XDG settings name, else
+// the home folder, the first that exists; never with a folder name (the
+// missing desktop, a folder gone since) typed into the name box.
 struct StartFolderCase {
     const char* name;
+    const char* lastFolder;  // under the test folder, "" for none
+    bool lastFolderExists;
     bool documentsExists;
     const char* expected;  // under the test folder
 };
 void PrintTo(const StartFolderCase& c, std::ostream* os) { *os << c.name; }
 
-class OpenDialogStartTest : public MainWindowTest, public ::testing::WithParamInterface<StartFolderCase> {};
+void PrintTo(const StartFolderCase& c, std::ostream* out) { *out << c.name; }
 
-TEST_P(OpenDialogStartTest, StartsInTheDocumentsFolderWithAnEmptyName) {
+class OpenDialogStartTest : public MainWindowTest, public ::testing::WithParamInterface<StartFolderCase> {
+protected:
+    struct Tshown {
+        bool seen = false;
+        QString folder, typedName;
+    };
+    // What the file dialog the action opens shows as it opens; then it is
+    // cancelled.
+    Tshown shownBy(const std::function<void()>& action) {
+        Tshown shown;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            shown.seen = true;
+            shown.folder = dialog->directory().absolutePath();
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) shown.typedName = name->text();
+            dialog->reject();
+        });
+        action();
+        return shown;
+    }
+};
+
+TEST_P(OpenDialogStartTest, StartsInTheFirstExistingFolderWithAnEmptyName) {
     const StartFolderCase& c = GetParam();
     fs::create_directories(dir.file("home"));
     testsupport::EnvGuard home("HOME", dir.file("home"));
@@ -85,29 +116,32 @@ TEST_P(OpenDialogStartTest, StartsInTheDocumentsFolderWithAnEmptyName) {
     std::ofstream(dir.file("config/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"
                                                      << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n";
     if (c.documentsExists) fs::create_directories(dir.file("home/Papers"));
+    if (c.lastFolderExists) fs::create_directories(dir.file(c.lastFolder));
     startWithStandIn();
+    if (*c.lastFolder) controller().choices.last_open_dir = dir.file(c.lastFolder);
 
-    QString shownFolder, typedName;
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        seen = true;
-        shownFolder = dialog->directory().absolutePath();
-        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) typedName = name->text();
-        dialog->reject();
-    });
-    window->openPhotos();
-    ASSERT_TRUE(seen) << "no file dialog came";
-    EXPECT_EQ(fs::path(shownFolder.toStdString()), fs::path(dir.file(c.expected)));
-    EXPECT_EQ(typedName.toStdString(), "");
+    const Tshown open = shownBy([&] { window->openPhotos(); });
+    ASSERT_TRUE(open.seen) << "no open dialog came";
+    EXPECT_EQ(fs::path(open.folder.toStdString()), fs::path(dir.file(c.expected)));
+    EXPECT_EQ(open.typedName.toStdString(), "");
     EXPECT_TRUE(controller().todo.empty());
+
+    auto* choose = window->controlsView()->group("watermark")->findChild<QPushButton*>("Button10");
+    ASSERT_NE(choose, nullptr);
+    const Tshown watermark = shownBy([&] { choose->click(); });
+    ASSERT_TRUE(watermark.seen) << "no watermark chooser came";
+    EXPECT_EQ(fs::path(watermark.folder.toStdString()), fs::path(dir.file(c.expected)));
+    EXPECT_EQ(watermark.typedName.toStdString(), "");
+    EXPECT_FALSE(controller().panel.addWatermark) << "a cancelled chooser changes nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, OpenDialogStartTest,
-                         ::testing::Values(StartFolderCase{"Documents", true, "home/Papers"},
-                                           StartFolderCase{"NoDocumentsFolder", false, "home"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OpenDialogStartTest,
+    ::testing::Values(StartFolderCase{"Documents", "", false, true, "home/Papers"},
+                      StartFolderCase{"NoDocumentsFolder", "", false, false, "home"},
+                      StartFolderCase{"LastFolder", "photos/2024", true, true, "photos/2024"},
+                      StartFolderCase{"LastFolderGone", "photos/gone", false, true, "home/Papers"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowSignsTest, CloseDuringALongRunSaysTheWindowClosesAfterThePhoto) {
     ASSERT_NO_FATAL_FAILURE(openOnePhoto());

@@ -117,7 +117,8 @@ TEST_F(MainWindowViewsTest, AFailedRunLeavesTheEditedViewEmpty) {
 }
 
 // Photos dropped onto a list that holds one: the entries are there at once
-// with placeholders, the list's status and the busy cursor show while the
+// with placeholders, the list's status (not the text of loading a photo:
+// the photo in the views is open) and the busy cursor show while the
 // pictures are read, and the window stays usable.
 TEST_F(MainWindowViewsTest, TheStripFillsWithPlaceholdersWhileThePicturesAreRead) {
     const std::string a = solidPhoto("a.jpg", "#C82828");
@@ -131,8 +132,16 @@ TEST_F(MainWindowViewsTest, TheStripFillsWithPlaceholdersWhileThePicturesAreRead
     ASSERT_EQ(window->thumbnails()->count(), 3);
     EXPECT_TRUE(window->thumbnailsLoading());
     EXPECT_TRUE(window->statusBox()->isVisible());
-    EXPECT_EQ(window->statusBox()->findChild<QLabel*>("statusText")->text(),
-              glimora::statusDisplayText("Loading Image"));
+    const auto statusText = [&] { return window->statusBox()->findChild<QLabel*>("statusText")->text(); };
+    EXPECT_EQ(statusText(), glimora::statusDisplayText("Loading Thumbnails"));
+    EXPECT_NE(statusText(), glimora::statusDisplayText("Loading Photo"));
+    // A road that ends while the pictures are still read hands the box back
+    // to the list.
+    window->showStatusBox("Processing Photo");
+    EXPECT_EQ(statusText(), glimora::statusDisplayText("Processing Photo"));
+    window->hideStatusBox();
+    EXPECT_TRUE(window->statusBox()->isVisible());
+    EXPECT_EQ(statusText(), glimora::statusDisplayText("Loading Thumbnails"));
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     EXPECT_TRUE(window->thumbnails()->isEnabled());

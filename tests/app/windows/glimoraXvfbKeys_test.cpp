@@ -1,0 +1,132 @@
+// Keys held down on a real X server. With auto-repeat on, the server turns
+// one held key into a stream of releases and presses; the program must see
+// one gesture in it, so the photo is processed once, after the key comes
+// up, however many steps the key made and however busy the machine is.
+// Every check acts on a state the program reported after it settled.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SettingsAndPhotos.h"
+#include "XProgram.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using glimoratest::Glimora;
+using glimoratest::XServer;
+
+constexpr const char* XsetPath = "/usr/bin/xset";
+
+struct Tplace {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<Tplace> placeOf(const QJsonObject& state, const QString& name) {
+    const QJsonArray rect = state["places"].toObject()[name].toArray();
+    if (rect.size() != 4) return std::nullopt;
+    return Tplace{rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt()};
+}
+
+// The Qt key code of Shift, the last key a test sends to know that the
+// program has handled every key before it.
+constexpr int ShiftKey = 0x01000020;
+
+struct HeldKeyCase {
+    const char* name;
+    const char* control;  // component name
+    bool inEqualiser;     // the band boxes live in the equaliser window
+    const char* recordField;
+};
+
+void PrintTo(const HeldKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class GlimoraHeldKeyTest : public ::testing::TestWithParam<HeldKeyCase> {
+protected:
+    testsupport::TempDir dir{"glimora-xvfb-keys"};
+};
+
+TEST_P(GlimoraHeldKeyTest, AHeldUpKeyIsOneRunAfterItsRelease) {
+    const HeldKeyCase& c = GetParam();
+    glimoratest::makeScenicPhoto(dir.file("a.jpg"), "1200x800");
+    XServer x(1920, 1080);
+    glimoratest::WindowManager manager(x, dir.path());
+    int code = -1;
+    // The server repeats a held key after half a second, 25 times a second.
+    glimoratest::toolOutput({XsetPath, "r", "on"}, x.env(), &code);
+    ASSERT_EQ(code, 0) << "xset failed";
+    glimoratest::toolOutput({XsetPath, "r", "rate", "500", "25"}, x.env(), &code);
+    ASSERT_EQ(code, 0);
+
+    Glimora glimora(x, dir, {"a.jpg"});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    const auto clickOn = [&](const QString& name, double across = 0.5) {
+        std::optional<Tplace> place;
+        ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return (place = placeOf(s, name)).has_value(); }))
+            << name.toStdString() << " is not on the screen";
+        ASSERT_TRUE(x.click(place->x + int(place->width * across), place->y + std::min(place->height / 2, 14)));
+    };
+    const auto settled = [](const QJsonObject& s) { return !s["busy"].toBool(); };
+
+    clickOn("section_color");
+    if (c.inEqualiser) {
+        clickOn("showEQbutton");
+        ASSERT_TRUE(glimora.waitForState([](const QJsonObject& s) { return s["eqWindowVisible"].toBool(); }));
+    }
+    // Into the box's number, clear of its arrows; on the track, at its
+    // thumb (0 lies in the middle).
+    const QString control = c.control;
+    clickOn(control, control.startsWith("SpinBox") ? 0.25 : 0.5);
+    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return s["focus"] == control && settled(s); }))
+        << c.control << " never took the keys; the focus is on \""
+        << glimora.state()["focus"].toString().toStdString() << "\"\n"
+        << glimora.errors();
+    const QJsonObject before = glimora.state();
+    const int runs = before["processRuns"].toInt();
+    const int value = before["adjustments"].toObject()[c.recordField].toInt();
+
+    // A few seconds of a held key: two dozen repeats or more.
+    const auto keys = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> argv{glimoratest::XdotoolPath};
+        argv.insert(argv.end(), args.begin(), args.end());
+        int status = -1;
+        glimoratest::toolOutput(argv, x.env(), &status);
+        return status == 0;
+    };
+    ASSERT_TRUE(keys({"keydown", "Up"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(keys({"keyup", "Up"}));
+    ASSERT_TRUE(keys({"key", "shift"}));
+
+    // Every key handled and the run of the release (and any that waited
+    // for it) over.
+    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) {
+        return s["lastKeyReleased"].toInt() == ShiftKey && settled(s) && s["processRuns"].toInt() > runs;
+    })) << "no run after the release\n"
+        << glimora.errors();
+    const QJsonObject after = glimora.state();
+    const int stepped = after["adjustments"].toObject()[c.recordField].toInt();
+    EXPECT_GT(stepped, value) << "the held key made no step";
+    EXPECT_EQ(after["processRuns"].toInt(), runs + 1) << "one hold from " << value << " to " << stepped;
+    std::printf("%s: held Up from %d to %d, %d run(s)\n", c.name, value, stepped,
+                after["processRuns"].toInt() - runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, GlimoraHeldKeyTest,
+    ::testing::Values(HeldKeyCase{"ContrastBox", "SpinBox13", false, "contrast"},
+                      HeldKeyCase{"ContrastTrack", "TrackBar13", false, "contrast"},
+                      HeldKeyCase{"EqualiserBandBox", "SpinBox3", true, "eq3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
