@@ -83,8 +83,6 @@ struct StartFolderCase {
 };
 void PrintTo(const StartFolderCase& c, std::ostream* os) { *os << c.name; }
 
-void PrintTo(const StartFolderCase& c, std::ostream* out) { *out << c.name; }
-
 class OpenDialogStartTest : public MainWindowTest, public ::testing::WithParamInterface<StartFolderCase> {
 protected:
     struct Tshown {
