@@ -188,16 +188,18 @@ public:
         return toolOutput({XdotoolPath, "search", "--name", name}, env());
     }
     // The same among the windows mapped on the screen: a window the program
-    // has made but not yet shown, or has hidden, is not among them.
-    std::string shownWindows(const std::string& name) const {
-        return toolOutput({XdotoolPath, "search", "--onlyvisible", "--name", name}, env());
+    // has made but not yet shown, or has hidden, is not among them. Popups
+    // have no name: they are found by their class ("--class", "^glimora$").
+    std::string shownWindows(const std::string& name, const char* field = "--name") const {
+        return toolOutput({XdotoolPath, "search", "--onlyvisible", field, name}, env());
+    }
+    int shownWindowCount(const std::string& name, const char* field = "--name") const {
+        const std::string ids = shownWindows(name, field);
+        return int(std::count(ids.begin(), ids.end(), '\n')) + (ids.empty() ? 0 : 1);
     }
     // Waits until that many windows of the name are on the screen.
-    bool waitForShownWindows(const std::string& name, int count) const {
-        return waitUntil([&] {
-            const std::string ids = shownWindows(name);
-            return int(std::count(ids.begin(), ids.end(), '\n')) + (ids.empty() ? 0 : 1) == count;
-        });
+    bool waitForShownWindows(const std::string& name, int count, const char* field = "--name") const {
+        return waitUntil([&] { return shownWindowCount(name, field) == count; });
     }
     // Waits until the window with the keyboard focus is one of the shown
     // windows of the name, other than the one left out: keys pressed after

@@ -406,10 +406,12 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
         ASSERT_TRUE(x.click(place->centreX(), place->centreY()));
     };
     // Each window is on the screen before it is taken and gone before the
-    // next control is clicked. The popups have no title of their own: the
-    // program's name alone, as its main window.
+    // next control is clicked. The popups have no name: they count among
+    // the program's windows (the loupe stays, Escape leaves it open).
     const auto shown = [&](const char* name, int count) { return x.waitForShownWindows(name, count); };
-    const char* const popup = "^GLIMORA PRO$";
+    const auto popupShown = [&](bool open) {
+        return x.waitForShownWindows("^glimora$", x.shownWindowCount("^Loupe") + 1 + (open ? 1 : 0), "--class");
+    };
     const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); };
     clickAt("ToolButton4");  // histogram
     ASSERT_TRUE(shown("^Histogram", 1));
@@ -432,13 +434,13 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
     ASSERT_TRUE(x.screenshot(folder + "/loupe.png"));
     ASSERT_TRUE(x.key("Escape"));
     clickAt("extensionLabel");
-    ASSERT_TRUE(shown(popup, 2));
+    ASSERT_TRUE(popupShown(true));
     settle();
     ASSERT_TRUE(x.screenshot(folder + "/output-popup.png"));
     ASSERT_TRUE(x.key("Escape"));
-    ASSERT_TRUE(shown(popup, 1));
+    ASSERT_TRUE(popupShown(false));
     clickAt("ToolButton5");
-    ASSERT_TRUE(shown(popup, 2));
+    ASSERT_TRUE(popupShown(true));
     settle();
     ASSERT_TRUE(x.screenshot(folder + "/help-popup.png"));
     terminate(glimora);
