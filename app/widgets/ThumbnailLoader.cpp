@@ -1,5 +1,6 @@
 #include "app/widgets/ThumbnailLoader.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
 
@@ -29,6 +30,14 @@ void yieldToPhotoWork() {
     ::setpriority(PRIO_PROCESS, thread, std::min(now + 10, 19));
 }
 
+// Whole-program tests look at the window in the middle of the reading: while
+// the file GLIMORA_TEST_HOLD_THUMBNAILS names exists, a reading waits before
+// it starts (until the loader closes), whatever the machine's speed.
+void waitWhileHeldByTest(const std::atomic<bool>& closing) {
+    static const QString hold = qEnvironmentVariable("GLIMORA_TEST_HOLD_THUMBNAILS");
+    while (!hold.isEmpty() && !closing && QFileInfo::exists(hold)) QThread::msleep(20);
+}
+
 }  // namespace
 
 ThumbnailLoader::ThumbnailLoader(QSize size, QObject* parent) : QObject(parent), size_(size) {
@@ -36,6 +45,7 @@ ThumbnailLoader::ThumbnailLoader(QSize size, QObject* parent) : QObject(parent),
 }
 
 ThumbnailLoader::~ThumbnailLoader() {
+    closing_ = true;
     pool_.clear();
     pool_.waitForDone();
 }
@@ -46,6 +56,7 @@ void ThumbnailLoader::request(const std::string& path) {
     if (register_.pending() == 1) emit busyChanged(true);
     pool_.start([this, path, ticket = *ticket, size = size_] {
         yieldToPhotoWork();
+        waitWhileHeldByTest(closing_);
         QImage picture;
         try {
             picture = makeThumbnailImage(path, size);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +47,7 @@ private:
     TthumbnailRegister register_;
     QHash<QString, QImage> pictures_;
     QThreadPool pool_;
+    std::atomic<bool> closing_{false};
 };
 
 }  // namespace glimora

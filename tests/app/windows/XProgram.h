@@ -13,11 +13,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -34,8 +36,20 @@ inline constexpr const char* XdotoolPath = "/usr/bin/xdotool";
 inline constexpr const char* ImportPath = "/usr/bin/import-im6.q16";
 inline constexpr const char* OpenboxPath = "/usr/bin/openbox";
 
-// Hang guard for every wait (a start takes about a second).
-inline constexpr std::chrono::seconds HangGuard{90};
+// Hang guard for every wait for something that must happen: a start takes
+// about a second, a sanitizer build on a busy machine 10 to 30 times longer
+// than a plain build on a quiet one, and a guard that runs out is a failure.
+inline constexpr std::chrono::seconds HangGuard{240};
+
+// Polls until the condition holds; false when the guard ran out first.
+inline bool waitUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + HangGuard;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
 
 // A child process started by its absolute path, with the parent's
 // environment plus overrides, its output going to files. It is killed (by
@@ -172,6 +186,32 @@ public:
     // Window ids whose name matches.
     std::string findWindows(const std::string& name) const {
         return toolOutput({XdotoolPath, "search", "--name", name}, env());
+    }
+    // The same among the windows mapped on the screen: a window the program
+    // has made but not yet shown, or has hidden, is not among them. Popups
+    // have no name: they are found by their class ("--class", "^glimora$").
+    std::string shownWindows(const std::string& name, const char* field = "--name") const {
+        return toolOutput({XdotoolPath, "search", "--onlyvisible", field, name}, env());
+    }
+    int shownWindowCount(const std::string& name, const char* field = "--name") const {
+        const std::string ids = shownWindows(name, field);
+        return int(std::count(ids.begin(), ids.end(), '\n')) + (ids.empty() ? 0 : 1);
+    }
+    // Waits until that many windows of the name are on the screen.
+    bool waitForShownWindows(const std::string& name, int count, const char* field = "--name") const {
+        return waitUntil([&] { return shownWindowCount(name, field) == count; });
+    }
+    // Waits until the window with the keyboard focus is one of the shown
+    // windows of the name, other than the one left out: keys pressed after
+    // that reach it.
+    bool waitForFocus(const std::string& name, const std::string& leftOut = "") const {
+        return waitUntil([&] {
+            const std::string focused = toolOutput({XdotoolPath, "getwindowfocus"}, env());
+            std::istringstream ids(shownWindows(name));
+            for (std::string id; std::getline(ids, id);)
+                if (!focused.empty() && id == focused && id != leftOut) return true;
+            return false;
+        });
     }
     // Real pointer gestures: a left click, and a drag with the left button.
     bool click(int x, int y) const {

@@ -72,9 +72,18 @@ TEST_F(GlimoraLooksTest, ScreenshotsOfTheControlsInTheirStates) {
         return glimora.waitForState([&](const QJsonObject& s) { return s["processRuns"].toInt() >= count; });
     };
     const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    // A section opens or closes, and the sections below it move: a place is
+    // read only from the state written after that.
+    const auto sectionOpen = [&](const char* section, bool open) {
+        return glimora.waitForState([&](const QJsonObject& s) {
+            const auto place = placeOf(s, QString("section_") + section);
+            return place && (place->height > 34) == open;
+        });
+    };
 
     // Colour off (shown pressed) and the colour lock on.
     clickAt("section_color");
+    ASSERT_TRUE(sectionOpen("color", true));
     int before = runs();
     clickAt("BitmapStateButton27");
     ASSERT_TRUE(waitForRuns(before + 1));
@@ -89,33 +98,33 @@ TEST_F(GlimoraLooksTest, ScreenshotsOfTheControlsInTheirStates) {
     ASSERT_TRUE(waitForRuns(before + 1));
     EXPECT_TRUE(glimora.state()["saveEnabled"].toBool());
     clickAt("section_color");
+    ASSERT_TRUE(sectionOpen("color", false));
 
     // Conversion to the output profile off: its choices greyed.
     clickAt("section_colormanagement");
+    ASSERT_TRUE(sectionOpen("colormanagement", true));
     pause(700);
     ASSERT_TRUE(x.screenshot(folder + "/looks-colour-management-off.png"));
     clickAt("section_colormanagement");
+    ASSERT_TRUE(sectionOpen("colormanagement", false));
 
-    // The about box, from the help menu.
+    // The about box, from the help menu; keys go to it once it has the focus.
     clickAt("ToolButton5");
     clickAt("about");
-    pause(900);
+    ASSERT_TRUE(x.waitForFocus("^About Glimora")) << "no about box";
+    pause(700);
     ASSERT_TRUE(x.screenshot(folder + "/looks-about-box.png"));
     ASSERT_TRUE(x.key("Escape"));
-    pause(300);
+    ASSERT_TRUE(x.waitForShownWindows("^About Glimora", 0));
 
     // The open dialog.
+    ASSERT_TRUE(x.waitForFocus("^GLIMORA PRO$"));
     ASSERT_TRUE(x.key("ctrl+o"));
-    bool dialog = false;
-    for (int i = 0; i < 100 && !dialog; ++i) {
-        dialog = !x.findWindows("Open photos").empty();
-        pause(50);
-    }
-    ASSERT_TRUE(dialog) << "Ctrl+O opened no file dialog";
+    ASSERT_TRUE(x.waitForFocus("^Open photos")) << "Ctrl+O opened no file dialog";
     pause(700);
     ASSERT_TRUE(x.screenshot(folder + "/looks-open-dialog.png"));
     ASSERT_TRUE(x.key("Escape"));
-    pause(300);
+    ASSERT_TRUE(x.waitForShownWindows("^Open photos", 0));
 
     // The smallest window the program allows: the tool column gives way
     // and its toggle says it can be shown.

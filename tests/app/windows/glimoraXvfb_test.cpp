@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QJsonArray>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -258,14 +259,7 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheStartScreenAndTheWorkView) {
     XServer x(1920, 1080);
     Glimora glimora(x, dir, {"a.jpg"});
     ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
-    const std::string shot = folder + "/work-view.png";
-    ASSERT_TRUE(x.screenshot(shot));
     const QJsonObject state = glimora.state();
-    terminate(glimora);
-
-    QImage image(QString::fromStdString(shot));
-    ASSERT_FALSE(image.isNull());
-    ASSERT_EQ(image.size(), QSize(1920, 1080));
     // The window is centred on the screen; its photo area lies between the
     // top bar (60) and the bottom panel (200), left of the tool column (380).
     const int width = state["width"].toInt(), height = state["height"].toInt();
@@ -273,13 +267,27 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheStartScreenAndTheWorkView) {
     const int photoAreaWidth = width - 380;
     const int y = origin.y() + 60 + (height - 260) / 2;
     const QColor background(0x1B, 0x1B, 0x1B);
-    for (const int x : {origin.x() + photoAreaWidth / 4, origin.x() + photoAreaWidth * 3 / 4}) {
+    const auto showsBackground = [&](const QImage& image, int x) {
         const QColor seen = image.pixelColor(x, y);
-        const int difference = std::abs(seen.red() - background.red()) + std::abs(seen.green() - background.green()) +
-                               std::abs(seen.blue() - background.blue());
-        EXPECT_GT(difference, 60) << "the view at (" << x << ", " << y << ") shows the background "
-                                  << seen.name().toStdString();
-    }
+        return std::abs(seen.red() - background.red()) + std::abs(seen.green() - background.green()) +
+                   std::abs(seen.blue() - background.blue()) <= 60;
+    };
+    const std::vector<int> places{origin.x() + photoAreaWidth / 4, origin.x() + photoAreaWidth * 3 / 4};
+    // The views paint after the run that the state reports has ended: the
+    // screen is taken until they show the photo.
+    const std::string shot = folder + "/work-view.png";
+    QImage image;
+    glimoratest::waitUntil([&] {
+        if (!x.screenshot(shot) || !image.load(QString::fromStdString(shot))) return false;
+        return std::none_of(places.begin(), places.end(), [&](int x) { return showsBackground(image, x); });
+    });
+    terminate(glimora);
+
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.size(), QSize(1920, 1080));
+    for (const int x : places)
+        EXPECT_FALSE(showsBackground(image, x)) << "the view at (" << x << ", " << y << ") shows the background "
+                                                << image.pixelColor(x, y).name().toStdString();
     std::printf("screenshots: %s/start-screen.png, %s\n", folder.c_str(), shot.c_str());
 }
 
@@ -335,6 +343,9 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheToolColumnAndItsTools) {
     clickAt("showEQbutton");
     ASSERT_TRUE(glimora.waitForState([](const QJsonObject& s) { return !s["eqWindowVisible"].toBool(); }));
     clickAt("section_color");
+    // The sections below move up as it closes: the crop header's place is
+    // read from the state written after that.
+    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject&) { return sectionHeight("color") <= 34; }));
 
     // Crop mode with a selection drawn on the edited photo.
     clickAt("section_crop");
@@ -394,27 +405,42 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
             << name.toStdString() << " is not on the screen";
         ASSERT_TRUE(x.click(place->centreX(), place->centreY()));
     };
+    // Each window is on the screen before it is taken and gone before the
+    // next control is clicked. The popups have no name: they count among
+    // the program's windows (the loupe stays, Escape leaves it open).
+    const auto shown = [&](const char* name, int count) { return x.waitForShownWindows(name, count); };
+    const auto popupShown = [&](bool open) {
+        return x.waitForShownWindows("^glimora$", x.shownWindowCount("^Loupe") + 1 + (open ? 1 : 0), "--class");
+    };
     const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); };
     clickAt("ToolButton4");  // histogram
+    ASSERT_TRUE(shown("^Histogram", 1));
     settle();
     ASSERT_TRUE(x.screenshot(folder + "/histogram-window.png"));
     clickAt("ToolButton4");
+    ASSERT_TRUE(shown("^Histogram", 0));
     clickAt("ToolButton6");  // colour picker
+    ASSERT_TRUE(shown("^Color picker", 1));
     const auto view = placeOf(glimora.state(), "improvedView");
     ASSERT_TRUE(view.has_value());
     ASSERT_TRUE(x.click(view->centreX(), view->centreY()));
     settle();
     ASSERT_TRUE(x.screenshot(folder + "/colour-picker.png"));
     clickAt("ToolButton6");
+    ASSERT_TRUE(shown("^Color picker", 0));
     ASSERT_TRUE(x.key("ctrl+0"));  // the loupe
+    ASSERT_TRUE(shown("^Loupe", 1));
     settle();
     ASSERT_TRUE(x.screenshot(folder + "/loupe.png"));
     ASSERT_TRUE(x.key("Escape"));
     clickAt("extensionLabel");
+    ASSERT_TRUE(popupShown(true));
     settle();
     ASSERT_TRUE(x.screenshot(folder + "/output-popup.png"));
     ASSERT_TRUE(x.key("Escape"));
+    ASSERT_TRUE(popupShown(false));
     clickAt("ToolButton5");
+    ASSERT_TRUE(popupShown(true));
     settle();
     ASSERT_TRUE(x.screenshot(folder + "/help-popup.png"));
     terminate(glimora);
@@ -428,6 +454,9 @@ TEST_F(GlimoraXvfbTest, SavingOverThePhotoAsksAndCtrlOOpensTheFileDialog) {
     XServer x(1920, 1080);
     Glimora glimora(x, dir, {"a.jpg"});
     ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    const char* const programName = "^GLIMORA PRO$";
+    ASSERT_TRUE(x.waitForShownWindows(programName, 1));
+    const std::string mainWindow = x.shownWindows(programName);
     // The name box holds "a_vt": a click selects "a", typing replaces it.
     std::optional<Tplace> nameBox;
     ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return (nameBox = placeOf(s, "nameBox")).has_value(); }));
@@ -435,38 +464,58 @@ TEST_F(GlimoraXvfbTest, SavingOverThePhotoAsksAndCtrlOOpensTheFileDialog) {
     ASSERT_TRUE(x.key("ctrl+a"));
     ASSERT_TRUE(x.key("a"));
     ASSERT_TRUE(x.key("ctrl+s"));
-    // The question comes; Escape answers No.
-    const auto questionShown = [&] {
-        for (int i = 0; i < 100; ++i) {
-            if (!x.findWindows("GLIMORA PRO").empty() && glimora.state()["processRuns"].toInt() >= 1) {
-                const std::string windows = x.findWindows("GLIMORA PRO");
-                if (std::count(windows.begin(), windows.end(), '\n') >= 1) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    };
-    ASSERT_TRUE(questionShown());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The question comes, under the program's name as the main window; once
+    // it has the keys, Escape answers No and it goes.
+    ASSERT_TRUE(x.waitForShownWindows(programName, 2)) << "no question";
+    ASSERT_TRUE(x.waitForFocus(programName, mainWindow));
     ASSERT_TRUE(x.key("Escape"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x.waitForShownWindows(programName, 1)) << "Escape left the question open";
     EXPECT_EQ(testsupport::readAll(dir.file("a.jpg")), before) << "the photo was overwritten";
     EXPECT_FALSE(fs::exists(dir.file("a_vt.jpg")));
 
     ASSERT_TRUE(x.key("ctrl+o"));
-    bool dialog = false;
-    for (int i = 0; i < 100 && !dialog; ++i) {
-        dialog = !x.findWindows("Open photos").empty();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(dialog) << "Ctrl+O opened no file dialog";
+    EXPECT_TRUE(x.waitForShownWindows("^Open photos", 1)) << "Ctrl+O opened no file dialog";
+    ASSERT_TRUE(x.waitForFocus("^Open photos"));
     ASSERT_TRUE(x.key("Escape"));
+    ASSERT_TRUE(x.waitForShownWindows("^Open photos", 0));
     terminate(glimora);
 }
 
 }  // namespace
 
 namespace {
+
+// The child of a process that runs the named program (the kernel keeps the
+// first 15 characters of a program's name), or 0.
+pid_t childRunning(pid_t parent, const std::string& program) {
+    const std::string name = program.substr(0, 15);
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (name) state parent ...": the name may hold blanks and brackets.
+        const std::string stat = testsupport::readAll(entry.path().string() + "/stat");
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t parentId = 0;
+        rest >> state >> parentId;
+        if (parentId == parent && stat.substr(open + 1, close - open - 1) == name) return pid_t(std::stol(pid));
+    }
+    return 0;
+}
+
+// A process held still (SIGSTOP) for as long as the object lives.
+class Held {
+public:
+    explicit Held(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
+    ~Held() { ::kill(pid_, SIGCONT); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    pid_t pid_;
+};
 
 // The template windows and the batch dialog, driven by real clicks: the
 // nine default templates of the first start, a template applied from the
@@ -515,9 +564,21 @@ TEST_F(GlimoraXvfbTest, TemplatesAndABatchOfTheWholeToDoList) {
     ASSERT_TRUE(waitFor("batchState", "summary"));
     ASSERT_TRUE(x.screenshot(folder + "/batch-summary.png"));
     clickAt("batchStartButton");
-    ASSERT_TRUE(glimora.waitForState(
-        [](const QJsonObject& s) { return s["batchState"] == "running" && s["batchProgress"].toInt() >= 2; }));
-    ASSERT_TRUE(x.screenshot(folder + "/batch-running.png"));
+    {
+        // The batch is taken while it runs, however fast the machine: its
+        // driver is held still from the moment it shows until the screen is
+        // taken (it has corrected a photo or two by then, or none).
+        pid_t driver = 0;
+        const auto end = std::chrono::steady_clock::now() + glimoratest::HangGuard;
+        while (!driver && glimora.process().running() && std::chrono::steady_clock::now() < end) {
+            driver = childRunning(glimora.process().pid(), "glimorabatchprocessor");
+            if (!driver) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_NE(driver, 0) << "the batch driver never started\n" << glimora.errors();
+        const Held held(driver);
+        ASSERT_TRUE(waitFor("batchState", "running"));
+        ASSERT_TRUE(x.screenshot(folder + "/batch-running.png"));
+    }
     ASSERT_TRUE(waitFor("batchState", "done"));
     ASSERT_TRUE(x.screenshot(folder + "/batch-done.png"));
     EXPECT_EQ(glimora.state()["batchDone"].toString(),
@@ -575,7 +636,8 @@ QRect windowGeometry(const XServer& x, const std::string& window) {
 // behind a window that paints and answers: while they are still being read,
 // a screenshot shows the window's frame and the list's status (not a black
 // window), the window paints the room a wider size gives it, and a SIGTERM
-// closes it gracefully.
+// closes it gracefully. The reading is held until the program closes, so
+// the window is seen in the middle of it however fast the machine reads.
 TEST_F(GlimoraXvfbTest, ALongListOfLargePhotosKeepsTheWindowAnswering) {
     using clock = std::chrono::steady_clock;
     // One noisy photo, slow to decode as photos are, listed 24 times (hard
@@ -591,12 +653,16 @@ TEST_F(GlimoraXvfbTest, ALongListOfLargePhotosKeepsTheWindowAnswering) {
         args.push_back(name);
     }
     const std::string folder = screenshotFolder();
+    const std::string hold = dir.file("hold-the-pictures");
+    testsupport::writeFile(hold, "");
     XServer x(1920, 1080);
-    Glimora glimora(x, dir, args);
+    Glimora glimora(x, dir, args, {{"GLIMORA_TEST_HOLD_THUMBNAILS", hold}});
     std::string window;
+    const auto start = clock::now();
     while (window.empty()) {
         ASSERT_TRUE(glimora.process().running()) << glimora.errors();
-        window = x.findWindows("GLIMORA PRO");
+        ASSERT_TRUE(clock::now() - start < glimoratest::HangGuard) << "no window";
+        window = x.shownWindows("^GLIMORA PRO$");
         window = window.substr(0, window.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -641,7 +707,7 @@ TEST_F(GlimoraXvfbTest, ALongListOfLargePhotosKeepsTheWindowAnswering) {
                             x.env());
     bool repainted = false;
     const std::string wider = folder + "/list-loading-wider.png";
-    while (!repainted && clock::now() < guard) {
+    while (!repainted && clock::now() < resized + glimoratest::HangGuard) {
         ASSERT_TRUE(x.screenshot(wider));
         shot.load(QString::fromStdString(wider));
         const QRect room(before.right() + 1, before.top(), 150, before.height());
@@ -653,7 +719,8 @@ TEST_F(GlimoraXvfbTest, ALongListOfLargePhotosKeepsTheWindowAnswering) {
     EXPECT_TRUE(repainted) << "the wider window was never painted";
     EXPECT_TRUE(glimora.state()["thumbnailsLoading"].toBool()) << "painted only once every picture was read";
 
-    // Closing while the pictures are read ends the program cleanly.
+    // Closing while the pictures are read ends the program cleanly (the
+    // held readings go on and end first).
     terminate(glimora);
     std::printf("frame and status %ld ms after the window appeared, wider window painted %ld ms after the resize\n"
                 "screenshots: %s, %s\n",
