@@ -87,6 +87,27 @@ private:
     std::function<void(int)> released_;
 };
 
+// The test state names where controls are on the screen: a window that the
+// window manager moves or resizes after it is shown must have its places
+// written again, or a click would land where the window was.
+class WindowGeometryWatcher : public QObject {
+public:
+    WindowGeometryWatcher(std::function<void()> changed, QObject* parent)
+        : QObject(parent), changed_(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            changed_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
 const char* kStyleSheet = R"(
 glimora--TmainWindowForm, QWidget#workArea, QWidget#startScreen { background: #1B1B1B; color: #C8C8C8; }
 QFrame#topBar, QWidget#controlBar, QWidget#todoHeader { background: #262626; color: #C8C8C8; }
@@ -186,6 +207,7 @@ TmainWindowForm::TmainWindowForm(std::unique_ptr<IphotoProcessor> processor, std
             },
             this));
         connect(qApp, &QApplication::focusChanged, this, [this] { scheduleTestState(); });
+        qApp->installEventFilter(new WindowGeometryWatcher([this] { scheduleTestState(); }, this));
     }
 
     setWindowTitle("GLIMORA PRO");

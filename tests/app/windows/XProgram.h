@@ -302,8 +302,10 @@ public:
     }
     // Waits until a written state satisfies the condition; false when the
     // program ended or the guard ran out first.
-    bool waitForState(const std::function<bool(const QJsonObject&)>& done) {
-        const auto end = std::chrono::steady_clock::now() + HangGuard;
+    // A shorter limit only for a wait that may give up and act again.
+    bool waitForState(const std::function<bool(const QJsonObject&)>& done,
+                      std::chrono::steady_clock::duration limit = HangGuard) {
+        const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             const QJsonObject now = state();
             if (!now.isEmpty() && done(now)) return true;

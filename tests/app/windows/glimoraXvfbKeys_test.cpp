@@ -78,16 +78,30 @@ TEST_P(GlimoraHeldKeyTest, AHeldUpKeyIsOneRunAfterItsRelease) {
     };
     const auto settled = [](const QJsonObject& s) { return !s["busy"].toBool(); };
 
+    const auto sectionOpen = [](const QJsonObject& s) {
+        const auto section = placeOf(s, "section_color");
+        return section && section->height > 34;
+    };
     clickOn("section_color");
+    ASSERT_TRUE(glimora.waitForState(sectionOpen)) << "the colour section did not open";
     if (c.inEqualiser) {
         clickOn("showEQbutton");
         ASSERT_TRUE(glimora.waitForState([](const QJsonObject& s) { return s["eqWindowVisible"].toBool(); }));
     }
     // Into the box's number, clear of its arrows; on the track, at its
-    // thumb (0 lies in the middle).
+    // thumb (0 lies in the middle). The window manager may still move a
+    // window it has just shown, and the program writes the places again
+    // after such a move: a click that did not give the control the focus is
+    // made again at the place read then (one more click on the control
+    // changes nothing).
     const QString control = c.control;
-    clickOn(control, control.startsWith("SpinBox") ? 0.25 : 0.5);
-    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return s["focus"] == control && settled(s); }))
+    const auto focused = [&](const QJsonObject& s) { return s["focus"] == control && settled(s); };
+    bool tookTheKeys = false;
+    for (int attempt = 0; attempt < 20 && !tookTheKeys; ++attempt) {
+        clickOn(control, control.startsWith("SpinBox") ? 0.25 : 0.5);
+        tookTheKeys = glimora.waitForState(focused, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(tookTheKeys || glimora.waitForState(focused))
         << c.control << " never took the keys; the focus is on \""
         << glimora.state()["focus"].toString().toStdString() << "\"\n"
         << glimora.errors();
