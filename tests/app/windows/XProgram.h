@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -330,5 +332,25 @@ private:
     std::string errFile_;
     std::optional<ChildProcess> process_;
 };
+
+// Where the state says a control is on the screen, in screen pixels.
+struct Tplace {
+    int x = 0, y = 0, width = 0, height = 0;
+    int centreX() const { return x + width / 2; }
+    int centreY() const { return y + height / 2; }
+};
+
+inline std::optional<Tplace> placeOf(const QJsonObject& state, const QString& name) {
+    const QJsonArray rect = state["places"].toObject()[name].toArray();
+    if (rect.size() != 4) return std::nullopt;
+    return Tplace{rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt()};
+}
+
+// Screenshots for a person go to the folder GLIMORA_SCREENSHOTS names, else
+// to the build folder.
+inline std::string screenshotFolder() {
+    const char* folder = std::getenv("GLIMORA_SCREENSHOTS");
+    return folder && *folder ? folder : SCREENSHOT_FOLDER;
+}
 
 }  // namespace glimoratest

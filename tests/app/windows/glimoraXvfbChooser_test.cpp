@@ -22,11 +22,7 @@ namespace {
 
 using glimoratest::Glimora;
 using glimoratest::XServer;
-
-std::string screenshotFolder() {
-    const char* folder = std::getenv("GLIMORA_SCREENSHOTS");
-    return folder && *folder ? folder : SCREENSHOT_FOLDER;
-}
+using glimoratest::screenshotFolder;
 
 TEST(GlimoraWatermarkChooserTest, OpensInAFolderWithAnEmptyNameAndEscapeLeavesTheWatermarkOff) {
     testsupport::TempDir dir{"glimora-xvfb-chooser"};

@@ -25,18 +25,10 @@ namespace {
 
 using glimoratest::Glimora;
 using glimoratest::XServer;
+using glimoratest::Tplace;
+using glimoratest::placeOf;
 
 constexpr const char* XsetPath = "/usr/bin/xset";
-
-struct Tplace {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::optional<Tplace> placeOf(const QJsonObject& state, const QString& name) {
-    const QJsonArray rect = state["places"].toObject()[name].toArray();
-    if (rect.size() != 4) return std::nullopt;
-    return Tplace{rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt()};
-}
 
 // The Qt key code of Shift, the last key a test sends to know that the
 // program has handled every key before it.

@@ -26,21 +26,9 @@ namespace {
 using glimoratest::Glimora;
 using glimoratest::WindowManager;
 using glimoratest::XServer;
-
-std::string screenshotFolder() {
-    const char* folder = std::getenv("GLIMORA_SCREENSHOTS");
-    return folder && *folder ? folder : SCREENSHOT_FOLDER;
-}
-
-struct Tplace {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::optional<Tplace> placeOf(const QJsonObject& state, const QString& name) {
-    const QJsonArray rect = state["places"].toObject()[name].toArray();
-    if (rect.size() != 4) return std::nullopt;
-    return Tplace{rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt()};
-}
+using glimoratest::screenshotFolder;
+using glimoratest::Tplace;
+using glimoratest::placeOf;
 
 class GlimoraLooksTest : public ::testing::Test {
 protected:

@@ -34,6 +34,9 @@ using glimoratest::makePhoto;
 
 using glimoratest::Glimora;
 using glimoratest::XServer;
+using glimoratest::screenshotFolder;
+using glimoratest::Tplace;
+using glimoratest::placeOf;
 using glimoratest::defaultKeys;
 using glimoratest::storedKeys;
 namespace fs = std::filesystem;
@@ -52,13 +55,6 @@ void terminate(Glimora& glimora, int signal = SIGTERM) {
     ASSERT_TRUE(status.has_value()) << "glimora did not end after signal " << signal;
     ASSERT_TRUE(WIFEXITED(*status)) << "glimora was killed by signal " << WTERMSIG(*status) << "\n" << glimora.errors();
     EXPECT_EQ(WEXITSTATUS(*status), 0) << glimora.errors();
-}
-
-// Where the screenshots go for a person to look at: the build folder, or
-// the folder GLIMORA_SCREENSHOTS names.
-std::string screenshotFolder() {
-    const char* folder = std::getenv("GLIMORA_SCREENSHOTS");
-    return folder && *folder ? folder : SCREENSHOT_FOLDER;
 }
 
 class GlimoraXvfbTest : public ::testing::Test {
@@ -293,18 +289,6 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheStartScreenAndTheWorkView) {
 
 // The panel's screenshots, driven by real clicks at the places the program
 // reports for its controls.
-struct Tplace {
-    int x = 0, y = 0, width = 0, height = 0;
-    int centreX() const { return x + width / 2; }
-    int centreY() const { return y + height / 2; }
-};
-
-std::optional<Tplace> placeOf(const QJsonObject& state, const QString& name) {
-    const QJsonArray rect = state["places"].toObject()[name].toArray();
-    if (rect.size() != 4) return std::nullopt;
-    return Tplace{rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt()};
-}
-
 TEST_F(GlimoraXvfbTest, ScreenshotsOfTheToolColumnAndItsTools) {
     glimoratest::makeScenicPhoto(dir.file("a.jpg"), "1200x800");
     const std::string folder = screenshotFolder();
