@@ -199,15 +199,16 @@ TmainWindowForm::TmainWindowForm(std::unique_ptr<IphotoProcessor> processor, std
         scheduleTestState();
     });
     if (!qEnvironmentVariableIsEmpty("GLIMORA_TEST_STATE")) {
+        testStateHooks_ = new QObject(this);
         qApp->installEventFilter(new KeyReleaseWatcher(
             [this](int key) {
                 if (key == lastKeyReleased_) return;
                 lastKeyReleased_ = key;
                 scheduleTestState();
             },
-            this));
-        connect(qApp, &QApplication::focusChanged, this, [this] { scheduleTestState(); });
-        qApp->installEventFilter(new WindowGeometryWatcher([this] { scheduleTestState(); }, this));
+            testStateHooks_));
+        connect(qApp, &QApplication::focusChanged, testStateHooks_, [this] { scheduleTestState(); });
+        qApp->installEventFilter(new WindowGeometryWatcher([this] { scheduleTestState(); }, testStateHooks_));
     }
 
     setWindowTitle("GLIMORA PRO");
@@ -236,6 +237,9 @@ TmainWindowForm::TmainWindowForm(std::unique_ptr<IphotoProcessor> processor, std
 }
 
 TmainWindowForm::~TmainWindowForm() {
+    // The test state's hooks call into this window; the focus and the
+    // windows still change while its widgets go, after this destructor.
+    delete testStateHooks_;
     // Workers still hold the engine: let them end before anything goes.
     vtCPU_->waitForWorkers();
     setBusyCursor(false);

@@ -221,6 +221,8 @@ private:
     int overwriteAnswerForTests_ = -1;
     int questionAnswerForTests_ = -1;
     bool testStatePending_ = false;
+    // The watchers and connections that keep the test state current.
+    QObject* testStateHooks_ = nullptr;
     int lastKeyReleased_ = 0;
     std::vector<std::string> questionsAsked_;
     // The control that had the focus before a road disabled it.
