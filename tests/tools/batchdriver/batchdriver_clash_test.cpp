@@ -19,6 +19,16 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
+// The case's photos (in subfolders where named so) and symbolic links.
+void fillFolder(BatchFolder& folder, const std::map<std::string, std::string>& photos,
+                const std::map<std::string, std::string>& links) {
+    for (const auto& [name, bytes] : photos) {
+        fs::create_directories(fs::path(folder.file(name)).parent_path());
+        folder.writeFile(name, bytes);
+    }
+    for (const auto& [name, target] : links) fs::create_symlink(target, folder.file(name));
+}
+
 struct ClashCase {
     const char* what;
     std::map<std::string, std::string> photos;  // name in the folder -> bytes
@@ -75,11 +85,7 @@ TEST(BatchDriverClashes, NoOutputReplacesAListedPhotoOrAnEarlierOutput) {
     for (const ClashCase& c : cases) {
         SCOPED_TRACE(c.what);
         BatchFolder folder;
-        for (const auto& [name, bytes] : c.photos) {
-            fs::create_directories(fs::path(folder.file(name)).parent_path());
-            folder.writeFile(name, bytes);
-        }
-        for (const auto& [name, target] : c.links) fs::create_symlink(target, folder.file(name));
+        fillFolder(folder, c.photos, c.links);
         Strings lines;
         for (const auto& name : c.list) lines.push_back(folder.file(name));
         const std::string list = folder.writeList(lines);
@@ -160,11 +166,7 @@ TEST(BatchDriverRepeats, APhotoListedAgainIsNotRunAgain) {
     for (const RepeatCase& c : cases) {
         SCOPED_TRACE(c.what);
         BatchFolder folder;
-        for (const auto& [name, bytes] : c.photos) {
-            fs::create_directories(fs::path(folder.file(name)).parent_path());
-            folder.writeFile(name, bytes);
-        }
-        for (const auto& [name, target] : c.links) fs::create_symlink(target, folder.file(name));
+        fillFolder(folder, c.photos, c.links);
         for (const auto& [name, target] : c.hardLinks) fs::create_hard_link(folder.file(target), folder.file(name));
         Strings lines;
         for (const auto& line : c.list) lines.push_back(inFolder(folder, line));
