@@ -446,6 +446,36 @@ TEST(WebUpdateInstall, APageInPlaceOfTheArchiveIsLoggedAsWhatItIs) {
     }
 }
 
+// A server that announces the whole archive and closes half way: the log
+// names what it had sent, as it does for the other download failures.
+TEST(WebUpdateInstall, ADownloadCutShortIsLoggedWithWhatTheServerSent) {
+    const std::string archive = newRelease();
+    const std::size_t half = archive.size() / 2;
+    const struct {
+        const char* contentType;
+        const char* named;
+    } cases[] = {{"application/gzip", "application/gzip"}, {"", "no content type"}};
+    for (const auto& c : cases) {
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        site.publish("5.2", archive);
+        site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::ShortThenClose, half,
+                          c.contentType);
+
+        TWebUpdate component;
+        configure(component, site, installation);
+        EXPECT_THROW(component.DoUpdate(), EWebUpdateError) << c.named;
+
+        const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find("Update failed: Download of " + site.server.url(site.archivePath("5.2")) +
+                           " failed: transfer closed with " + std::to_string(archive.size() - half) +
+                           " bytes remaining to read (the server sent " + std::to_string(half) + " bytes of " +
+                           c.named + ", HTTP status 200 (OK))\r\n"),
+                  std::string::npos)
+            << log;
+    }
+}
+
 TEST(WebUpdateInstall, ATricklingDownloadEndsAtItsDeadline) {
     TUpdateSite site;
     TInstallation installation(site.keys);
