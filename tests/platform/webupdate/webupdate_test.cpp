@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "platform/webupdate/Journal.h"
 #include "platform/webupdate/ProcessEnding.h"
+#include "platform/webupdate/Recovery.h"
 #include "platform/webupdate/WebUpdateError.h"
 #include "support/EnvGuard.h"
 #include "support/ProgramRun.h"
@@ -444,6 +446,32 @@ TEST(WebUpdateInstall, APageInPlaceOfTheArchiveIsLoggedAsWhatItIs) {
         const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
         EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
     }
+}
+
+// Another update (another user's, say) is replacing the files: a second
+// one must not take its journal and backups for leftovers of its own.
+TEST(WebUpdateInstall, NoUpdateStartsWhileAnotherUpdatesJournalIsThere) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    site.publish("5.2", newRelease());
+    const webupdate::TStagingFolder running(installation.bin);  // held, as a running update holds it
+    writeFile(installation.bin + "/readme.txt.wupdate-old", "old readme");
+    writeFile(installation.bin + "/readme.txt", "other update's readme");
+    webupdate::writeJournal(installation.bin, {webupdate::TJournal::State::Replacing, running.path(), "5.3",
+                                               {{"readme.txt", false, true}}});
+    const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+    TRunningProgram program(installation.bin + "/glimora");
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    EXPECT_THROW(component.DoUpdate(), EWebUpdateError);
+
+    EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
+    EXPECT_FALSE(site.server.wasRequested(site.archivePath("5.2")));
+    EXPECT_TRUE(program.alive());
+    const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+    EXPECT_NE(log.find("Update failed: Another update of " + installation.bin + " is in progress"), std::string::npos)
+        << log;
 }
 
 // A server that announces the whole archive and closes half way: the log
