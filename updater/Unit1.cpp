@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <climits>
 
 #include "helpers/CommandLine.h"
@@ -16,6 +17,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/webupdate/WebUpdateError.h"
 #include "updater/DisplayText.h"
+#include "updater/StatusLine.h"
 #include "updater/WinExec.h"
 #include "updater/WindowArt.h"
 #include "updater/almdevbuttonutils.h"
@@ -29,6 +31,7 @@ const QString LatestText = "You are using the latest version of Vantorell Glimor
 // Our own texts: a failed check or update is never reported as success.
 const QString CheckFailedText = "Could not check for new software";
 const QString UpdateFailedText = "The update could not be installed";
+const QString InterruptedUpdateText = "An interrupted update waits for someone who can write the folder ";
 
 constexpr int DestroyPollMilliseconds = 100;
 
@@ -41,12 +44,22 @@ constexpr int StatusLeft = PictureMargin + PictureSize + 8;
 constexpr int StatusWidth = TGlimoraUpdate::ClientWidth - 2 * StatusLeft;
 constexpr int FrameInset = 2;
 const QColor FrameColour(60, 60, 60);
+// The short window grows for a status text of more lines than it holds,
+// keeping this much room above and below it.
+constexpr int StatusPadding = 6;
+// The tall window's notes, which a status text of more lines than fit
+// beside the pictures pushes down, keeping at least a third of their room.
+constexpr int NotesLeft = 10;
+constexpr int NotesLabelTop = 70;
+constexpr int MemoTop = 94;
+constexpr int MemoHeight = 340;
+constexpr int MaxStatusGrowth = MemoHeight * 2 / 3;
+constexpr int MaxShortHeight = TGlimoraUpdate::ReleaseHeight / 2;
 
 // A failure's text, and where its log is when that is not beside the
 // program (the program folder could not take it): the user is told where
 // to look.
-QString withLogPlace(const QString& text, const webupdate::TWebUpdate& component, const std::string& programFolder) {
-    const std::string logFile = component.LogFileWritten();
+QString withLogPlace(const QString& text, const std::string& logFile, const std::string& programFolder) {
     if (logFile.empty()) return text;
     const std::string logFolder = rtl::ExcludeTrailingPathDelimiter(rtl::ExtractFilePath(logFile));
     if (logFolder == rtl::ExcludeTrailingPathDelimiter(programFolder)) return text;
@@ -88,13 +101,7 @@ void TGlimoraUpdate::buildControls() {
     setAutoFillBackground(true);
     setPalette(panelPalette(palette()));
 
-    spSkinShadowLabel10 = new QLabel(this);
-    spSkinShadowLabel10->setAlignment(Qt::AlignCenter);
-    spSkinShadowLabel10->setWordWrap(true);
-    spSkinShadowLabel10->setTextFormat(Qt::PlainText);
-    QFont bold = spSkinShadowLabel10->font();
-    bold.setBold(true);
-    spSkinShadowLabel10->setFont(bold);
+    spSkinShadowLabel10 = new TStatusLine(this);
 
     JvGIFAnimator1 = new QProgressBar(this);
     JvGIFAnimator1->setGeometry(159, 40, 200, 12);
@@ -107,12 +114,12 @@ void TGlimoraUpdate::buildControls() {
     Image1->hide();
 
     spSkinShadowLabel11 = new QLabel("Release Notes:", this);
-    spSkinShadowLabel11->setGeometry(10, 70, 200, 20);
+    spSkinShadowLabel11->setGeometry(NotesLeft, NotesLabelTop, 200, 20);
     spSkinShadowLabel11->setTextFormat(Qt::PlainText);
     spSkinShadowLabel11->hide();
 
     JvMemo1 = new QPlainTextEdit(this);
-    JvMemo1->setGeometry(10, 94, ClientWidth - 20, 340);
+    JvMemo1->setGeometry(NotesLeft, MemoTop, ClientWidth - 2 * NotesLeft, MemoHeight);
     JvMemo1->setReadOnly(true);
     JvMemo1->setTextInteractionFlags(Qt::TextSelectableByMouse);  // read-only, no caret
     JvMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -133,11 +140,19 @@ void TGlimoraUpdate::FormCreate() {
     appstarted = false;
     spSkinShadowLabel10->setText(CheckingText);
     setWindowHeight(CheckingHeight);
-    if (!options_.startupFailure.empty()) {
-        appstarted = true;  // nothing to check with: the failure is all there is to show
+    // Nothing to check with: the failure is all there is to show. An update
+    // left half done: no update can be offered or denied before it is
+    // finished, by someone who can write the folder.
+    QString instead;
+    if (!options_.startupFailure.empty())
+        instead = QString::fromStdString(options_.startupFailure);
+    else if (options_.interruptedUpdateWaits)
+        instead = withLogPlace(InterruptedUpdateText + displayText(options_.programFolder), options_.recoveryLogFile,
+                               options_.programFolder);
+    if (!instead.isEmpty()) {
+        appstarted = true;
         stopBusySign();
-        spSkinShadowLabel10->setText(QString::fromStdString(options_.startupFailure));
-        arrangeStatusLine();
+        setStatus(instead);
         if (options_.restartApp) startGlimora();
     }
     const QRect screenArea = screen()->geometry();
@@ -174,7 +189,7 @@ void TGlimoraUpdate::startUpdate() {
         postToWindow([this] { showNothingToInstall(LatestText); });
     } catch (...) {
         // The component has logged why.
-        const QString text = withLogPlace(CheckFailedText, WebUpdate1, options_.programFolder);
+        const QString text = withLogPlace(CheckFailedText, WebUpdate1.LogFileWritten(), options_.programFolder);
         postToWindow([this, text] { showNothingToInstall(text); });
     }
     if (options_.restartApp && !JvThread1.Terminated()) startGlimora();
@@ -211,18 +226,39 @@ void TGlimoraUpdate::stopBusySign() {
     JvGIFAnimator1->hide();
 }
 
+void TGlimoraUpdate::setStatus(const QString& text) {
+    spSkinShadowLabel10->setText(text);
+    arrangeStatusLine();
+}
+
 void TGlimoraUpdate::setWindowHeight(int height) {
+    tall_ = height == ReleaseHeight;
     setFixedSize(ClientWidth, height);
     arrangeStatusLine();
 }
 
+// Every status text is shown whole: the status line is as high as its
+// text needs, and what is below it makes room.
 void TGlimoraUpdate::arrangeStatusLine() {
-    if (height() == ReleaseHeight)  // beside the pictures, room for a wrapped second line
-        spSkinShadowLabel10->setGeometry(StatusLeft, PictureMargin, StatusWidth, PictureSize);
-    else if (!JvGIFAnimator1->isHidden())  // above the busy sign
+    const int needed = spSkinShadowLabel10->heightForWidth(StatusWidth);
+    JvMemo1->setVisible(tall_);  // a grown short window shows no empty notes
+    if (tall_) {
+        // Beside the pictures, two lines; more push the notes down.
+        const int statusHeight = std::clamp(needed, PictureSize, PictureSize + MaxStatusGrowth);
+        spSkinShadowLabel10->setGeometry(StatusLeft, PictureMargin, StatusWidth, statusHeight);
+        const int shift = statusHeight - PictureSize;
+        spSkinShadowLabel11->move(NotesLeft, NotesLabelTop + shift);
+        JvMemo1->setGeometry(NotesLeft, MemoTop + shift, ClientWidth - 2 * NotesLeft, MemoHeight - shift);
+    } else if (!JvGIFAnimator1->isHidden()) {  // above the busy sign
         spSkinShadowLabel10->setGeometry(StatusLeft, 6, StatusWidth, 30);
-    else  // alone in the short window: in its middle, not stuck to the top
-        spSkinShadowLabel10->setGeometry(StatusLeft, FrameInset, StatusWidth, height() - 2 * FrameInset);
+    } else {
+        // Alone in the short window: in its middle, not stuck to the top;
+        // the window grows for more lines than it holds.
+        const int windowHeight =
+            std::clamp(needed + 2 * (FrameInset + StatusPadding), CheckingHeight, MaxShortHeight);
+        if (windowHeight != height()) setFixedSize(ClientWidth, windowHeight);
+        spSkinShadowLabel10->setGeometry(StatusLeft, FrameInset, StatusWidth, windowHeight - 2 * FrameInset);
+    }
 }
 
 void TGlimoraUpdate::paintEvent(QPaintEvent*) {
@@ -267,13 +303,13 @@ void TGlimoraUpdate::spSkinXFormButton2Click() {
             } catch (const webupdate::EFolderNotWritable& failure) {
                 const QString text = withLogPlace(
                     UpdateFailedText + ": the folder " + displayText(failure.folder()) + " cannot be written",
-                    WebUpdate1, options_.programFolder);
+                    WebUpdate1.LogFileWritten(), options_.programFolder);
                 postToWindow([this, text] {
                     showUpdateFailed(text);
                     emit updateFinished(false);
                 });
             } catch (...) {
-                const QString text = withLogPlace(UpdateFailedText, WebUpdate1, options_.programFolder);
+                const QString text = withLogPlace(UpdateFailedText, WebUpdate1.LogFileWritten(), options_.programFolder);
                 postToWindow([this, text] {
                     showUpdateFailed(text);
                     emit updateFinished(false);
@@ -285,7 +321,7 @@ void TGlimoraUpdate::spSkinXFormButton2Click() {
 
 void TGlimoraUpdate::showUpdateFailed(const QString& text) {
     spSkinGauge1->hide();
-    spSkinShadowLabel10->setText(text);
+    setStatus(text);
 }
 
 void TGlimoraUpdate::WebUpdate1FileProgress(const std::string&, int64_t position, int64_t size) {

@@ -62,6 +62,7 @@ private:
     void showNothingToInstall(const QString& status);
     void showUpdateFailed(const QString& text);
     void stopBusySign();
+    void setStatus(const QString& text);
     void setWindowHeight(int height);
     void arrangeStatusLine();
     void bringToFront();
@@ -70,6 +71,7 @@ private:
     void postToWindow(std::function<void()> step);
 
     TUpdaterOptions options_;
+    bool tall_ = false;  // the release's size: the notes below the status line
     QPixmap mark_;  // the suite's mark, painted on the panel in every state
     TExclusiveThread updateThread_;
     std::atomic<bool> destroying_{false};

@@ -18,3 +18,8 @@ TUpdaterOptions readUpdaterOptions(const std::string& programFolder, const std::
     options.restartApp = hasRestartAppSwitch(arguments);
     return options;
 }
+
+void noteStartRecovery(TUpdaterOptions& options, const webupdate::TWebUpdate::TStartRecovery& recovery) {
+    options.interruptedUpdateWaits = recovery.outcome == webupdate::TRecoveryOutcome::CannotFinish;
+    options.recoveryLogFile = recovery.logFile;
+}

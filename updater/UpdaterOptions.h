@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/webupdate/WebUpdate.h"
+
 struct TUpdaterOptions {
     std::string programFolder;  // the installation: glimora, the manifest, the log
     std::string controlFileUrl;
@@ -17,6 +19,11 @@ struct TUpdaterOptions {
     // Set: the updater cannot run (its lock could not be made); the window
     // shows this instead of checking.
     std::string startupFailure;
+    // Set: an update interrupted in the program folder could not be
+    // finished at the start (the folder cannot be written); the window says
+    // that it waits for someone who can, instead of checking.
+    bool interruptedUpdateWaits = false;
+    std::string recoveryLogFile;  // where the start's recovery logged; "" for nowhere
 };
 
 inline constexpr const char* UpdaterSettingsFileName = "updateGlimora.ini";
@@ -28,3 +35,6 @@ bool hasRestartAppSwitch(const std::vector<std::string>& arguments);
 // The options of the updater in programFolder with the given command line
 // (program name first).
 TUpdaterOptions readUpdaterOptions(const std::string& programFolder, const std::vector<std::string>& arguments);
+
+// Takes in what the recovery at the updater's start found.
+void noteStartRecovery(TUpdaterOptions& options, const webupdate::TWebUpdate::TStartRecovery& recovery);

@@ -58,12 +58,14 @@ int main(int argc, char** argv) {
     // files; when that restores this program's own file, the restored one
     // starts in place of this process (the lock and the signal pair close
     // on exec, so it takes the lock afresh).
-    if (locked) webupdate::TWebUpdate::FinishInterruptedUpdate(programFolder, argv);
+    webupdate::TWebUpdate::TStartRecovery recovery;
+    if (locked) recovery = webupdate::TWebUpdate::FinishInterruptedUpdate(programFolder, argv);
 
     QApplication application(argc, argv);
     application.setApplicationName("updateGlimora");
     TUpdaterOptions options = readUpdaterOptions(programFolder, std::vector<std::string>(argv, argv + argc));
     options.startupFailure = adpInstanceControl1.failure();
+    noteStartRecovery(options, recovery);
     TGlimoraUpdate window(std::move(options));
     closeOnTermination(application, window);
     window.show();

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace webupdate {
 
 namespace {
@@ -25,5 +27,7 @@ bool syncFile(const std::string& path) {
 }
 
 bool syncFolder(const std::string& path) { return syncOpened(path, O_DIRECTORY); }
+
+std::string failedStep(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 }  // namespace webupdate

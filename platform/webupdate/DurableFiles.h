@@ -11,4 +11,8 @@ bool syncFile(const std::string& path);
 // fsync of a folder, so renames and removals in it are on the disk.
 bool syncFolder(const std::string& path);
 
+// A step that failed, for the log, with the reason (an errno value):
+// "Cannot remove /opt/glimora/readme.txt: Permission denied".
+std::string failedStep(const std::string& what, int error);
+
 }  // namespace webupdate

@@ -139,7 +139,9 @@ void fetch(const std::string& url, const TFetchSettings& settings, Transfer& tra
                               " bytes expected (" + transfer.info.contentTypeText() + ", " +
                               transfer.info.statusText() + ")");
     if (transfer.writeFailed) throw EWebUpdateError("Cannot write the download of " + url);
-    const std::string detail = curlError[0] ? curlError : curl_easy_strerror(result);
+    std::string detail = curlError[0] ? curlError : curl_easy_strerror(result);
+    // Cut short or stalled after the server answered: what it had sent by then.
+    if (transfer.info.status > 0) detail += " (the server sent " + transfer.info.bodyText(transfer.received) + ")";
     throw EWebUpdateError("Download of " + url + " failed: " + detail);
 }
 

@@ -2,7 +2,9 @@
 // Downloads over http and https (libcurl), each capped at a size and in
 // time (a deadline for the whole transfer and a lowest speed), with an
 // abort flag that another thread may set at any time. A failure says what
-// the server did: its HTTP status, or what it sent instead of the file.
+// the server did: its HTTP status, or what it sent instead of the file, or
+// (cut short or stalled) what it had sent by then, with its status and
+// content type.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -136,10 +136,15 @@ std::optional<TJournal> readJournal(const std::string& programFolder) {
     }
 }
 
-void removeJournal(const std::string& programFolder) noexcept {
-    ::unlink((programFolder + "/" + JournalName).c_str());
-    ::unlink(temporaryName(programFolder).c_str());
+std::string removeJournal(const std::string& programFolder) noexcept {
+    std::string failure;
+    for (const std::string& path : {programFolder + "/" + JournalName, temporaryName(programFolder)}) {
+        if (::unlink(path.c_str()) == 0) continue;
+        const int error = errno;
+        if (error != ENOENT && failure.empty()) failure = failedStep("Cannot remove " + path, error);
+    }
     syncFolder(programFolder);
+    return failure;
 }
 
 }  // namespace webupdate

@@ -48,7 +48,8 @@ void writeJournal(const std::string& programFolder, const TJournal& journal,
                   const TJournalWriteHook& halfWritten = {});
 // The journal in the program folder, if there is a whole one.
 std::optional<TJournal> readJournal(const std::string& programFolder);
-// Removes the journal (and a half-written one) and syncs the folder.
-void removeJournal(const std::string& programFolder) noexcept;
+// Removes the journal (and a half-written one) and syncs the folder. ""
+// when both are gone, else what could not be removed and why.
+std::string removeJournal(const std::string& programFolder) noexcept;
 
 }  // namespace webupdate

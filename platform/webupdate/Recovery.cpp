@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 #include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/Journal.h"
@@ -19,16 +20,38 @@ namespace webupdate {
 
 namespace {
 
-// An open, locked folder; -1 when the folder is missing. Nothing when
-// another process holds it.
-std::optional<int> lockFolder(const std::string& path) {
+// A staging folder as the lock on it finds it.
+struct TFolderLock {
+    enum class State {
+        Missing,     // nothing by that name
+        NotAFolder,  // a file or a link by that name: no update works in it
+        Held,        // open and locked by this process: no other update works in it
+        Busy,        // an update holds it
+        Unusable,    // there, but it cannot be opened or locked: an update may work in it
+    };
+    State state = State::Missing;
+    int fd = -1;
+    int error = 0;  // Unusable: why
+};
+
+TFolderLock lockFolder(const std::string& path) {
+    using State = TFolderLock::State;
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return std::nullopt;
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return {State::Missing};
+        struct stat info {};
+        if ((error == ENOTDIR || error == ELOOP) && ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+            return {State::NotAFolder};
+        return {State::Unusable, -1, error};
     }
-    return fd;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return {State::Busy};
+        return {State::Unusable, -1, error};
+    }
+    return {State::Held, fd};
 }
 
 struct FdClose {
@@ -50,49 +73,99 @@ bool isInside(const std::string& relative) {
     return true;
 }
 
-void removeTree(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
+// Removes the tree at path without following links. "" once it is gone,
+// else the first step that failed and why.
+std::string removeTree(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        return error == ENOENT ? "" : failedStep("Cannot look at " + path, error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        std::vector<std::string> names;
+        {
+            std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+            if (!dir) {
+                const int error = errno;
+                return failedStep("Cannot read the folder " + path, error);
+            }
+            while (const dirent* entry = ::readdir(dir.get()))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.emplace_back(entry->d_name);
+        }
+        for (const std::string& name : names)
+            if (std::string failure = removeTree(path + "/" + name); !failure.empty()) return failure;
+        if (::rmdir(path.c_str()) == 0) return "";
+    } else if (::unlink(path.c_str()) == 0) {
+        return "";
+    }
+    const int error = errno;
+    return error == ENOENT ? "" : failedStep("Cannot remove " + path, error);
 }
 
-// The journal's update: rolled back or finished. False while it still runs.
-bool finishJournal(const std::string& programFolder, const TRecoveryLog& log, const TReplacementHook& hook) {
+std::string mayStillRun(const std::string& staging, int error) {
+    return "The staging folder " + staging + " cannot be opened: " + std::strerror(error) +
+           "; an update may still be working in it";
+}
+
+// The journal's update: rolled back or finished, or left as it is.
+TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecoveryLog& log,
+                               const TReplacementHook& hook) {
     const std::string journalPath = programFolder + "/" + JournalName;
-    if (::access(journalPath.c_str(), F_OK) != 0) return true;
+    if (::access(journalPath.c_str(), F_OK) != 0) return TRecoveryOutcome::Clean;
+    // A journal that is none of ours is not followed: logged and left alone.
     const std::optional<TJournal> journal = readJournal(programFolder);
     if (!journal) {
         log("The update journal " + journalPath + " cannot be read; it is left as it is");
-        return true;
+        return TRecoveryOutcome::Clean;
     }
     for (const TJournalEntry& entry : journal->entries) {
         if (!isInside(entry.path)) {
             log("The update journal " + journalPath + " names " + entry.path + "; it is left as it is");
-            return true;
+            return TRecoveryOutcome::Clean;
         }
     }
     const std::string staging = journal->staging;
     const bool ownStaging = std::filesystem::path(staging).filename().string().starts_with(StagingPrefix);
     FdClose lock;
     if (ownStaging) {
-        const std::optional<int> held = lockFolder(staging);
-        if (!held) return false;  // its update still runs
-        lock.fd = *held;
+        const TFolderLock held = lockFolder(staging);
+        switch (held.state) {
+            case TFolderLock::State::Busy:
+                return TRecoveryOutcome::UpdateRuns;
+            case TFolderLock::State::Unusable:
+                log(mayStillRun(staging, held.error) + ", so the update journal " + journalPath +
+                    " and every file stay as they are");
+                return TRecoveryOutcome::UpdateRuns;
+            default:
+                lock.fd = held.fd;
+        }
     }
-    if (journal->state == TJournal::State::Committed) {
-        dropBackups(programFolder, journal->entries);
-        log("An interrupted update to version " + journal->version + " was completed");
-    } else {
-        int restored = 0;
-        restoreEntries(programFolder, journal->entries, [&](int step) {
-            restored = step;
-            if (hook) hook(step);
-        });
-        log("An interrupted update to version " + journal->version + " was rolled back (" +
-            std::to_string(restored) + " changes undone)");
+    const bool committed = journal->state == TJournal::State::Committed;
+    int undone = 0;
+    const TStepFailures failures = committed ? dropBackups(programFolder, journal->entries)
+                                             : restoreEntries(programFolder, journal->entries, [&](int step) {
+                                                   undone = step;
+                                                   if (hook) hook(step);
+                                               });
+    const std::string update = "An interrupted update to version " + journal->version;
+    if (!failures.empty()) {
+        for (const std::string& failure : failures) log(failure);
+        log(update + " could not be " + (committed ? "completed" : "rolled back") + ": the update journal " +
+            journalPath + " and the backups stay for someone who can write the folder " + programFolder);
+        return TRecoveryOutcome::CannotFinish;
     }
-    removeJournal(programFolder);
-    if (ownStaging) removeTree(staging);
-    return true;
+    log(committed ? update + " was completed"
+                  : update + " was rolled back (" + std::to_string(undone) + " changes undone)");
+    if (const std::string failure = removeJournal(programFolder); !failure.empty()) {
+        log(failure);
+        return TRecoveryOutcome::CannotFinish;
+    }
+    if (ownStaging) {
+        if (const std::string failure = removeTree(staging); !failure.empty())
+            log(failure);  // a leftover staging folder: the next start tries again
+    }
+    return TRecoveryOutcome::Clean;
 }
 
 }  // namespace
@@ -101,12 +174,12 @@ TStagingFolder::TStagingFolder(const std::string& parent) {
     std::string pattern = parent + "/" + StagingPrefix + "XXXXXX";
     if (!::mkdtemp(pattern.data())) throw EFolderNotWritable(parent);
     path_ = pattern;
-    const std::optional<int> lock = lockFolder(path_);
-    lock_ = lock ? *lock : -1;
-    if (lock_ < 0) {
+    const TFolderLock lock = lockFolder(path_);
+    if (lock.state != TFolderLock::State::Held) {
         removeTree(path_);
         throw EFolderNotWritable(parent);
     }
+    lock_ = lock.fd;
 }
 
 TStagingFolder::~TStagingFolder() {
@@ -114,32 +187,49 @@ TStagingFolder::~TStagingFolder() {
     ::close(lock_);
 }
 
-void finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
-                             const TReplacementHook& hook) noexcept {
+TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
+                                         const TReplacementHook& hook) noexcept {
     try {
-        if (!finishJournal(programFolder, log, hook)) return;
+        TRecoveryOutcome outcome = finishJournal(programFolder, log, hook);
+        if (outcome != TRecoveryOutcome::Clean) return outcome;
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(programFolder.c_str()), ::closedir);
-        if (!dir) return;
+        if (!dir) return outcome;
         std::vector<std::string> leftovers;
         while (const dirent* entry = ::readdir(dir.get()))
             if (isStagingName(entry->d_name)) leftovers.push_back(entry->d_name);
-        bool updateRuns = false;
         for (const std::string& name : leftovers) {
             const std::string path = programFolder + "/" + name;
-            const std::optional<int> held = lockFolder(path);
-            if (!held) {
-                updateRuns = true;
-                continue;
+            FdClose lock;
+            const TFolderLock held = lockFolder(path);
+            switch (held.state) {
+                case TFolderLock::State::Missing:
+                    continue;
+                case TFolderLock::State::Busy:
+                    outcome = TRecoveryOutcome::UpdateRuns;
+                    continue;
+                case TFolderLock::State::Unusable:
+                    log(mayStillRun(path, held.error) + ", so it stays");
+                    outcome = TRecoveryOutcome::UpdateRuns;
+                    continue;
+                default:
+                    lock.fd = held.fd;
             }
-            if (*held >= 0) ::close(*held);
-            removeTree(path);
-            log("Removed the leftover staging folder " + path);
+            const std::string failure = removeTree(path);
+            log(failure.empty() ? "Removed the leftover staging folder " + path : failure);
         }
         // A journal half written by an update that never got to use it.
-        if (!updateRuns && ::access((programFolder + "/" + JournalName + ".new").c_str(), F_OK) == 0)
-            removeJournal(programFolder);
+        const std::string halfWritten = programFolder + "/" + JournalName + ".new";
+        if (outcome == TRecoveryOutcome::Clean) {
+            if (::unlink(halfWritten.c_str()) == 0) {
+                syncFolder(programFolder);
+            } else if (const int error = errno; error != ENOENT) {
+                log(failedStep("Cannot remove " + halfWritten, error));
+            }
+        }
+        return outcome;
     } catch (...) {
         // Recovery is tried again at the next start.
+        return TRecoveryOutcome::CannotFinish;
     }
 }
 

@@ -9,6 +9,13 @@
 // whole: the staged files of a killed update were never verified by
 // anyone still running); a committed one only loses its backups. Then
 // the journal and every staging folder no update holds go.
+//
+// Only a staging folder that is not there is taken for gone. One that is
+// there but cannot be opened or locked (another user's, mode 0700, in an
+// installation several users may write) may belong to an update that
+// still runs: it, the journal and every file stay as they are. Each step
+// is checked: when one fails, the journal and the backups stay for someone
+// who can write the folder, and the log says what failed and why.
 #include <functional>
 #include <string>
 
@@ -36,10 +43,17 @@ private:
 
 using TRecoveryLog = std::function<void(const std::string& line)>;
 
+// What the program folder holds after the recovery.
+enum class TRecoveryOutcome {
+    Clean,         // nothing an interrupted update left waits to be finished
+    UpdateRuns,    // an update holds (or may hold) the folder: nothing was touched
+    CannotFinish,  // a step failed: the journal and the backups wait for someone who can write the folder
+};
+
 // Finishes what an interrupted update left in the program folder (see
 // above) and logs each thing it does. Does nothing while an update runs.
 // The hook watches the rollback's renames and removals.
-void finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
-                             const TReplacementHook& hook = {}) noexcept;
+TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
+                                         const TReplacementHook& hook = {}) noexcept;
 
 }  // namespace webupdate

@@ -127,51 +127,80 @@ std::size_t TReplacement::replacedCount() const {
     return std::size_t(std::count_if(plan_.begin(), plan_.end(), [](const TJournalEntry& e) { return !e.folder; }));
 }
 
-void TReplacement::rollback() noexcept {
-    restoreEntries(target_, plan_);
+TStepFailures TReplacement::rollback() noexcept {
     open_ = false;
+    return restoreEntries(target_, plan_);
 }
 
-void TReplacement::commit() noexcept {
-    dropBackups(target_, plan_);
+TStepFailures TReplacement::commit() noexcept {
     open_ = false;
+    return dropBackups(target_, plan_);
 }
 
-void restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
-                    const TReplacementHook& hook) noexcept {
+TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
+                             const TReplacementHook& hook) noexcept {
+    TStepFailures failures;
     int step = 0;
     const auto stepDone = [&] {
         if (hook) hook(++step);
+    };
+    // errno is read before the message is put together.
+    const auto failedUnless = [&](bool missingIsDone, const auto& what) {
+        const int error = errno;
+        if (missingIsDone && error == ENOENT) return;
+        failures.push_back(failedStep(what(), error));
     };
     std::set<std::string> folders{targetFolder};
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
         const std::string path = targetFolder + "/" + entry->path;
         folders.insert(parentOf(path));
         if (entry->folder) {
-            if (::rmdir(path.c_str()) == 0) stepDone();
+            if (::rmdir(path.c_str()) == 0)
+                stepDone();
+            else
+                failedUnless(true, [&] { return "Cannot remove the folder " + path; });
         } else if (entry->hadOld) {
             const std::string backup = backupName(path);
-            if (!exists(backup)) continue;  // never moved: the old file is in place
-            if (std::rename(backup.c_str(), path.c_str()) == 0) stepDone();
+            struct stat info {};
+            if (!lstatOf(backup, info)) {
+                // Never moved: the old file is in place.
+                failedUnless(true, [&] { return "Cannot look at " + backup; });
+                continue;
+            }
+            if (std::rename(backup.c_str(), path.c_str()) != 0) {
+                failedUnless(false, [&] { return "Cannot put back " + path + " from " + backup; });
+                continue;
+            }
+            stepDone();
             // The backup and the name were links to the same old file:
             // rename does nothing then, and the second name goes.
-            if (exists(backup)) ::unlink(backup.c_str());
+            if (exists(backup) && ::unlink(backup.c_str()) != 0)
+                failedUnless(true, [&] { return "Cannot remove " + backup; });
         } else if (::unlink(path.c_str()) == 0) {
             stepDone();
+        } else {
+            failedUnless(true, [&] { return "Cannot remove " + path; });
         }
     }
     for (const std::string& folder : folders) syncFolder(folder);
+    return failures;
 }
 
-void dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries) noexcept {
+TStepFailures dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries) noexcept {
+    TStepFailures failures;
     std::set<std::string> folders;
     for (const TJournalEntry& entry : entries) {
         if (entry.folder || !entry.hadOld) continue;
         const std::string path = targetFolder + "/" + entry.path;
-        ::unlink(backupName(path).c_str());
+        const std::string backup = backupName(path);
+        if (::unlink(backup.c_str()) != 0) {
+            const int error = errno;
+            if (error != ENOENT) failures.push_back(failedStep("Cannot remove " + backup, error));
+        }
         folders.insert(parentOf(path));
     }
     for (const std::string& folder : folders) syncFolder(folder);
+    return failures;
 }
 
 }  // namespace webupdate

@@ -20,6 +20,12 @@ namespace webupdate {
 // from 1); tests end the process there.
 using TReplacementHook = std::function<void(int step)>;
 
+// The steps of a rollback or a clean-up that could not be done, each with
+// its path and reason ("Cannot put back /opt/glimora/readme.txt from
+// /opt/glimora/readme.txt.wupdate-old: Permission denied"); none when all
+// were done.
+using TStepFailures = std::vector<std::string>;
+
 // The entries of the staged tree, relative, in placing order: folders
 // before what they hold, the program file (programName at the top) last.
 // Throws EWebUpdateError when an entry cannot take the place of what the
@@ -39,9 +45,9 @@ public:
     // throws EWebUpdateError.
     void apply();
     // Restores the target folder as it was before apply(). Never throws.
-    void rollback() noexcept;
+    TStepFailures rollback() noexcept;
     // Keeps the new files and removes the backups. Never throws.
-    void commit() noexcept;
+    TStepFailures commit() noexcept;
     // The number of files (and links) put in place.
     std::size_t replacedCount() const;
 
@@ -58,11 +64,13 @@ private:
 
 // Undoes the planned entries in the target folder, whatever part of them
 // was done: a backup goes back to its name, an added file or made folder
-// goes. Never throws.
-void restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
-                    const TReplacementHook& hook = {}) noexcept;
-// Removes the backups of the planned entries. Never throws.
-void dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries) noexcept;
+// goes. Every step is tried; what is already undone counts as done, so a
+// second call finishes what the first could not. Never throws.
+TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
+                             const TReplacementHook& hook = {}) noexcept;
+// Removes the backups of the planned entries (one already gone counts as
+// removed). Never throws.
+TStepFailures dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries) noexcept;
 
 // The name the previous file has while a replacement is open.
 std::string backupName(const std::string& target);

@@ -80,25 +80,30 @@ void TWebUpdate::throwIfAborted() const {
     if (aborted_) throw EWebUpdateError("The update was stopped");
 }
 
-void TWebUpdate::FinishInterruptedUpdate() const noexcept {
-    finishInterruptedUpdate(appFolder(), [this](const std::string& line) { log(line); }, OnReplacementStep);
+TRecoveryOutcome TWebUpdate::FinishInterruptedUpdate() const noexcept {
+    return finishInterruptedUpdate(appFolder(), [this](const std::string& line) { log(line); }, OnReplacementStep);
 }
 
-void TWebUpdate::FinishInterruptedUpdate(const std::string& appFolder, char* const argv[]) noexcept {
+TWebUpdate::TStartRecovery TWebUpdate::FinishInterruptedUpdate(const std::string& appFolder,
+                                                               char* const argv[]) noexcept {
+    TStartRecovery result;
     try {
         const std::optional<TRunningProgramFile> running = runningProgramFile();
         TWebUpdate component;
         component.AppFolder = appFolder;
-        component.FinishInterruptedUpdate();
+        result.outcome = component.FinishInterruptedUpdate();
+        result.logFile = component.LogFileWritten();
         // The files are the old release's now; the program that runs must
         // be as well, before it reads any of them.
-        if (!running || !replacedSince(*running)) return;
+        if (!running || !replacedSince(*running)) return result;
         component.log("Starting " + running->path + " again from the restored file");
         const std::string failure = restartFrom(*running, argv);
         component.log("Cannot start " + running->path + " again: " + failure);
+        result.logFile = component.LogFileWritten();
     } catch (...) {
         // The program goes on as it is.
     }
+    return result;
 }
 
 TFetchSettings TWebUpdate::checkSettings() const {
@@ -203,6 +208,7 @@ void TWebUpdate::install(const std::string& stagedTree, const std::string& stagi
     };
     TJournal journal{TJournal::State::Replacing, stagingFolder, control_->newVersion, plan};
     writeJournal(folder, journal, OnJournalHalfWritten);
+    const std::string journalPath = folder + "/" + JournalName;
     TReplacement replacement(stagedTree, folder, plan, [&](int) { stepDone(); });
     try {
         replacement.apply();
@@ -211,13 +217,23 @@ void TWebUpdate::install(const std::string& stagedTree, const std::string& stagi
         writeJournal(folder, journal);
         stepDone();
     } catch (...) {
-        replacement.rollback();
-        removeJournal(folder);
+        const TStepFailures failures = replacement.rollback();
+        for (const std::string& failure : failures) log(failure);
+        if (!failures.empty())
+            log("The update could not be rolled back: the update journal " + journalPath +
+                " and the backups stay for the next start of the program to finish");
+        else if (const std::string failure = removeJournal(folder); !failure.empty())
+            log(failure);
         throw;
     }
-    replacement.commit();
+    const TStepFailures leftBehind = replacement.commit();
     stepDone();
-    removeJournal(folder);
+    // Backups that did not go stay named by the journal: the next start
+    // removes them.
+    for (const std::string& failure : leftBehind) log(failure);
+    if (leftBehind.empty()) {
+        if (const std::string failure = removeJournal(folder); !failure.empty()) log(failure);
+    }
     stepDone();
     log(std::to_string(replacement.replacedCount() - 1) + " files replaced, version " + control_->newVersion +
         " recorded");
@@ -236,7 +252,17 @@ bool TWebUpdate::DoUpdate() {
     log("Update to version " + control_->newVersion + " started");
     int endedCount = 0;
     try {
-        FinishInterruptedUpdate();
+        // Another update's journal: that update runs (another user's,
+        // perhaps), or waits for someone who can write the folder. Its
+        // backups and journal must not be taken for this update's.
+        switch (FinishInterruptedUpdate()) {
+            case TRecoveryOutcome::Clean:
+                break;
+            case TRecoveryOutcome::UpdateRuns:
+                throw EWebUpdateError("Another update of " + appFolder() + " is in progress");
+            case TRecoveryOutcome::CannotFinish:
+                throw EWebUpdateError("An interrupted update of " + appFolder() + " is not finished");
+        }
         // First of all: a program folder that cannot be written fails here.
         const TStagingFolder staging(
             rtl::ExcludeTrailingPathDelimiter(std::filesystem::path(inAppFolder(TempDirectory)).lexically_normal().string()));

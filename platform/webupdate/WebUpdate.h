@@ -14,7 +14,8 @@
 // update killed half way is rolled back (or, once committed, finished)
 // by FinishInterruptedUpdate() at the next start of the updater or of the
 // program: the folder always holds exactly one release, and the program
-// that found it runs that release.
+// that found it runs that release. No update starts while the journal of
+// another is in the folder (it runs, or waits to be finished).
 //
 // Every network step ends in bounded time: the check (control file,
 // signature, notes) within CheckDeadlineSeconds, a download within a time
@@ -32,6 +33,7 @@
 
 #include "platform/webupdate/ControlFile.h"
 #include "platform/webupdate/HttpFetch.h"
+#include "platform/webupdate/Recovery.h"
 
 namespace webupdate {
 
@@ -96,14 +98,20 @@ public:
     void Abort() { aborted_ = true; }
     // Rolls back (or finishes) an update that was killed in the program
     // folder, removes its leftovers and logs what it did. Never throws.
-    void FinishInterruptedUpdate() const noexcept;
+    TRecoveryOutcome FinishInterruptedUpdate() const noexcept;
+    // What the recovery at a program's start found, and the log file it
+    // wrote last ("" for none).
+    struct TStartRecovery {
+        TRecoveryOutcome outcome = TRecoveryOutcome::Clean;
+        std::string logFile;
+    };
     // What a program of the installation does first when it starts: the
     // same for its folder with the default settings. When that put another
     // file in place of the running program (a rollback restored the old
     // release's), the program starts again from that file with argv and
     // its environment; this returns when no restart was needed, or when it
     // failed (logged).
-    static void FinishInterruptedUpdate(const std::string& appFolder, char* const argv[]) noexcept;
+    static TStartRecovery FinishInterruptedUpdate(const std::string& appFolder, char* const argv[]) noexcept;
 
     // The installed version: the manifest's text, "0" when it is missing
     // or not a version.

@@ -13,6 +13,9 @@
 //       SIGKILL after the replacement's step WEBUPDATE_KILL_STEP (a number),
 //       or half way through writing its journal ("journal"); a step the
 //       update never reaches lets it finish.
+//   webUpdateChild recover   does what a program of the installation
+//       WEBUPDATE_RECOVER_FOLDER does first when it starts: finishes what
+//       an interrupted update left there (run as another user by tests).
 //
 // Exit status 0 when the update behaved as the test expects; otherwise 1
 // with the reason on the standard output, which the tests capture.
@@ -86,6 +89,11 @@ int updateAndDieAtAStep() {
     return 0;
 }
 
+int recover(char** argv) {
+    TWebUpdate::FinishInterruptedUpdate(requiredEnv("WEBUPDATE_RECOVER_FOLDER"), argv);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +102,8 @@ int main(int argc, char** argv) {
         if (mode == "unwritable-folder") return updateAnUnwritableFolder();
         if (mode == "self-update") return updateOwnFolder();
         if (mode == "interrupted-update") return updateAndDieAtAStep();
-        return fail("usage: webUpdateChild unwritable-folder|self-update|interrupted-update");
+        if (mode == "recover") return recover(argv);
+        return fail("usage: webUpdateChild unwritable-folder|self-update|interrupted-update|recover");
     } catch (const std::exception& failure) {
         return fail(failure.what());
     }

@@ -3,7 +3,9 @@
 // exactly the new one, with nothing of the update left behind.
 #include <gtest/gtest.h>
 
+#include "platform/webupdate/Journal.h"
 #include "platform/webupdate/WebUpdate.h"
+#include "support/AnotherUser.h"
 #include "support/UpdateRelease.h"
 
 using namespace testsupport;
@@ -243,4 +245,70 @@ TEST(InterruptedUpdate, GlimoraStartedFirstRollsTheUpdateBack) {
     EXPECT_TRUE(eventually([&] { return !hasUpdateLeftovers(update.installation.bin); }));
     EXPECT_EQ(snapshot(update.installation.bin, NotPartOfTheRelease), before);
     EXPECT_NE(readAll(update.installation.bin + "/WUPDATE.LOG").find("was rolled back"), std::string::npos);
+}
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+// After an interrupted update, a user who cannot write the program folder
+// starts the updater: its rollback fails. The log says what failed and
+// why, the journal and the backups stay, and the window says that the
+// interrupted update waits for someone who can write the folder, neither
+// offering nor denying an update. The owner's next start rolls it back.
+TEST(InterruptedUpdate, AUserWhoCannotWriteTheFolderIsToldThatTheUpdateWaits) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "starting the updater as another user needs root and setpriv (CI runs as root)";
+    KilledUpdate update;
+    const std::string& bin = update.installation.bin;
+    ::chmod(update.installation.root.path().c_str(), 0755);
+    const auto oldRelease = snapshot(bin, NotPartOfTheRelease);
+    ASSERT_TRUE(WIFSIGNALED(update.updateKilledAt("6")));
+    const auto journal = webupdate::readJournal(bin);
+    ASSERT_TRUE(journal && journal->state == webupdate::TJournal::State::Replacing);
+    ASSERT_TRUE(hasUpdateLeftovers(bin));
+    // Its staging folder gone: nothing says that the update still runs.
+    std::filesystem::remove_all(journal->staging);
+    const auto killed = snapshot(bin, NotPartOfTheRelease);
+
+    TempDir nobodys("nobody");
+    const std::string state = nobodys.file("state");
+    std::filesystem::create_directories(state);
+    ::chown(state.c_str(), NobodyId, NobodyId);
+    const int checksBefore = update.site.controlFileRequests();
+    const EnvGuard folder("UPDATER_WINDOW_FOLDER", bin);
+    const EnvGuard stateHome("XDG_STATE_HOME", state);
+    const EnvGuard home("HOME", state);
+    const TProgramRun run = runAsNobody(UPDATER_WINDOW_CHILD, {}, nobodys);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> window = linesOf(run.output);
+    ASSERT_EQ(window.size(), 3u) << run.output;
+    EXPECT_EQ(window[0], "Vantorell Glimora Software Update");
+    EXPECT_EQ(window[1], "An interrupted update waits for someone who can write the folder " + bin +
+                             ". The log is in " + state + "/vantorell");
+    EXPECT_EQ(window[2], "disabled");
+    EXPECT_EQ(update.site.controlFileRequests(), checksBefore);  // nothing offered or denied
+
+    EXPECT_EQ(snapshot(bin, NotPartOfTheRelease), killed);  // the journal and the backups too
+    const std::string log = readAll(state + "/vantorell/WUPDATE.LOG");
+    EXPECT_NE(log.find("Cannot put back " + bin + "/"), std::string::npos) << log;
+    EXPECT_NE(log.find(": Permission denied\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("An interrupted update to version 5.2 could not be rolled back: the update journal " + bin +
+                       "/.wupdate-journal and the backups stay for someone who can write the folder " + bin + "\r\n"),
+              std::string::npos)
+        << log;
+    for (const char* claim : {"was rolled back", "changes undone", "Removed"})
+        EXPECT_EQ(log.find(claim), std::string::npos) << claim << ": " << log;
+
+    // The owner's next start rolls the update back.
+    const auto updater = update.startUpdater();
+    ASSERT_TRUE(eventually([&] { return update.updaterChecked(); }, std::chrono::seconds(120)));
+    EXPECT_EQ(snapshot(bin, NotPartOfTheRelease), oldRelease);
+    EXPECT_FALSE(hasUpdateLeftovers(bin));
 }

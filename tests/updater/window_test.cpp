@@ -303,3 +303,116 @@ TEST_F(UpdateWindow, AStartupFailureIsShownInsteadOfACheck) {
     // Asked to give glimora back, it does so even though it cannot update.
     EXPECT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
 }
+
+namespace {
+
+// What a person sees of the status line: the window's picture, kept for a
+// look, and whether any text runs to an edge of the line (cut there).
+bool textReachesAnEdge(QLabel& status) {
+    const QImage shown = status.grab().toImage();
+    const QColor background = status.palette().color(QPalette::Window);
+    const auto ink = [&](int x, int y) { return shown.pixelColor(x, y) != background; };
+    for (int x = 0; x < shown.width(); ++x)
+        if (ink(x, 0) || ink(x, shown.height() - 1)) return true;
+    for (int y = 0; y < shown.height(); ++y)
+        if (ink(0, y) || ink(shown.width() - 1, y)) return true;
+    return false;
+}
+
+bool hasText(QLabel& status) {
+    const QImage shown = status.grab().toImage();
+    const QColor background = status.palette().color(QPalette::Window);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixelColor(x, y) != background) return true;
+    return false;
+}
+
+}  // namespace
+
+// The longest texts, with a long program folder and a log in a user's state
+// folder, once lost their first and last lines (and the end of the log
+// folder's name) to a status line of fixed height. Every text is shown
+// whole: the status line takes the lines its text needs, breaks a path
+// wider than a line inside it, and overlaps nothing else.
+TEST_F(UpdateWindow, EveryStatusTextIsShownWholeWithLongPaths) {
+    TInstallation longInstallation(site.keys,
+                                   "opt/vantorell-glimora-photo-correction-suite-for-every-user-of-this-workstation/bin");
+    TempDir state("state");
+    const std::string stateHome = state.path() + "/home/first.last/.local/state";
+    const EnvGuard stateHomeGuard("XDG_STATE_HOME", stateHome);
+    const std::string logFolder = stateHome + "/vantorell";
+    const std::string& bin = longInstallation.bin;
+    // A folder in the log's place: the log goes to the state folder.
+    std::filesystem::create_directory(bin + "/WUPDATE.LOG");
+
+    const auto open = [&](bool interruptedUpdateWaits) {
+        TUpdaterOptions options{bin, site.controlUrl(), "updateGlimora.pub", false, ""};
+        options.interruptedUpdateWaits = interruptedUpdateWaits;
+        options.recoveryLogFile = logFolder + "/WUPDATE.LOG";
+        auto window = std::make_unique<TGlimoraUpdate>(options);
+        window->WebUpdate1.LowSpeedTimeSeconds = 2;
+        window->show();
+        return window;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TGlimoraUpdate>()> show;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"update-failed",
+         [&] {
+             site.publish("5.2", newRelease());
+             auto window = open(false);
+             window->WebUpdate1.TempDirectory = "missing";
+             EXPECT_TRUE(checked(*window));
+             std::optional<bool> installed;
+             QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
+             window->spSkinXFormButton2->click();
+             EXPECT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
+             return window;
+         },
+         "The update could not be installed: the folder " + bin + "/missing cannot be written. The log is in " +
+             logFolder},
+        {"check-failed",
+         [&] {
+             site.server.remove(ControlPath);
+             auto window = open(false);
+             EXPECT_TRUE(checked(*window));
+             return window;
+         },
+         "Could not check for new software. The log is in " + logFolder},
+        {"interrupted-update",
+         [&] {
+             auto window = open(true);
+             waitWithEvents([] { return false; }, 300);
+             return window;
+         },
+         "An interrupted update waits for someone who can write the folder " + bin + ". The log is in " + logFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto window = c.show();
+        QLabel& status = *window->spSkinShadowLabel10;
+        ASSERT_EQ(status.text().toStdString(), c.text);
+        const QString path = QString(SCREENSHOT_FOLDER) + "/updater-long-" + c.name + ".png";
+        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+
+        EXPECT_TRUE(hasText(status));
+        EXPECT_FALSE(textReachesAnEdge(status));
+        // At least as many lines as the text is wide, each of them whole.
+        const QFontMetrics metrics(status.font());
+        const int lines = (metrics.horizontalAdvance(status.text()) + status.width() - 1) / status.width();
+        EXPECT_GE(status.height(), lines * metrics.height()) << lines << " lines";
+        EXPECT_TRUE(window->rect().contains(status.geometry()));
+        const std::pair<const char*, const QWidget*> others[] = {
+            {"notes caption", window->spSkinShadowLabel11}, {"notes", window->JvMemo1},
+            {"picture", window->Image1},                     {"button", window->spSkinXFormButton2},
+            {"gauge", window->spSkinGauge1},                 {"busy sign", window->JvGIFAnimator1}};
+        for (const auto& [name, other] : others) {
+            const bool shown = other->isVisible() && window->rect().intersects(other->geometry());
+            EXPECT_FALSE(shown && other->geometry().intersects(status.geometry())) << name;
+        }
+    }
+}

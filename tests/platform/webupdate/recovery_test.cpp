@@ -2,8 +2,12 @@
 #include "platform/webupdate/Recovery.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "platform/webupdate/Journal.h"
+#include "platform/webupdate/WebUpdate.h"
+#include "support/AnotherUser.h"
 #include "support/UpdateRelease.h"
 
 using namespace testsupport;
@@ -70,4 +74,162 @@ TEST(Recovery, LeftoversOfADeadUpdateGoAndAJournalNamingOutsideIsNotFollowed) {
     folder.recover();
     EXPECT_EQ(readAll(folder.root.file("outside")), "not ours");
     EXPECT_TRUE(std::filesystem::exists(folder.bin + "/.wupdate-journal"));
+}
+
+namespace {
+
+const std::vector<std::string> NotPartOfTheRelease = {"WUPDATE.LOG"};
+
+// An installed 5.1 whose update to a signed 5.2 was killed after a step of
+// its replacement by the owner of the installation (root, here).
+struct KilledUpdate {
+    TUpdateSite site;
+    TInstallation installation{site.keys};
+    TempDir nobodys{"nobody"};  // the other user's program copy and state folder
+    std::string state = nobodys.file("state");
+    std::map<std::string, std::string> oldRelease;
+
+    // shared: the folders are the group's to write, as a shared installation's are.
+    explicit KilledUpdate(bool shared) {
+        ::chmod(installation.root.path().c_str(), 0755);
+        if (shared) shareWithNogroup(installation.bin);
+        std::filesystem::create_directories(state);
+        ::chown(state.c_str(), NobodyId, NobodyId);
+        site.publish("5.2", tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755),
+                                   fileEntry("readme.txt", "new readme"), fileEntry("magick/policy.xml", "new policy"),
+                                   fileEntry("docs/added.txt", "added")}));
+        oldRelease = snapshot(installation.bin, NotPartOfTheRelease);
+    }
+    // False when the update ran through before the step.
+    bool killAt(int step) {
+        TRunningProgram child(WEBUPDATE_CHILD,
+                              {"WEBUPDATE_KILL_URL=" + site.controlUrl(), "WEBUPDATE_KILL_FOLDER=" + installation.bin,
+                               "WEBUPDATE_KILL_STEP=" + std::to_string(step)},
+                              {"interrupted-update"});
+        const int status = child.waitStatus();
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    std::optional<TJournal> journal() const { return webupdate::readJournal(installation.bin); }
+    // What a program of the installation does first when nobody starts it:
+    // what it printed.
+    std::string recoverAsNobody() const {
+        const EnvGuard folder("WEBUPDATE_RECOVER_FOLDER", installation.bin);
+        const EnvGuard stateHome("XDG_STATE_HOME", state);
+        const TProgramRun run = runAsNobody(WEBUPDATE_CHILD, {"recover"}, nobodys);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return run.output;
+    }
+    // The log lines of nobody's start: the program folder's log is root's.
+    std::string nobodysLog() const { return readAll(state + "/vantorell/WUPDATE.LOG"); }
+    bool hasLeftovers() const {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(installation.bin)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old")) return true;
+        }
+        return false;
+    }
+};
+
+// Killed half way through its replacement, or once it had committed.
+std::unique_ptr<KilledUpdate> killedUpdate(TJournal::State state, bool shared) {
+    for (int step = 1; step < 40; ++step) {
+        auto update = std::make_unique<KilledUpdate>(shared);
+        if (!update->killAt(step)) break;
+        const auto journal = update->journal();
+        // Half way: a file already replaced, so its backup is there.
+        const bool wanted = state == TJournal::State::Committed
+                                ? journal && journal->state == state
+                                : journal && journal->state == state && step >= 4;
+        if (wanted) return update;
+    }
+    ADD_FAILURE() << "the update was never killed in that state";
+    return nullptr;
+}
+
+}  // namespace
+
+// An installation two users may write: one user's start once took the
+// other's running update, whose staging folder it could not open, for a
+// dead one and undid it under the update's feet. It must leave such an
+// update alone; the owner's next start still finishes it.
+TEST(Recovery, AnotherUsersStartLeavesAnUpdateWhoseStagingFolderItCannotOpen) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "starting the recovery as another user needs root and setpriv (CI runs as root)";
+    for (const TJournal::State state : {TJournal::State::Replacing, TJournal::State::Committed}) {
+        const bool committed = state == TJournal::State::Committed;
+        SCOPED_TRACE(committed ? "committed" : "replacing");
+        const auto update = killedUpdate(state, true);
+        ASSERT_TRUE(update);
+        const std::string& bin = update->installation.bin;
+        const std::string staging = update->journal()->staging;
+        struct stat info {};
+        ASSERT_EQ(::stat(staging.c_str(), &info), 0);
+        ASSERT_EQ(info.st_mode & 0777, 0700u);
+        const auto killed = snapshot(bin, NotPartOfTheRelease);
+
+        update->recoverAsNobody();
+        EXPECT_EQ(snapshot(bin, NotPartOfTheRelease), killed);  // journal, backups, staging, every file
+        const std::string log = update->nobodysLog();
+        EXPECT_NE(log.find("The staging folder " + staging + " cannot be opened: Permission denied"), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("was rolled back"), std::string::npos) << log;
+        EXPECT_EQ(log.find("was completed"), std::string::npos) << log;
+
+        // The owner's next start.
+        std::vector<std::string> logged;
+        webupdate::finishInterruptedUpdate(bin, [&](const std::string& line) { logged.push_back(line); });
+        EXPECT_FALSE(update->hasLeftovers());
+        if (committed) {
+            EXPECT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.2");
+            EXPECT_EQ(readAll(bin + "/readme.txt"), "new readme");
+        } else {
+            EXPECT_EQ(snapshot(bin, NotPartOfTheRelease), update->oldRelease);
+        }
+        ASSERT_FALSE(logged.empty());
+        EXPECT_NE(logged[0].find(committed ? "was completed" : "was rolled back"), std::string::npos) << logged[0];
+    }
+}
+
+// A start by a user who cannot write the program folder: the rollback's
+// steps fail, and the log says which and why, claims nothing that did not
+// happen, and keeps the journal and the backups for a user who can.
+TEST(Recovery, ARecoveryThatCannotWriteTheFolderKeepsTheJournalAndSaysWhy) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "starting the recovery as another user needs root and setpriv (CI runs as root)";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& staging)> prepare;
+    };
+    const Case cases[] = {
+        {"the staging folder is its own",  // as when the folder was made read-only since
+         [](const std::string& staging) {
+             for (const auto& entry : std::filesystem::recursive_directory_iterator(staging))
+                 ::lchown(entry.path().c_str(), NobodyId, NobodyId);
+             ::chown(staging.c_str(), NobodyId, NobodyId);
+         }},
+        {"the staging folder is gone", [](const std::string& staging) { std::filesystem::remove_all(staging); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto update = killedUpdate(TJournal::State::Replacing, false);
+        ASSERT_TRUE(update);
+        const std::string& bin = update->installation.bin;
+        c.prepare(update->journal()->staging);
+        const auto killed = snapshot(bin, NotPartOfTheRelease);
+
+        update->recoverAsNobody();
+        EXPECT_EQ(snapshot(bin, NotPartOfTheRelease), killed);
+        const std::string log = update->nobodysLog();
+        EXPECT_NE(log.find("Cannot put back " + bin + "/"), std::string::npos) << log;
+        EXPECT_NE(log.find(".wupdate-old: Permission denied\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("An interrupted update to version 5.2 could not be rolled back: the update journal " + bin +
+                           "/.wupdate-journal and the backups stay for someone who can write the folder " + bin),
+                  std::string::npos)
+            << log;
+        for (const char* claim : {"was rolled back", "changes undone", "Removed"})
+            EXPECT_EQ(log.find(claim), std::string::npos) << claim << ": " << log;
+
+        // The owner's next start.
+        webupdate::finishInterruptedUpdate(bin, [](const std::string&) {});
+        EXPECT_EQ(snapshot(bin, NotPartOfTheRelease), update->oldRelease);
+        EXPECT_FALSE(update->hasLeftovers());
+    }
 }

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "platform/webupdate/Journal.h"
 #include "platform/webupdate/ProcessEnding.h"
+#include "platform/webupdate/Recovery.h"
 #include "platform/webupdate/WebUpdateError.h"
 #include "support/EnvGuard.h"
 #include "support/ProgramRun.h"
@@ -443,6 +445,62 @@ TEST(WebUpdateInstall, APageInPlaceOfTheArchiveIsLoggedAsWhatItIs) {
         EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before) << c.what;
         const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
         EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+    }
+}
+
+// Another update (another user's, say) is replacing the files: a second
+// one must not take its journal and backups for leftovers of its own.
+TEST(WebUpdateInstall, NoUpdateStartsWhileAnotherUpdatesJournalIsThere) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    site.publish("5.2", newRelease());
+    const webupdate::TStagingFolder running(installation.bin);  // held, as a running update holds it
+    writeFile(installation.bin + "/readme.txt.wupdate-old", "old readme");
+    writeFile(installation.bin + "/readme.txt", "other update's readme");
+    webupdate::writeJournal(installation.bin, {webupdate::TJournal::State::Replacing, running.path(), "5.3",
+                                               {{"readme.txt", false, true}}});
+    const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+    TRunningProgram program(installation.bin + "/glimora");
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    EXPECT_THROW(component.DoUpdate(), EWebUpdateError);
+
+    EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);
+    EXPECT_FALSE(site.server.wasRequested(site.archivePath("5.2")));
+    EXPECT_TRUE(program.alive());
+    const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+    EXPECT_NE(log.find("Update failed: Another update of " + installation.bin + " is in progress"), std::string::npos)
+        << log;
+}
+
+// A server that announces the whole archive and closes half way: the log
+// names what it had sent, as it does for the other download failures.
+TEST(WebUpdateInstall, ADownloadCutShortIsLoggedWithWhatTheServerSent) {
+    const std::string archive = newRelease();
+    const std::size_t half = archive.size() / 2;
+    const struct {
+        const char* contentType;
+        const char* named;
+    } cases[] = {{"application/gzip", "application/gzip"}, {"", "no content type"}};
+    for (const auto& c : cases) {
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        site.publish("5.2", archive);
+        site.server.serve(site.archivePath("5.2"), archive, LoopbackHttpServer::Delivery::ShortThenClose, half,
+                          c.contentType);
+
+        TWebUpdate component;
+        configure(component, site, installation);
+        EXPECT_THROW(component.DoUpdate(), EWebUpdateError) << c.named;
+
+        const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find("Update failed: Download of " + site.server.url(site.archivePath("5.2")) +
+                           " failed: transfer closed with " + std::to_string(archive.size() - half) +
+                           " bytes remaining to read (the server sent " + std::to_string(half) + " bytes of " +
+                           c.named + ", HTTP status 200 (OK))\r\n"),
+                  std::string::npos)
+            << log;
     }
 }
 
