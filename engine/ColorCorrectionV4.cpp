@@ -71,15 +71,6 @@ int32_t saturatedInt32(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// A channel whose mean rests this close to 0 or 255 is empty or clipped,
-// and what varies in it is compression noise: a JPEG of a channel that is
-// 0 everywhere measures a mean up to about 1, one of 0 to 8 levels up to
-// about 2.6, one clipped at 255 down to about 253.3. Bending such a mean
-// onto the grey mean, or multiplying it by a white-balance ratio, would
-// stretch that noise into streaks, edges and speckle, so the channel keeps
-// the identity table and its values in the cast removal.
-constexpr int64_t balanceEdgeMargin = 4;
-
 THistogramCounts toCounts(const imagepack::THistogram256& h) {
     THistogramCounts counts;
     for (size_t i = 0; i < 256; ++i) counts[i] = int32_t(h[i]);  // at most 2^30 pixels
@@ -88,10 +79,38 @@ THistogramCounts toCounts(const imagepack::THistogram256& h) {
 
 }  // namespace
 
-bool channelHoldsOnlyNoise(double mean) {
-    if (std::isnan(mean)) return true;
-    const int64_t rounded = rtl::roundHalfEven(mean);
-    return rounded <= balanceEdgeMargin || rounded >= 255 - balanceEdgeMargin;
+namespace {
+
+template <class Count>
+TChannelSpread spreadOf(std::span<const Count> counts) {
+    TChannelSpread s;
+    s.mean = histogramMoments(counts).Mean;
+    uint64_t total = 0, awayFromBlack = 0, awayFromWhite = 0;
+    const int last = int(counts.size()) - 1;
+    for (int i = 0; i <= last; ++i) {
+        const uint64_t c = uint32_t(counts[size_t(i)]);
+        total += c;
+        if (i > NoiseReach) awayFromBlack += c;
+        if (i < last - NoiseReach) awayFromWhite += c;
+    }
+    if (total > 0) {
+        s.percentAwayFromBlack = double(awayFromBlack) / double(total) * 100.0;
+        s.percentAwayFromWhite = double(awayFromWhite) / double(total) * 100.0;
+    }
+    return s;
+}
+
+}  // namespace
+
+TChannelSpread channelSpread(std::span<const uint32_t> counts) { return spreadOf(counts); }
+TChannelSpread channelSpread(std::span<const int32_t> counts) { return spreadOf(counts); }
+
+TNoiseChannels noiseChannels(const imagepack::TChannelHistograms& h) {
+    TNoiseChannels n;
+    n.only[0] = holdsOnlyNoise(channelSpread(h.red));
+    n.only[1] = holdsOnlyNoise(channelSpread(h.green));
+    n.only[2] = holdsOnlyNoise(channelSpread(h.blue));
+    return n;
 }
 
 TColorCorrection::TColorCorrection() {
@@ -119,6 +138,9 @@ void TColorCorrection::analyseStatistics(const ThistogramStatItem& red, const Th
     Stats_GREEN = green;
     Stats_BLUE = blue;
     Stats_WHITE = white;
+    // No counts: every share is unknown, only the mean can tell.
+    auto byMean = [](const ThistogramStatItem& s) { return holdsOnlyNoise(TChannelSpread{s.Mean, 100.0, 100.0}); };
+    noise_.only = {byMean(red), byMean(green), byMean(blue)};
     meanValue = int32_t(roundedOr((red.Mean + green.Mean + blue.Mean) / 3, 0));
     calculateBalanceTables();
     calculateAutomaticDecisions();
@@ -133,24 +155,31 @@ void TColorCorrection::calculateStatistics(const imagepack::TChannelHistograms& 
     Stats_GREEN = HistogramStatistics(balanceHistogramData.greenData);
     Stats_BLUE = HistogramStatistics(balanceHistogramData.blueData);
     Stats_WHITE = HistogramStatistics(balanceHistogramData.whiteData);
+    noise_ = noiseChannels(h);
     // An empty photo has no means: its mean value is 0.
     meanValue = int32_t(roundedOr((Stats_RED.Mean + Stats_GREEN.Mean + Stats_BLUE.Mean) / 3, 0));
 }
 
 void TColorCorrection::calculateBalanceTables() {
     const double grey = Stats_WHITE.Mean;
-    auto balance = [grey](double channelMean, TLUT8& table) {
-        if (std::isnan(grey) || channelHoldsOnlyNoise(channelMean))
+    auto balance = [grey](double channelMean, bool onlyNoise, TLUT8& table) {
+        if (std::isnan(grey) || onlyNoise)
             table = identityLUT();
         else
             MakeCurveLUT(rtl::roundHalfEven(channelMean), rtl::roundHalfEven(grey), table);
     };
-    balance(Stats_RED.Mean, balance_LUT_Red);
-    balance(Stats_GREEN.Mean, balance_LUT_Green);
-    balance(Stats_BLUE.Mean, balance_LUT_Blue);
+    balance(Stats_RED.Mean, noise_.only[0], balance_LUT_Red);
+    balance(Stats_GREEN.Mean, noise_.only[1], balance_LUT_Green);
+    balance(Stats_BLUE.Mean, noise_.only[2], balance_LUT_Blue);
 
-    automatic_shadow_dynamic_value = std::max({0, int(Stats_RED.Minimum), int(Stats_GREEN.Minimum),
-                                               int(Stats_BLUE.Minimum)});
+    // The darkest level the photo's channels share. A clipped channel's
+    // lowest level tells nothing of the shadows: taken, it would pull the
+    // other channels' shadows to black.
+    const TNoiseChannels tone = noise_.forTone();
+    const int minimums[3] = {Stats_RED.Minimum, Stats_GREEN.Minimum, Stats_BLUE.Minimum};
+    automatic_shadow_dynamic_value = 0;
+    for (int c = 0; c < 3; ++c)
+        if (!tone.only[size_t(c)]) automatic_shadow_dynamic_value = std::max(automatic_shadow_dynamic_value, minimums[c]);
 
     automatic_hlight_dynamic_value = 0;
     if (Stats_WHITE.Maximum < 255) {
@@ -330,6 +359,13 @@ void TColorCorrection::updateColorCorrectionLUTs(int64_t Intensity) {
         blendTowardsIdentity(fg, Intensity);
         blendTowardsIdentity(fb, Intensity);
     }
+    // Exposure and contrast curves are steep in the deep shadows: on an
+    // empty channel they would lift the levels that JPEG ringing left at 3
+    // or 4 far above those it left at 0.
+    const TNoiseChannels tone = noise_.forTone();
+    if (tone.only[0]) fr = identityLUT();
+    if (tone.only[1]) fg = identityLUT();
+    if (tone.only[2]) fb = identityLUT();
 }
 
 void TColorCorrection::displayData(std::vector<std::string>& lines) const {

@@ -12,9 +12,11 @@
 // updateColorCorrectionLUTs; the final tables are then ready.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/channelNoise.h"
 #include "engine/histogramTools.h"
 #include "engine/lutTools.h"
 #include "platform/imagepack/Bitmap.h"
@@ -25,13 +27,12 @@ namespace engine {
 
 class TEngineSettings;
 
-// Whether a channel with this whole-photo mean is empty or clipped, so that
-// all that varies in it is compression noise: its mean, rounded half to
-// even, lies within a few levels of 0 or 255. A mean that is not a number
-// (no pixel) counts as such a channel. Neither the automatic balance nor
-// the colour-cast removal touches such a channel: stretching it would turn
-// the noise into streaks, edges and speckle.
-bool channelHoldsOnlyNoise(double mean);
+// The spread of one channel from its 256 counts.
+TChannelSpread channelSpread(std::span<const uint32_t> counts);
+TChannelSpread channelSpread(std::span<const int32_t> counts);
+
+// Which channels of a photo hold only noise, judged from its histograms.
+TNoiseChannels noiseChannels(const imagepack::TChannelHistograms& histograms);
 
 // Ten equaliser band values, band 1 first.
 struct TeqDisplayValues {
@@ -73,7 +74,8 @@ public:
     // Final tables: white balance, damped equaliser, exposure, contrast,
     // blended towards the identity by Intensity (percent) below 100. The
     // equaliser tables are damped in place, so a second call without
-    // setEQvalues damps them again.
+    // setEQvalues damps them again. A channel that holds only noise keeps
+    // the identity (TNoiseChannels::forTone).
     void updateColorCorrectionLUTs(int64_t Intensity);
 
     // The automatic exposure decision, without and with the highlight
@@ -118,10 +120,13 @@ public:
     bool automaticWhiteBalanceOn() const { return useAutomaticWB; }
     bool automaticExposureOn() const { return useAutomaticExposure; }
     bool automaticDynamicOn() const { return useAutomaticDynamic; }
+    // The channels of the analysed photo that hold only noise.
+    const TNoiseChannels& channelsHoldingOnlyNoise() const { return noise_; }
 
     // Statistics put in directly, as if measured: the automatic decisions
     // are a pure function of them. Runs the white-balance and decision
-    // steps of CalculateColorCorrection.
+    // steps of CalculateColorCorrection; without counts, a channel holds
+    // only noise by its mean alone.
     void analyseStatistics(const ThistogramStatItem& red, const ThistogramStatItem& green,
                            const ThistogramStatItem& blue, const ThistogramStatItem& white);
 
@@ -149,6 +154,7 @@ private:
 
     ThistogramData balanceHistogramData;
     ThistogramStatItem Stats_RED, Stats_GREEN, Stats_BLUE, Stats_WHITE;
+    TNoiseChannels noise_;
 
     TLUT8 balance_LUT_Red = identityLUT(), balance_LUT_Green = identityLUT(), balance_LUT_Blue = identityLUT();
     int32_t automatic_shadow_dynamic_value = 0;

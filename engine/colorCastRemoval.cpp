@@ -7,6 +7,7 @@
 #include <span>
 
 #include "engine/ColorCorrectionV4.h"
+#include "engine/analysisSample.h"
 #include "engine/histogramTools.h"
 #include "helpers/CommandLine.h"
 #include "helpers/HelperFunctions.h"
@@ -49,8 +50,8 @@ namespace {
 imagepack::TBitmap whiteBalanceSample(const imagepack::TBitmap& photo) {
     imagepack::TBitmap sample;
     if (photo.empty()) return sample;
-    const int64_t width = std::min(WhiteBalanceSampleWidth, int64_t(photo.width()));
-    imagepack::resampleTo(photo, sample, width, -1, imagepack::rfNone);
+    const TSampleSize size = analysisSampleSize(photo.width(), photo.height(), WhiteBalanceSampleWidth);
+    imagepack::resampleTo(photo, sample, size.width, size.height, imagepack::rfNone);
     // The tool measures colour only; an alpha plane would change the BMP.
     sample.removeAlpha();
     return sample;
@@ -158,22 +159,17 @@ TWhiteBalanceCoefficients coefficientsForPhoto(const imagepack::TBitmap& photo, 
                                       usableCoefficient(k.blue)};
     // A photo the coefficients leave unchanged needs no count of its pixels.
     if (applied == TWhiteBalanceCoefficients{} || photo.empty()) return applied;
-    const imagepack::TChannelHistograms h = imagepack::channelHistograms(photo);
-    auto keep = [](const imagepack::THistogram256& counts, long double& coefficient) {
-        if (channelHoldsOnlyNoise(histogramMoments(std::span<const uint32_t>(counts)).Mean)) coefficient = 1.0L;
-    };
-    keep(h.red, applied.red);
-    keep(h.green, applied.green);
-    keep(h.blue, applied.blue);
+    const TNoiseChannels noise = noiseChannels(imagepack::channelHistograms(photo));
+    if (noise.only[0]) applied.red = 1.0L;
+    if (noise.only[1]) applied.green = 1.0L;
+    if (noise.only[2]) applied.blue = 1.0L;
     return applied;
 }
 
 void removeColorCastWithGuard(imagepack::TImageView& view, const TWhiteBalanceCoefficients& measured,
                               const TColorCastRemoval& removal) {
     view.setCurrentLayer(1);
-    // The tool's floor for an absent channel is measured over its bright,
-    // unsaturated mask, where JPEG ringing around bright pixels can lift an
-    // empty channel above it; the whole photo's mean is not fooled by that.
+    // The tool judges its small copy; the whole photo has the last word.
     const TWhiteBalanceCoefficients k = coefficientsForPhoto(view.layer(1).bitmap, measured);
     removeColorCast(view.layer(1).bitmap, k, removal.level);
     if (!removal.guardOn || !highlightsClipped(view.layer(0).bitmap, view.layer(1).bitmap, removal.guard))

@@ -18,9 +18,9 @@
 
 namespace engine {
 
-// Width of the copy that hueleveller measures. A photo narrower than that
-// is measured at its own size: enlarging it would enlarge its height as
-// well, and a tall, narrow photo would become a huge copy.
+// Nominal width of the copy that hueleveller measures (analysisSampleSize):
+// 160 pixels for a photo whose sides are within 1:4, the photo itself when
+// it is narrower; a longer photo's copy follows its area.
 inline constexpr int64_t WhiteBalanceSampleWidth = 160;
 
 struct TWhiteBalanceCoefficients {
@@ -42,8 +42,8 @@ long double usableCoefficient(long double k);
 TWhiteBalanceCoefficients readWhiteBalanceCoefficients(const std::string& iniPath);
 
 // A measurement of the bitmap's coefficients under way. The constructor
-// writes a nearest-neighbour copy 160 pixels wide (the photo itself when it
-// is narrower) to a temporary BMP and starts huelevellerPath on it, waited
+// writes a nearest-neighbour copy of analysisSampleSize (160 pixels wide
+// for most photos) to a temporary BMP and starts huelevellerPath on it, waited
 // for on a thread of its own: the tool runs for a while, and the caller may
 // go on meanwhile with work that does not need the result (the bitmap
 // itself is not read again).
@@ -105,9 +105,9 @@ bool highlightsClipped(const imagepack::TBitmap& original, const imagepack::TBit
                        const THighlightGuard& guard);
 
 // The coefficients the removal applies to this photo: a channel that holds
-// only noise (channelHoldsOnlyNoise of its whole-photo mean) gets 1 and
-// keeps its values, whatever the tool measured on it; the others keep
-// their coefficients.
+// only noise (noiseChannels of the whole photo) gets 1 and keeps its
+// values, whatever the tool measured on it; the others keep their
+// coefficients.
 TWhiteBalanceCoefficients coefficientsForPhoto(const imagepack::TBitmap& photo, const TWhiteBalanceCoefficients& k);
 
 // The removal as the pipeline runs it on a working view whose layer 1 is a

@@ -123,8 +123,12 @@ void TVantorellEngine::dynamicsStep(int restoredThrough) {
         if (cachedResultUsable(dynamics_tempImage_created)) {
             if (StoredDynamics > restoredThrough) restoreCachedResult(StoredDynamics);
         } else {
-            blendDynamicsLayer(imageToProcess, {settings.DynamicCorrection_level, settings.DynamicCorrection_blur,
-                                                settings.DynamicCorrection_darkshadow});
+            const TNoiseChannels leaveAlone =
+                noiseChannels(imagepack::channelHistograms(imageToProcess.layer(1).bitmap)).forTone();
+            blendDynamicsLayer(imageToProcess,
+                               {settings.DynamicCorrection_level, settings.DynamicCorrection_blur,
+                                settings.DynamicCorrection_darkshadow},
+                               leaveAlone);
             cacheResult(StoredDynamics, dynamics_tempImage_created);
         }
     }
@@ -132,7 +136,10 @@ void TVantorellEngine::dynamicsStep(int restoredThrough) {
 }
 
 void TVantorellEngine::addLuminosityLayer(int32_t meanBrightness) {
-    blendLuminosityLayer(imageToProcess, meanBrightness);
+    // Called right after the analysis of layer 1, which tells the channels
+    // that hold only noise.
+    blendLuminosityLayer(imageToProcess, meanBrightness,
+                         vantorellColorCorrection->channelsHoldingOnlyNoise().forTone());
 }
 
 void TVantorellEngine::setLayerOperation(const std::string& word, imagepack::TImageLayer& layer) {

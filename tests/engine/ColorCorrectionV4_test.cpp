@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "engine/ColorCorrectionV4.h"
 #include "engine/enginesettings.h"
@@ -240,10 +242,105 @@ TEST(WhiteBalance, NoChannelValueJumpsAtTheEndsOfItsTable) {
 
 TEST(DynamicValues, ShadowIsTheHighestChannelMinimum) {
     TColorCorrection cc;
-    cc.CalculateColorCorrection(pixels({{12, 30, 7}, {200, 40, 250}}));
+    cc.CalculateColorCorrection(pixels({{12, 30, 7}, {200, 90, 250}}));
     EXPECT_EQ(cc.automaticShadowDynamicValue(), 30);
-    cc.CalculateColorCorrection(pixels({{0, 0, 0}, {200, 40, 250}}));
+    cc.CalculateColorCorrection(pixels({{0, 0, 0}, {200, 90, 250}}));
     EXPECT_EQ(cc.automaticShadowDynamicValue(), 0);
+}
+
+TEST(DynamicValues, AClippedChannelsLowestLevelIsNoShadow) {
+    // Red clipped but for JPEG noise down to 230: taken as the shadow, its
+    // lowest level would pull every channel below 230 + contrast to black.
+    TBitmap photo(200, 2);
+    for (int64_t x = 0; x < 200; ++x) {
+        photo.setPixel(x, 0, {uint8_t(230 + x % 26), uint8_t(20 + x), uint8_t(35 + x)});
+        photo.setPixel(x, 1, {255, uint8_t(20 + x), uint8_t(35 + x)});
+    }
+    TColorCorrection cc;
+    cc.CalculateColorCorrection(photo);
+    EXPECT_EQ(cc.channelsHoldingOnlyNoise(), (engine::TNoiseChannels{{true, false, false}}));
+    EXPECT_EQ(cc.automaticShadowDynamicValue(), 35);
+    // Every channel clipped: a bright photo; its shadow is its channels'.
+    TBitmap bright(200, 1);
+    for (int64_t x = 0; x < 200; ++x) bright.setPixel(x, 0, {uint8_t(230 + x % 26), 240, uint8_t(250 + x % 6)});
+    cc.CalculateColorCorrection(bright);
+    EXPECT_TRUE(cc.channelsHoldingOnlyNoise().all());
+    EXPECT_EQ(cc.automaticShadowDynamicValue(), 250);
+}
+
+// ------------------------------------------------- channels of noise only
+
+TEST(NoiseChannels, AChannelHoldsOnlyNoiseWhenFewOfItsPixelsLieFarFromAnEnd) {
+    // A thousand pixels each; 48 levels from an end is near, 49 far.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int32_t>> bins;
+        bool onlyNoise;
+    };
+    const Case cases[] = {
+        {"nothing but 0", {{0, 1000}}, true},
+        {"JPEG noise around 0, mean 2.2", {{0, 500}, {1, 200}, {4, 200}, {12, 100}}, true},
+        {"ringing along many edges, mean 6.6, 1.9 % far", {{0, 600}, {10, 300}, {30, 81}, {60, 19}}, true},
+        {"a dark picture, mean 6.6, 2.1 % far", {{0, 600}, {10, 300}, {30, 79}, {60, 21}}, false},
+        {"2.1 % at 48: near", {{20, 979}, {48, 21}}, true},
+        {"2.1 % at 49: far", {{20, 979}, {49, 21}}, false},
+        {"clipped, mean 250.3, 1.9 % far below 255", {{255, 800}, {240, 181}, {150, 19}}, true},
+        {"a bright picture, 2.1 % far below 255", {{255, 800}, {240, 179}, {150, 21}}, false},
+        {"2.1 % at 207: near", {{235, 979}, {207, 21}}, true},
+        {"2.1 % at 206: far", {{235, 979}, {206, 21}}, false},
+        {"mean 4.5, rounded to 4: the mean alone tells", {{0, 950}, {90, 50}}, true},
+        {"mean 250.5, rounded to 250", {{255, 950}, {165, 50}}, false},
+        {"an ordinary channel", {{30, 250}, {100, 250}, {180, 250}, {240, 250}}, false},
+        {"no pixel", {}, true},
+    };
+    for (const Case& c : cases) {
+        engine::THistogramCounts counts{};
+        for (const auto& [bin, n] : c.bins) counts[size_t(bin)] = n;
+        EXPECT_EQ(engine::holdsOnlyNoise(engine::channelSpread(std::span<const int32_t>(counts))), c.onlyNoise)
+            << c.what;
+    }
+}
+
+// Red and green ramps over the photo; blue empty but for sparse JPEG-like
+// noise of 1 to 8 levels.
+TBitmap emptyBlueUnderNoise() {
+    TBitmap photo(256, 8);
+    for (int64_t y = 0; y < 8; ++y)
+        for (int64_t x = 0; x < 256; ++x)
+            photo.setPixel(x, y, {uint8_t(x), uint8_t(255 - x), uint8_t((x * 7 + y * 3) % 11 < 3 ? 1 + (x + y) % 8 : 0)});
+    return photo;
+}
+
+void automaticTables(TColorCorrection& cc) {
+    cc.setAutomaticCorrection(true, true, true);
+    cc.setContrastValue(50);
+    cc.setExposureValue(30);
+    cc.setEQvalues(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    cc.updateColorCorrectionLUTs(28);
+}
+
+TEST(FinalTables, AChannelHoldingOnlyNoiseKeepsTheIdentityUnlessEveryChannelDoes) {
+    TColorCorrection cc;
+    cc.CalculateColorCorrection(emptyBlueUnderNoise());
+    automaticTables(cc);
+    EXPECT_EQ(cc.channelsHoldingOnlyNoise(), (engine::TNoiseChannels{{false, false, true}}));
+    EXPECT_EQ(cc.balanceLUT(2), engine::identityLUT());
+    EXPECT_EQ(cc.colorCorrection_LUT_Blue, engine::identityLUT());
+    EXPECT_NE(cc.colorCorrection_LUT_Red, engine::identityLUT());
+    EXPECT_NE(cc.colorCorrection_LUT_Green, engine::identityLUT());
+
+    // A dark photo, every channel within 48 levels of black: its tone is
+    // corrected in all three channels alike (the balance leaves each alone).
+    TBitmap dark(256, 4);
+    for (int64_t y = 0; y < 4; ++y)
+        for (int64_t x = 0; x < 256; ++x) dark.setPixel(x, y, {uint8_t(x / 6), uint8_t(x / 7), uint8_t(x / 8)});
+    cc.CalculateColorCorrection(dark);
+    automaticTables(cc);
+    EXPECT_TRUE(cc.channelsHoldingOnlyNoise().all());
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(cc.balanceLUT(c), engine::identityLUT()) << c;
+    EXPECT_NE(cc.colorCorrection_LUT_Red, engine::identityLUT());
+    EXPECT_EQ(cc.colorCorrection_LUT_Red, cc.colorCorrection_LUT_Green);
+    EXPECT_EQ(cc.colorCorrection_LUT_Red, cc.colorCorrection_LUT_Blue);
 }
 
 TEST(DynamicValues, HighlightHeadroom) {

@@ -242,6 +242,70 @@ TEST_F(AutomaticRoadOnDegenerateChannels, EmptyBlueLitByJpegRingingAroundBrightS
     EXPECT_EQ(darkValuesMadeBright(in, out), 0);
 }
 
+// Mean output value of the channel over the pixels where the input had
+// the given level.
+double meanOutputAtInputLevel(const TBitmap& in, const TBitmap& out, int channel, int level) {
+    double sum = 0.0, count = 0.0;
+    for (int64_t y = 0; y < in.height(); ++y)
+        for (int64_t x = 0; x < in.width(); ++x)
+            if (channelOf(in.pixel(x, y), channel) == level) {
+                sum += channelOf(out.pixel(x, y), channel);
+                count += 1.0;
+            }
+    EXPECT_GT(count, 0.0) << "no pixel at level " << level;
+    return count > 0.0 ? sum / count : 0.0;
+}
+
+double channelMean(const TBitmap& b, int channel) {
+    double sum = 0.0;
+    for (int64_t y = 0; y < b.height(); ++y)
+        for (int64_t x = 0; x < b.width(); ++x) sum += channelOf(b.pixel(x, y), channel);
+    return sum / double(b.pixelCount());
+}
+
+TEST_F(AutomaticRoadOnDegenerateChannels, AnEmptiedChannelComesOutAsItWentIn) {
+    // A channel set to 0 and saved as a JPEG holds ringing along every
+    // edge of the other channels. In a detailed photo that lifts its mean
+    // beyond any margin of a few levels (blue and red here average about 8
+    // and 7), and the white balance once multiplied it by about 6; where
+    // the mean stayed low (green), the tone curves still lifted input 2 to
+    // 51 and 8 to 60. Either way the ringing became coloured speckle.
+    const std::vector<std::string> detailed = {"-seed", "4", "-size", "320x240", "plasma:fractal", "(", "-size",
+                                               "320x240", "pattern:checkerboard", "-negate", ")", "-compose",
+                                               "overlay", "-composite", "-attenuate", "1.5", "+noise", "Gaussian"};
+    const std::vector<std::string> softer = {"-seed", "4", "-size", "320x240", "plasma:fractal", "-blur", "0x1", "(",
+                                             "-size", "320x240", "pattern:checkerboard", "-negate", ")",
+                                             "-compose", "overlay", "-composite"};
+    struct Case {
+        const char* what;
+        const std::vector<std::string>* photo;
+        const char* channelName;
+        int channel;
+        double meanAbove;  // the emptied channel's mean in the JPEG is above this
+    };
+    const Case cases[] = {
+        {"blue emptied in a detailed photo", &detailed, "B", 2, 4.5},
+        {"red emptied in a detailed photo", &detailed, "R", 0, 4.5},
+        {"green emptied in a detailed photo", &detailed, "G", 1, 2.0},
+        {"green emptied in a photo of softer detail", &softer, "G", 1, 1.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> make = *c.photo;
+        make.insert(make.end(), {"-channel", c.channelName, "-evaluate", "set", "0", "+channel", "-quality", "85"});
+        const auto [in, out] = corrected(make, std::string("emptied-") + c.channelName + "-" + std::to_string(&c - cases));
+        EXPECT_GT(channelMean(in, c.channel), c.meanAbove) << c.what;
+        const double zero = meanOutputAtInputLevel(in, out, c.channel, 0);
+        const double eight = meanOutputAtInputLevel(in, out, c.channel, 8);
+        // Left alone, the levels keep their distance (the output's own JPEG
+        // noise blurs it by a level or two).
+        EXPECT_LE(eight - zero, 9.0) << c.what << ": 0 -> " << zero << ", 8 -> " << eight;
+        EXPECT_NEAR(zero, 0.0, 3.0) << c.what;
+        EXPECT_NEAR(eight, 8.0, 3.0) << c.what;
+        EXPECT_EQ(darkValuesMadeBright(in, out), 0) << c.what;
+    }
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
 // ---------------------------------------------------------------------
 // Photos much taller than wide: measured and blurred at their own width,
 // never enlarged by their height as well.
@@ -298,6 +362,24 @@ TEST_F(AutomaticRoadOnNarrowPhotos, ATallNarrowPhotoLosesItsCastAsItsQuarterTurn
         std::cout << c.size << ": means " << means(before) << " -> " << means(narrowOut) << ", turned "
                   << means(turnedOut) << "\n";
     }
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
+TEST_F(AutomaticRoadOnNarrowPhotos, ALongDetailedStripAndItsQuarterTurnComeOutNearlyTheSameColour) {
+    // Tiles of a colourful plasma, 12000 x 60. The strip was once measured
+    // from a copy 160 x 1, one row of it, and came out pale blue (means
+    // about 194, 193, 221 against 168, 85, 131 for its turn), while the
+    // turn was measured whole.
+    const std::string strip = convert({"-seed", "2", "-size", "150x60", "plasma:fractal", "-write", "mpr:tile", "+delete",
+                                       "-size", "12000x60", "tile:mpr:tile", "-quality", "92"},
+                                      "strip.jpg");
+    const std::string turned = convert({strip, "-rotate", "90", "-quality", "92"}, "strip-turned.jpg");
+    const TPhotoStats stripOut = corrected(strip, photo("strip-out.jpg"));
+    const TPhotoStats turnedOut = corrected(turned, photo("strip-turned-out.jpg"));
+    EXPECT_LT(balanceDistance(stripOut, turnedOut), 0.01) << means(stripOut) << " against " << means(turnedOut);
+    for (std::size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(stripOut.mean[c], turnedOut.mean[c], 4.0) << means(stripOut) << " against " << means(turnedOut);
+    std::cout << "strip: means " << means(stripOut) << ", turned " << means(turnedOut) << "\n";
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 

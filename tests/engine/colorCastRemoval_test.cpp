@@ -248,24 +248,34 @@ TBitmap withChannelCycling(int channel, const std::vector<uint8_t>& values) {
     return b;
 }
 
-TEST(RemoveColorCast, AChannelWhoseWholePhotoMeanRestsAtAnEndKeepsItsValues) {
+// `count` times the value `value`, then `rest`.
+std::vector<uint8_t> mostly(uint8_t value, int count, std::vector<uint8_t> rest) {
+    std::vector<uint8_t> values(std::size_t(count), value);
+    values.insert(values.end(), rest.begin(), rest.end());
+    return values;
+}
+
+TEST(RemoveColorCast, AChannelThatHoldsOnlyNoiseOverThePhotoKeepsItsValues) {
     // Ratios as the tool may measure them when JPEG ringing lifts an empty
     // channel over its mask: the empty channel's would be 7.45.
     const TWhiteBalanceCoefficients measured{1.15L, 1.12L, 7.45L};
     struct Case {
         const char* what;
         int channel;
-        std::vector<uint8_t> values;
+        std::vector<uint8_t> values;  // cycled over the 192 pixels: 64 a round
         bool keeps;
     };
     const Case cases[] = {
         {"empty blue under noise, mean 2.375", 2, {0, 0, 1, 1, 2, 3, 4, 8}, true},
         {"blue 0 everywhere", 2, {0}, true},
         {"blue of mean 4.5, rounded to 4", 2, {4, 5}, true},
-        {"blue of mean 5: an ordinary channel", 2, {5}, false},
+        {"blue lifted to mean 6.3 by ringing, 1 pixel in 64 far from 0", 2, mostly(5, 63, {90}), true},
+        {"blue carrying a picture, 2 pixels in 64 far from 0", 2, mostly(5, 62, {90, 90}), false},
         {"green of mean 4", 1, {0, 8}, true},
         {"red clipped, mean 251", 0, {247, 255}, true},
-        {"red of mean 250", 0, {250}, false},
+        {"red clipped, mean 249, 1 pixel in 64 far from 255", 0, mostly(252, 63, {60}), true},
+        {"red carrying a picture, 2 pixels in 64 far from 255", 0, mostly(252, 62, {60, 60}), false},
+        {"an ordinary blue", 2, {5, 60, 120, 200}, false},
     };
     for (const Case& c : cases) {
         const TBitmap photo = withChannelCycling(c.channel, c.values);
@@ -372,7 +382,7 @@ TEST_F(Measurement, TheCopyIsNeverLargerThanThePhoto) {
         int64_t sentWidth, sentHeight;
     };
     const Case cases[] = {
-        {1, 3000, 1, 3000}, {10, 2000, 10, 2000}, {159, 40, 159, 40}, {160, 40, 160, 40}, {2000, 5, 160, 1},
+        {1, 3000, 1, 3000}, {10, 2000, 10, 2000}, {159, 40, 159, 40}, {160, 40, 160, 40}, {2000, 5, 2000, 5},
     };
     for (const Case& c : cases) {
         TBitmap photo(c.width, c.height);
@@ -382,9 +392,38 @@ TEST_F(Measurement, TheCopyIsNeverLargerThanThePhoto) {
         const TBitmap seen = imagepack::loadBitmapFile(tool.seenBmp());
         EXPECT_EQ(seen.width(), c.sentWidth) << c.width << " x " << c.height;
         EXPECT_EQ(seen.height(), c.sentHeight) << c.width << " x " << c.height;
-        if (c.width <= engine::WhiteBalanceSampleWidth) EXPECT_EQ(seen, photo) << c.width << " x " << c.height;
+        if (c.width == c.sentWidth && c.height == c.sentHeight) {
+            EXPECT_EQ(seen, photo) << c.width << " x " << c.height;
+        }
     }
     EXPECT_EQ(tool.runs(), int(std::size(cases)));
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
+TEST_F(Measurement, ALongStripAndItsQuarterTurnSendCopiesOfTheirAreaOneTheOthersTurn) {
+    // A 12000 x 60 strip once went as a copy 160 x 1, and its turn as the
+    // whole 720000 pixels.
+    StandInTool tool(work_.file("standin"));
+    TBitmap strip(12000, 60), turn(60, 12000);
+    for (int64_t y = 0; y < 60; ++y)
+        for (int64_t x = 0; x < 12000; ++x) {
+            const TRGB p{uint8_t(x % 251), uint8_t(y * 4), uint8_t((x / 7 + y * 3) % 256)};
+            strip.setPixel(x, y, p);
+            turn.setPixel(y, x, p);
+        }
+    engine::measureWhiteBalanceCoefficients(strip, tool.path());
+    const TBitmap stripSeen = imagepack::loadBitmapFile(tool.seenBmp());
+    engine::measureWhiteBalanceCoefficients(turn, tool.path());
+    const TBitmap turnSeen = imagepack::loadBitmapFile(tool.seenBmp());
+    ASSERT_EQ(stripSeen.width(), 4452);
+    ASSERT_EQ(stripSeen.height(), 23);
+    ASSERT_EQ(turnSeen.width(), 23);
+    ASSERT_EQ(turnSeen.height(), 4452);
+    int64_t different = 0;
+    for (int64_t y = 0; y < 23; ++y)
+        for (int64_t x = 0; x < 4452; ++x)
+            if (!(stripSeen.pixel(x, y) == turnSeen.pixel(y, x))) ++different;
+    EXPECT_EQ(different, 0);
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "WorkingViews.h"
 
 namespace {
@@ -168,6 +170,93 @@ TEST(DynamicsLayer, ANarrowPhotosBlurReachesAsFarAcrossItAsAtTheWorkWidth) {
         EXPECT_EQ(out.pixel(40, 20), flatResult({220, 220, 220})) << "alpha " << withAlpha;
         EXPECT_LT(out.pixel(31, 20).r, flatResult({40, 40, 40}).r) << "alpha " << withAlpha;
         EXPECT_GT(out.pixel(32, 20).r, flatResult({220, 220, 220}).r) << "alpha " << withAlpha;
+    }
+}
+
+// ---------------------------------------------------------------------
+// Channels that hold only noise are left alone, on every road of a merge.
+
+// A photo whose channels vary over it: red across, green down, blue both.
+TBitmap varied(int64_t w, int64_t h) {
+    TBitmap photo;
+    photo.allocate(w, h);
+    for (int64_t y = 0; y < h; ++y)
+        for (int64_t x = 0; x < w; ++x)
+            photo.setPixel(x, y, TRGB{uint8_t(x * 255 / (w - 1)), uint8_t(y * 255 / (h - 1)), uint8_t((x + y) % 9)});
+    return photo;
+}
+
+uint8_t channelOf(TRGB p, int channel) { return channel == 0 ? p.r : channel == 1 ? p.g : p.b; }
+
+// Every pixel of `out` has the channels in `kept` of `in` and the other
+// channels of `merged` (the same merge with nothing left alone).
+void expectKeptAndMerged(const TBitmap& in, const TBitmap& out, const TBitmap& merged,
+                         const engine::TNoiseChannels& kept, const std::string& what) {
+    ASSERT_EQ(out.width(), in.width()) << what;
+    ASSERT_EQ(out.height(), in.height()) << what;
+    int64_t wrong = 0;
+    for (int64_t y = 0; y < in.height(); ++y)
+        for (int64_t x = 0; x < in.width(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const TBitmap& source = kept.only[std::size_t(c)] ? in : merged;
+                if (channelOf(out.pixel(x, y), c) != channelOf(source.pixel(x, y), c)) ++wrong;
+            }
+    EXPECT_EQ(wrong, 0) << what;
+}
+
+// The roads a merge takes: channel tables over a plain layer, a whole work
+// layer over a layer with alpha or off the origin.
+enum class Road { Tables, Alpha, Positioned };
+
+TImageView viewOn(const TBitmap& photo, Road road) {
+    TBitmap b = photo;
+    if (road == Road::Alpha) b.addAlpha(255);
+    TImageView view = viewWith(b);
+    if (road == Road::Positioned) view.layer(1).posX = 2;
+    return view;
+}
+
+const char* roadName(Road road) { return road == Road::Tables ? "tables" : road == Road::Alpha ? "alpha" : "positioned"; }
+
+TEST(LuminosityAndDynamics, ChannelsLeftAloneKeepTheirValuesOnEveryRoad) {
+    const TBitmap photo = varied(200, 120);
+    const engine::TNoiseChannels blue{{false, false, true}}, redAndGreen{{true, true, false}};
+    for (const Road road : {Road::Tables, Road::Alpha, Road::Positioned})
+        for (const engine::TNoiseChannels& kept : {blue, redAndGreen}) {
+            const std::string what = std::string(roadName(road)) + (kept == blue ? ", blue kept" : ", red and green kept");
+            {
+                TImageView plain = viewOn(photo, road), leaving = viewOn(photo, road);
+                engine::blendLuminosityLayer(plain, 40);
+                engine::blendLuminosityLayer(leaving, 40, kept);
+                EXPECT_NE(plain.layer(1).bitmap, photo) << what;
+                expectKeptAndMerged(photo, leaving.layer(1).bitmap, plain.layer(1).bitmap, kept, "luminosity, " + what);
+                EXPECT_EQ(leaving.layerCount(), 2) << what;
+            }
+            if (road == Road::Positioned) continue;  // the dynamics layer has no road of its own for it
+            for (const bool deep : {true, false}) {
+                TImageView plain = viewOn(photo, road), leaving = viewOn(photo, road);
+                engine::blendDynamicsLayer(plain, TDynamicsParams{100, 9, deep});
+                engine::blendDynamicsLayer(leaving, TDynamicsParams{100, 9, deep}, kept);
+                EXPECT_NE(plain.layer(1).bitmap, photo) << what;
+                expectKeptAndMerged(photo, leaving.layer(1).bitmap, plain.layer(1).bitmap, kept,
+                                    std::string("dynamics, ") + (deep ? "deep, " : "") + what);
+                EXPECT_EQ(leaving.layerCount(), 2) << what;
+            }
+        }
+}
+
+TEST(DynamicsLayer, AStripFarBeyondFourToOneAndItsTurnComeBackAtTheirOwnSize) {
+    // Worked from a copy of their area (12800 x 32 for 20000 x 50), not
+    // from a copy one row high or from the whole upright strip.
+    for (const bool upright : {false, true}) {
+        const int64_t w = upright ? 50 : 20000, h = upright ? 20000 : 50;
+        TImageView view = viewWith(flat(w, h, {100, 100, 100}));
+        engine::blendDynamicsLayer(view, TDynamicsParams{100, 9, true});
+        const TBitmap& out = view.layer(1).bitmap;
+        ASSERT_EQ(out.width(), w);
+        ASSERT_EQ(out.height(), h);
+        EXPECT_EQ(out.pixel(w - 1, h - 1), (TRGB{121, 121, 121})) << "as on any flat grey 100";
+        EXPECT_EQ(out.pixel(w / 2, h / 2), (TRGB{121, 121, 121}));
     }
 }
 
