@@ -1,8 +1,9 @@
 #pragma once
 // The name filters of the editor's file dialogs. Every dialog lists a kind
-// of file by one rule: each extension in lower case and in upper case, since
-// the dialog matches names case by case on this system and cameras and
-// older tools write names such as PHOTO.JPG or LOGO.PNG.
+// of file by one rule: each extension in lower case and in upper case.
+// Qt's own dialog matches a pattern in any case, but a desktop's native
+// dialog (GTK's, for one) matches it case by case, and cameras and older
+// tools write names such as PHOTO.JPG or LOGO.PNG.
 #include <string>
 #include <vector>
 

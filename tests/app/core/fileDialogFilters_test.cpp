@@ -10,7 +10,7 @@ namespace glimora {
 namespace {
 
 // Whether a file dialog given the filter lists the file: its patterns
-// matched as the dialog matches them on this system, letter case counting.
+// matched letter case counting, as a desktop's native dialog matches them.
 bool listed(const std::string& filter, const std::string& fileName) {
     const QString text = QString::fromStdString(filter);
     const QString inside = text.mid(text.indexOf('(') + 1).chopped(1);
