@@ -1132,6 +1132,7 @@ void TmainWindowForm::writeTestState() const {
     const auto& r = vtCPU_->panel.adjustmentsValues;
     QJsonObject record;
     record["rotate"] = r.rotate;
+    record["straigthen"] = r.straigthen;
     record["crop"] = r.crop;
     record["convertToBW"] = r.convertToBW;
     record["addwatermark"] = r.addwatermark;
