@@ -41,7 +41,7 @@ TboxRange boxRange(Tbox b) {
     case Tbox::SpinBox12:
     case Tbox::SpinBox13: return {-99, 99};
     case Tbox::dynamics_blur_spinbox: return {1, 99};
-    case Tbox::NumberBox6: return {-20, 20};
+    case Tbox::NumberBox6: return {-MaxStraightenAngle, MaxStraightenAngle};
     case Tbox::NumberBox1:
     case Tbox::NumberBox2: return {1, 100000};
     case Tbox::SpinBox14: return {10, 5000};
@@ -64,7 +64,7 @@ TboxRange boxRange(Tbox b) {
 
 TboxRange trackRange(int track) {
     if (track == 12) return {-110, 110};
-    if (track == StraightenTrack) return {-20, 20};
+    if (track == StraightenTrack) return boxRange(Tbox::NumberBox6);
     return boxRange(boxOfTrack(track));
 }
 

@@ -56,6 +56,11 @@ enum class Tbox {
     Count
 };
 constexpr int BoxCount = int(Tbox::Count);
+// The straightening angle the panel offers either way, in whole degrees. The
+// processor and the workflow file apply an angle only strictly between -20
+// and 20 (stored files rely on that rule), so an end of 20 would show on the
+// panel and never reach the photo.
+inline constexpr int MaxStraightenAngle = 19;
 struct TboxRange {
     int minimum;
     int maximum;

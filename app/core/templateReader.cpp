@@ -22,10 +22,13 @@ bool isTrue(const rtl::TIniFile& ini, const char* section, const char* key) {
     return ini.ReadString(section, key, "") == "TRUE";
 }
 
-// An absent key, and a value that is no whole number, give the default.
+// An absent key, and a value that is no whole number, give the default. A
+// whole number too large for an integer comes in at the integer's nearer
+// end, so that the box's range then brings it to the box's nearer end as
+// any other number beyond it.
 int readInt(const rtl::TIniFile& ini, const char* section, const char* key, int fallback) {
     const auto value = ini.find(section, key);
-    return value ? rtl::StrToIntDef(*value, fallback) : fallback;
+    return value ? rtl::StrToIntSaturatedDef(*value, fallback) : fallback;
 }
 
 int negated(int value) {
@@ -148,10 +151,8 @@ TdenoisePlan readDenoise(const rtl::TIniFile& ini) {
     TdenoisePlan p;
     p.denoise = inBox(Tbox::spinbox16, readInt(ini, "DeNoise", "deNoiseAmount", 0));
     // The writer stores the noise filter's radius as the softness.
-    if (const auto softness = ini.find("Soften", "softness")) {
-        const int radius = rtl::StrToIntDef(*softness, 0);
-        if (radius > 0) p.noiseRadius = inBox(Tbox::SpinBox17, radius);
-    }
+    const int radius = readInt(ini, "Soften", "softness", 0);
+    if (radius > 0) p.noiseRadius = inBox(Tbox::SpinBox17, radius);
     return p;
 }
 

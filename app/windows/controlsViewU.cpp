@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,11 +60,6 @@ QWidget#positionGrid { background: #1E1E1E; border: 1px solid #4A4A4A; }
 }  // namespace
 
 TcontrolsView::TcontrolsView(TadjustmentPanelModel& model, QObject* parent) : QObject(parent), model_(model) {
-    chooseWatermarkFile = [this] {
-        return QFileDialog::getOpenFileName(nullptr, QObject::tr("Choose a watermark image"),
-                                            watermarkDialogStart ? watermarkDialogStart() : QString(),
-                                            QObject::tr("Images (*.jpg *.jpeg *.png *.gif *.tiff *.tif)"));
-    };
     buildColorGroup();
     buildEqualiserBox();
     buildRotateGroup();

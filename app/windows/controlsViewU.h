@@ -41,12 +41,9 @@ public:
     // Whether the equaliser window is meant to be visible.
     void setEqualiserShown(bool shown);
 
-    // The watermark file dialog; tests replace it.
+    // The watermark file dialog: the main window gives its own kind of file
+    // dialog, tests a stand-in. The full path chosen, empty when cancelled.
     std::function<QString()> chooseWatermarkFile;
-    // The folder it starts in, an existing one (a folder that is not there
-    // would be taken as a file name); the main window gives its open
-    // dialog's.
-    std::function<QString()> watermarkDialogStart;
 
     // For tests: the widgets by component name.
     GestureSlider* track(int number) const;

@@ -37,6 +37,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/fileDialogFilters.h"
 #include "app/core/openDialogStart.h"
 #include "app/core/outputOptionRules.h"
 #include "app/core/windowMetrics.h"
@@ -660,8 +661,7 @@ QString TmainWindowForm::openDialogStart() const {
 void TmainWindowForm::openCommand() {
     const QStringList files = QFileDialog::getOpenFileNames(
         this, tr("Open photos"), openDialogStart(),
-        tr("Photos (*.jpg *.jpeg *.jpe *.tif *.tiff *.png *.bmp *.psd *.gif *.jp2 *.j2k *.dng *.nef *.cr2 *.arw *.orf "
-           "*.JPG *.JPEG *.TIF *.TIFF *.PNG *.BMP *.PSD *.GIF *.DNG *.NEF *.CR2 *.ARW *.ORF);;All files (*)"));
+        qs(nameFilter(tr("Photos").toStdString(), photoExtensions)) + ";;" + tr("All files (*)"));
     if (files.isEmpty()) return;
     vtCPU_->choices.last_open_dir = QFileInfo(files.first()).absolutePath().toStdString();
     std::vector<std::string> paths;
@@ -900,8 +900,12 @@ void TmainWindowForm::buildAdjustmentPanel() {
     auto& panel = vtCPU_->panel;
     panel.setHost(this);
     controlsView_ = std::make_unique<TcontrolsView>(panel);
-    // The watermark chooser starts where the open dialog starts.
-    controlsView_->watermarkDialogStart = [this] { return openDialogStart(); };
+    // The watermark chooser is the open dialog's kind: over this window,
+    // starting where the open dialog starts, listing names by its rule.
+    controlsView_->chooseWatermarkFile = [this] {
+        return QFileDialog::getOpenFileName(this, tr("Choose a watermark image"), openDialogStart(),
+                                            qs(nameFilter(tr("Images").toStdString(), watermarkExtensions)));
+    };
     for (const char* group : {"color", "rotate", "resize", "crop", "sharpen", "noise", "redeye", "bw", "watermark"})
         toolColumn_->dock(group, controlsView_->group(group));
     buildColorManagementSection();
@@ -1128,6 +1132,7 @@ void TmainWindowForm::writeTestState() const {
     const auto& r = vtCPU_->panel.adjustmentsValues;
     QJsonObject record;
     record["rotate"] = r.rotate;
+    record["straigthen"] = r.straigthen;
     record["crop"] = r.crop;
     record["convertToBW"] = r.convertToBW;
     record["addwatermark"] = r.addwatermark;

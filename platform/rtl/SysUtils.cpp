@@ -82,6 +82,20 @@ int32_t StrToIntDef(std::string_view text, int32_t fallback) {
     return parseInteger(text, value) ? value : fallback;
 }
 
+int32_t StrToIntSaturatedDef(std::string_view text, int32_t fallback) {
+    int32_t value = 0;
+    if (parseInteger(text, value)) return value;
+    // Not in range, or no whole number at all: only a sign and digits of
+    // any length are a number too large.
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty()) return fallback;
+    for (const char c : digits)
+        if (c < '0' || c > '9') return fallback;
+    return negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+}
+
 bool TryStrToFloat(std::string_view text, double& value) { return parseFloat(text, value); }
 
 double StrToFloat(std::string_view text) {

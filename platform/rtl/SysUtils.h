@@ -13,6 +13,11 @@ int32_t StrToInt(std::string_view text);
 int64_t StrToInt64(std::string_view text);
 // StrToInt, or the fallback when the text is not a valid integer.
 int32_t StrToIntDef(std::string_view text, int32_t fallback);
+// The same whole-number text, of any length: a number beyond int32 gives
+// the nearer of its limits ("99999999999" gives 2147483647), so a range
+// check after it still sees which end the text meant. The fallback when the
+// text is no whole number.
+int32_t StrToIntSaturatedDef(std::string_view text, int32_t fallback);
 
 // Decimal number with "." as separator, optional sign and exponent, the
 // whole text (no blanks, no inf, nan or hexadecimal). Throws EConvertError.

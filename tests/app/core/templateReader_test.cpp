@@ -195,6 +195,7 @@ const std::string resize = "[Glimora]\nuseResizeTools=TRUE\n[Resize]\nxsize=800\
 const std::string usm = "[Glimora]\nuseSharpenTools=TRUE\nuseUSM=TRUE\n[UnSharpMask]\n";
 const std::string bw = "[Glimora]\nuseBWTools=TRUE\n[BlackWhite]\nbwconvert=TRUE\n";
 const std::string mark = "[Glimora]\nuseWatermarkTools=TRUE\n[Watermark]\naddWatermark=TRUE\nwatermarkImage=/m.png\n";
+const std::string straighten = "[Glimora]\nuseRotateTools=TRUE\n[Straighten]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Values, TemplateOutOfRange,
@@ -207,10 +208,35 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRangeCase{"BandBelow", colour + "eq10=-100\n", &Tadjustments::eq10, -99},
         OutOfRangeCase{"DynamicsBlurZero", "[Glimora]\nuseColorTools=TRUE\n[DynamicsEnhancement]\nDynamicsBlur=0\n",
                        &Tadjustments::dynamicsEnhancementsBlur, 1},
-        OutOfRangeCase{"StraightenAbove", "[Glimora]\nuseRotateTools=TRUE\n[Straighten]\nstrAngle=45\n",
-                       &Tadjustments::straigthen, -20},
-        OutOfRangeCase{"StraightenBelow", "[Glimora]\nuseRotateTools=TRUE\n[Straighten]\nstrAngle=-90\n",
-                       &Tadjustments::straigthen, 20},
+        // The straightening ends are those the engine applies: 20 is no
+        // angle to it.
+        OutOfRangeCase{"StraightenAbove", straighten + "strAngle=45\n", &Tadjustments::straigthen, -19},
+        OutOfRangeCase{"StraightenBelow", straighten + "strAngle=-90\n", &Tadjustments::straigthen, 19},
+        OutOfRangeCase{"StraightenTwenty", straighten + "strAngle=20\n", &Tadjustments::straigthen, -19},
+        OutOfRangeCase{"StraightenMinusTwenty", straighten + "strAngle=-20\n", &Tadjustments::straigthen, 19},
+        OutOfRangeCase{"StraightenFiveHundred", straighten + "strAngle=500\n", &Tadjustments::straigthen, -19},
+        OutOfRangeCase{"StraightenNineteen", straighten + "strAngle=19\n", &Tadjustments::straigthen, -19},
+        // Numbers beyond an integer come to the nearer end as well.
+        OutOfRangeCase{"BandHuge", colour + "eq5=99999999999\n", &Tadjustments::eq5, 99},
+        OutOfRangeCase{"BandHugeNegative", colour + "eq5=-99999999999\n", &Tadjustments::eq5, -99},
+        OutOfRangeCase{"BandJustBeyondAnInteger", colour + "eq5=2147483648\n", &Tadjustments::eq5, 99},
+        OutOfRangeCase{"BandJustBelowAnInteger", colour + "eq5=-2147483649\n", &Tadjustments::eq5, -99},
+        OutOfRangeCase{"BandLargestInteger", colour + "eq5=2147483647\n", &Tadjustments::eq5, 99},
+        OutOfRangeCase{"BandHugeWithPlus", colour + "eq5=+123456789012345678901234567890\n", &Tadjustments::eq5, 99},
+        OutOfRangeCase{"StrengthHuge", colour + "intensity=99999999999\n", &Tadjustments::intensity, 100},
+        OutOfRangeCase{"StrengthHugeNegative", colour + "intensity=-99999999999\n", &Tadjustments::intensity, 0},
+        OutOfRangeCase{"StraightenHuge", straighten + "strAngle=99999999999\n", &Tadjustments::straigthen, -19},
+        OutOfRangeCase{"StraightenHugeNegative", straighten + "strAngle=-99999999999\n",
+                       &Tadjustments::straigthen, 19},
+        OutOfRangeCase{"WidthHuge", "[Glimora]\nuseResizeTools=TRUE\n[Resize]\nxsize=99999999999\n",
+                       &Tadjustments::resizeX, 100000},
+        OutOfRangeCase{"UsmAmountHuge", usm + "usmAmount=99999999999\nusmRadius=4\nusmThreshold=5\n",
+                       &Tadjustments::usmAmount, 500},
+        OutOfRangeCase{"NoiseRadiusHuge",
+                       "[Glimora]\nuseDenoiseTools=TRUE\n[DeNoise]\ndeNoiseAmount=20\n[Soften]\nsoftness=99999999999\n",
+                       &Tadjustments::blur, 10},
+        OutOfRangeCase{"OpacityHugeNegative", mark + "watermarkOpacity=-99999999999\n",
+                       &Tadjustments::watermarkOpacity, 1},
         OutOfRangeCase{"WidthAbove", "[Glimora]\nuseResizeTools=TRUE\n[Resize]\nxsize=250000\n",
                        &Tadjustments::resizeX, 100000},
         OutOfRangeCase{"ResolutionBelow", resize + "[Resolution]\ndpi=5\n", &Tadjustments::dpi, 10},
@@ -236,6 +262,28 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfRangeCase{"OpacityZero", mark + "watermarkOpacity=0\n", &Tadjustments::watermarkOpacity, 1},
         OutOfRangeCase{"OpacityAbove", mark + "watermarkOpacity=250\n", &Tadjustments::watermarkOpacity, 100}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A value that is no whole number is ignored: the key's default comes, however
+// large the number in it.
+TEST(TemplateApply, AValueThatIsNoWholeNumberGivesTheDefault) {
+    struct Case {
+        const char* value;
+    };
+    for (const Case c : {Case{"abc"}, Case{"12.5"}, Case{"99999999999.5"}, Case{"1e20"}, Case{"0x7FFFFFFFFF"},
+                         Case{"99999999999x"}, Case{"--5"}, Case{"-"}, Case{""}}) {
+        SCOPED_TRACE(c.value);
+        OpenedPanel t;
+        const std::string v = c.value;
+        t.applyText("[Glimora]\nuseColorTools=TRUE\nuseRotateTools=TRUE\n[ColorCorrection]\nintensity=" + v +
+                    "\neq5=" + v + "\n[DynamicsEnhancement]\nDynamicsBlur=" + v + "\n[Straighten]\nstrAngle=" + v +
+                    "\n");
+        EXPECT_EQ(t.panel.box(Tbox::SpinBox11), 100);
+        EXPECT_EQ(t.panel.box(bandBox(4)), 0);
+        EXPECT_EQ(t.panel.box(Tbox::dynamics_blur_spinbox), 9);
+        EXPECT_EQ(t.panel.adjustmentsValues.straigthen, 0);
+        EXPECT_EQ(t.panel.box(Tbox::NumberBox6), 0);
+    }
+}
 
 // The panel turns by quarter turns, coming back to no turn past 270 either
 // way: a whole number of quarter turns keeps what is left of it after full

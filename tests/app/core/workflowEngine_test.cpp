@@ -3,8 +3,10 @@
 
 #include <set>
 
+#include "app/core/adjustmentsValuesU.h"
 #include "app/core/defaultTemplates.h"
 #include "app/core/templateStore.h"
+#include "app/core/vantorellProcessorU.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "workflowGolden.h"
@@ -62,6 +64,52 @@ TEST(WorkflowFilesInTheEngine, TheFullStateRunsCleanlyWithEveryTool) {
                              "Color management for output file : Enabled ",
                              "Rendering intent : PERCEPTUAL BLACK PLANE", "Black point compensation : ON",
                              "TIFF Compression: RLE% ", "- READY -"});
+}
+
+// The ends of the straightening track are angles both roads apply: the
+// editor's processor and the engine program reading the editor's file
+// straighten the photo there, and by the same angle.
+TEST(WorkflowFilesInTheEngine, TheStraighteningEndsStraightenThePhotoOnBothRoads) {
+    TempDir dir;
+    const std::string photo = makePhoto(dir);
+    const TboxRange ends = trackRange(14);
+    EXPECT_EQ(ends.minimum, -19);
+    EXPECT_EQ(ends.maximum, 19);
+    for (const int end : {ends.minimum, ends.maximum}) {
+        SCOPED_TRACE(end);
+        TadjustmentPanelModel panel;
+        glimoratest::openFirstPhoto(panel);
+        // What Home or End on the track releases; a value past it stops there.
+        panel.changeTrackValue(14, end);
+        EXPECT_EQ(panel.adjustmentsValues.straigthen, end);
+        panel.changeTrackValue(14, end * 2);
+        EXPECT_EQ(panel.adjustmentsValues.straigthen, end);
+        EXPECT_EQ(panel.trackValue(14), end);
+
+        // The editor's road.
+        TvantorellProcessor facade{"glimora"};
+        facade.initWithDefaults();
+        facade.engine->orgXsize = 320;
+        facade.engine->orgYsize = 240;
+        facade.engine->orgDPI = 72;
+        engine::TRedeyeSelectionList redEyes;
+        sendAdjustments(panel.adjustmentsValues, nullptr, redEyes, facade);
+        const int32_t applied = facade.engine->settings.straighten;
+        EXPECT_EQ(applied, -end) << "the processor keeps the angle it had";
+
+        // The batch road: the file the editor writes, in the engine program.
+        const std::string config = dir.write(
+            "straighten" + std::to_string(end),
+            workflowFileBytes(workflowSnapshot(panel, panel.setButtonsIndicators(), ToutputControls{},
+                                               ToutputAdjustments{}, "", testsupport::programFolder() + "/"),
+                              glimoratest::anyFileExists));
+        const std::string output = dir.file("straightened" + std::to_string(end) + ".jpg");
+        const auto run = runEngine(photo, output, config);
+        ASSERT_EQ(run.status, 0) << run.output;
+        expectLines(run.output, {applied > 0 ? "Straightening : 19 degrees clockwise"
+                                             : "Straightening : 19 degrees counter clockwise"});
+        EXPECT_NE(testsupport::identifyFormat(output, "%w %h"), "320 240") << "the photo was not straightened";
+    }
 }
 
 TEST(WorkflowFilesInTheEngine, TheNineDefaultTemplatesGiveNineDifferentPhotos) {

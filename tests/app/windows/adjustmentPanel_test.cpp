@@ -437,4 +437,62 @@ INSTANTIATE_TEST_SUITE_P(AutomaticCorrectionsOn, EditorAndBatchTest,
                          ::testing::Values(BatchCase{"DefaultState", false}, BatchCase{"EveryTool", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Home and End on the straightening track take it to its ends, and there
+// the photo is straightened: by the editor, and by a batch of the editor's
+// workflow file to the same pixels.
+struct StraightenEndCase {
+    const char* name;
+    Qt::Key key;
+    int angle;  // what the box then shows
+};
+void PrintTo(const StraightenEndCase& c, std::ostream* os) { *os << c.name; }
+
+class StraightenEndTest : public AdjustmentPanelEngineTest, public ::testing::WithParamInterface<StraightenEndCase> {};
+
+TEST_P(StraightenEndTest, TheEndOfTheTrackStraightensInTheEditorAndInABatchAlike) {
+    const StraightenEndCase& c = GetParam();
+    openWithEngine("300x200");
+    controller().outputControls.extensionLabel = ".png";
+    window->outputControlsChanged();
+    const std::string edited = dir.file("a_vt.png");
+    controller().saveOutputImage();
+    ASSERT_TRUE(settle([] { return true; }));
+    const std::string unstraightened = testsupport::identifyFormat(edited, "%wx%h");
+    ASSERT_EQ(unstraightened, "300x200");
+    fs::remove(edited);
+
+    GestureSlider* track = find<GestureSlider>("TrackBar14");
+    reveal(track);
+    track->setFocus();
+    const int before = controller().processRuns;
+    QTest::keyClick(track, c.key);
+    EXPECT_EQ(runsAfter(before), 1);
+    EXPECT_EQ(track->value(), c.angle);
+    EXPECT_EQ(window->controlsView()->spinBox(Tbox::NumberBox6)->value(), c.angle);
+    EXPECT_EQ(panel().adjustmentsValues.straigthen, c.angle);
+    controller().saveOutputImage();
+    ASSERT_TRUE(settle([] { return true; }));
+    ASSERT_TRUE(fs::exists(edited));
+    EXPECT_NE(testsupport::identifyFormat(edited, "%wx%h"), unstraightened) << "the photo was not straightened";
+
+    const std::string batch = dir.file("batch");
+    fs::create_directories(batch);
+    fs::copy_file(a, batch + "/a.jpg");
+    testsupport::writeFile(batch + "/workflow.ini", window->currentWorkflowBytes());
+    testsupport::writeFile(batch + "/list.txt", batch + "/a.jpg\r\n");
+    testsupport::runTool("glimorabatchprocessor",
+                         {batch + "/workflow.ini", batch + "/list.txt", "#SAMEASORIGINAL", "_vt", ".png"});
+    const std::string batched = batch + "/a_vt.png";
+    ASSERT_TRUE(fs::exists(batched));
+    EXPECT_EQ(testsupport::identifyFormat(batched, "%wx%h"), testsupport::identifyFormat(edited, "%wx%h"));
+    EXPECT_EQ(testsupport::runTool("convert", {edited, batched, "-compose", "difference", "-composite", "-format",
+                                               "%[fx:maxima]", "info:"}),
+              "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StraightenEndTest,
+                         ::testing::Values(StraightenEndCase{"Home", Qt::Key_Home, -19},
+                                           StraightenEndCase{"End", Qt::Key_End, 19}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

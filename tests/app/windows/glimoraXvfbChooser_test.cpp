@@ -1,7 +1,8 @@
 // The watermark chooser on a real X server with a window manager, as a
 // person meets it: it opens over the editor in an existing folder with
-// nothing typed into its name box, and Escape closes it leaving the
-// watermark off. The screenshot of it as it opens is for a person to look at.
+// nothing typed into its name box, as a dialog of the main window, and
+// Escape closes it leaving the watermark off. The screenshot of it as it
+// opens, in a folder with upper-case names, is for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -24,9 +25,13 @@ using glimoratest::Glimora;
 using glimoratest::XServer;
 using glimoratest::screenshotFolder;
 
+constexpr const char* XpropPath = "/usr/bin/xprop";
+
 TEST(GlimoraWatermarkChooserTest, OpensInAFolderWithAnEmptyNameAndEscapeLeavesTheWatermarkOff) {
     testsupport::TempDir dir{"glimora-xvfb-chooser"};
     glimoratest::makeScenicPhoto(dir.file("a.jpg"), "1200x800");
+    for (const char* name : {"LOGO.PNG", "mark.png", "PHOTO.JPG", "notes.txt"})
+        testsupport::writeFile(dir.file(name), "x");
     XServer x(1920, 1080);
     glimoratest::WindowManager manager(x, dir.path());
     Glimora glimora(x, dir, {"a.jpg"});
@@ -50,6 +55,18 @@ TEST(GlimoraWatermarkChooserTest, OpensInAFolderWithAnEmptyNameAndEscapeLeavesTh
         if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(shown) << "no watermark chooser came\n" << glimora.errors();
+    // The window manager keeps a dialog with the window X names as the one
+    // it belongs to.
+    std::string chooser = chooserWindows();
+    chooser = chooser.substr(0, chooser.find('\n'));
+    const std::string transientFor =
+        glimoratest::toolOutput({XpropPath, "-id", chooser, "-notype", "WM_TRANSIENT_FOR"}, x.env());
+    const std::string mainWindow = x.shownWindows("^GLIMORA PRO$");
+    ASSERT_FALSE(mainWindow.empty());
+    const auto hash = transientFor.find("# ");
+    ASSERT_NE(hash, std::string::npos) << "the chooser belongs to no window: " << transientFor;
+    EXPECT_EQ(std::stoul(transientFor.substr(hash + 2), nullptr, 16), std::stoul(mainWindow))
+        << "the chooser belongs to another window than the main window";
     // Mapped is not yet painted: a moment for its first paint, which only
     // the screenshot a person looks at depends on.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

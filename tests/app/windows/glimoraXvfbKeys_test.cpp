@@ -1,8 +1,10 @@
-// Keys held down on a real X server. With auto-repeat on, the server turns
-// one held key into a stream of releases and presses; the program must see
-// one gesture in it, so the photo is processed once, after the key comes
-// up, however many steps the key made and however busy the machine is.
-// Every check acts on a state the program reported after it settled.
+// Keys on a real X server. With auto-repeat on, the server turns one held
+// key into a stream of releases and presses; the program must see one
+// gesture in it, so the photo is processed once, after the key comes up,
+// however many steps the key made and however busy the machine is. Home and
+// End take the straightening track to its ends, and the photo is
+// straightened there. Every check acts on a state the program reported
+// after it settled.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -19,6 +22,7 @@
 
 #include "SettingsAndPhotos.h"
 #include "XProgram.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -134,5 +138,78 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldKeyCase{"ContrastTrack", "TrackBar13", false, "contrast"},
                       HeldKeyCase{"EqualiserBandBox", "SpinBox3", true, "eq3"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct StraightenEndCase {
+    const char* name;
+    const char* key;  // xdotool's name
+    int angle;        // what the panel then holds
+};
+
+void PrintTo(const StraightenEndCase& c, std::ostream* out) { *out << c.name; }
+
+class GlimoraStraightenEndTest : public ::testing::TestWithParam<StraightenEndCase> {
+protected:
+    testsupport::TempDir dir{"glimora-xvfb-straighten"};
+};
+
+TEST_P(GlimoraStraightenEndTest, TheKeyTakesTheTrackToItsEndAndTheSavedPhotoIsStraightened) {
+    const StraightenEndCase& c = GetParam();
+    glimoratest::makeScenicPhoto(dir.file("a.jpg"), "600x400");
+    XServer x(1920, 1080);
+    glimoratest::WindowManager manager(x, dir.path());
+    Glimora glimora(x, dir, {"a.jpg"});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    const auto clickOn = [&](const QString& name) {
+        std::optional<Tplace> place;
+        ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return (place = placeOf(s, name)).has_value(); }))
+            << name.toStdString() << " is not on the screen";
+        ASSERT_TRUE(x.click(place->centreX(), place->y + std::min(place->height / 2, 14)));
+    };
+    const auto settled = [](const QJsonObject& s) { return !s["busy"].toBool(); };
+    clickOn("section_rotate");
+    ASSERT_TRUE(glimora.waitForState([](const QJsonObject& s) {
+        const auto section = placeOf(s, "section_rotate");
+        return section && section->height > 34;
+    })) << "the rotate section did not open";
+    // At the thumb, in the middle: the click leaves the angle at 0. A click
+    // the window manager's late move made miss is made again.
+    const auto focused = [&](const QJsonObject& s) { return s["focus"] == "TrackBar14" && settled(s); };
+    bool tookTheKeys = false;
+    for (int attempt = 0; attempt < 20 && !tookTheKeys; ++attempt) {
+        clickOn("TrackBar14");
+        tookTheKeys = glimora.waitForState(focused, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(tookTheKeys || glimora.waitForState(focused)) << "the straightening track never took the keys\n"
+                                                             << glimora.errors();
+    const QJsonObject before = glimora.state();
+    ASSERT_EQ(before["adjustments"].toObject()["straigthen"].toInt(), 0);
+    const int runs = before["processRuns"].toInt();
+
+    ASSERT_TRUE(x.key(c.key));
+    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) {
+        return settled(s) && s["processRuns"].toInt() > runs;
+    })) << "no run after the key\n"
+        << glimora.errors();
+    const QJsonObject after = glimora.state()["adjustments"].toObject();
+    EXPECT_EQ(after["straigthen"].toInt(), c.angle);
+    const std::string shown =
+        std::to_string(after["currentWidth"].toInt()) + "x" + std::to_string(after["currentHeight"].toInt());
+    EXPECT_NE(shown, "600x400") << "the edited photo was not straightened";
+
+    ASSERT_TRUE(x.key("ctrl+s"));
+    const std::string saved = dir.file("a_vt.jpg");
+    ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return settled(s) && std::filesystem::exists(saved); }))
+        << "nothing was saved\n"
+        << glimora.errors();
+    const std::string savedSize = testsupport::identifyFormat(saved, "%wx%h");
+    EXPECT_NE(savedSize, "600x400") << "the saved photo was not straightened";
+    EXPECT_EQ(savedSize, shown);
+    std::printf("%s: angle %d, edited %s, saved %s\n", c.name, after["straigthen"].toInt(), shown.c_str(),
+                savedSize.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, GlimoraStraightenEndTest,
+                         ::testing::Values(StraightenEndCase{"Home", "Home", -19}, StraightenEndCase{"End", "End", 19}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -73,7 +75,8 @@ TEST_F(MainWindowSignsTest, ToolColumnToggleFollowsTheColumnWhenTheWidthChanges)
 // The open dialog and the watermark chooser start alike: in the folder last
 // opened from, else the documents folder the user's XDG settings name, else
 // the home folder, the first that exists; never with a folder name (the
-// missing desktop, a folder gone since) typed into the name box.
+// missing desktop, a folder gone since) typed into the name box. Both come
+// over the main window, and both list names in either letter case.
 struct StartFolderCase {
     const char* name;
     const char* lastFolder;  // under the test folder, "" for none
@@ -88,20 +91,39 @@ protected:
     struct Tshown {
         bool seen = false;
         QString folder, typedName;
+        QWidget* parent = nullptr;
+        QStringList listed;  // the files its list shows, by name
     };
-    // What the file dialog the action opens shows as it opens; then it is
-    // cancelled.
-    Tshown shownBy(const std::function<void()>& action) {
+    // What the file dialog the action opens shows as it opens, once its list
+    // holds the given number of files; then it is cancelled.
+    Tshown shownBy(const std::function<void()>& action, int filesToList) {
         Tshown shown;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             shown.seen = true;
             shown.folder = dialog->directory().absolutePath();
+            shown.parent = dialog->parentWidget();
             if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) shown.typedName = name->text();
+            // The dialog reads its folder on a thread of its own: its list
+            // is read until it holds that many files (folders left aside).
+            auto* list = dialog->findChild<QListView*>("listView");
+            const auto read = [&] {
+                shown.listed.clear();
+                if (!list) return false;
+                const QModelIndex root = list->rootIndex();
+                for (int row = 0; row < list->model()->rowCount(root); ++row) {
+                    const QString name = list->model()->index(row, 0, root).data().toString();
+                    if (fs::is_regular_file(fs::path(shown.folder.toStdString()) / name.toStdString()))
+                        shown.listed << name;
+                }
+                return shown.listed.size() >= filesToList;
+            };
+            (void)QTest::qWaitFor(read, int(glimoratest::HangGuardMs));  // the checks tell what it holds
             dialog->reject();
         });
         action();
+        shown.listed.sort();
         return shown;
     }
 };
@@ -115,21 +137,30 @@ TEST_P(OpenDialogStartTest, StartsInTheFirstExistingFolderWithAnEmptyName) {
                                                      << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n";
     if (c.documentsExists) fs::create_directories(dir.file("home/Papers"));
     if (c.lastFolderExists) fs::create_directories(dir.file(c.lastFolder));
+    // Names as cameras and older tools write them, beside a lower-case one
+    // and a file neither dialog takes.
+    fs::create_directories(dir.file(c.expected));
+    for (const char* name : {"PHOTO.JPG", "LOGO.PNG", "mark.png", "SCAN.TIF", "notes.txt"})
+        std::ofstream(dir.file(std::string(c.expected) + "/" + name)) << "x";
     startWithStandIn();
     if (*c.lastFolder) controller().choices.last_open_dir = dir.file(c.lastFolder);
 
-    const Tshown open = shownBy([&] { window->openPhotos(); });
+    const Tshown open = shownBy([&] { window->openPhotos(); }, 4);
     ASSERT_TRUE(open.seen) << "no open dialog came";
     EXPECT_EQ(fs::path(open.folder.toStdString()), fs::path(dir.file(c.expected)));
     EXPECT_EQ(open.typedName.toStdString(), "");
+    EXPECT_EQ(open.parent, window.get());
+    EXPECT_EQ(open.listed.join(' ').toStdString(), "LOGO.PNG PHOTO.JPG SCAN.TIF mark.png");
     EXPECT_TRUE(controller().todo.empty());
 
     auto* choose = window->controlsView()->group("watermark")->findChild<QPushButton*>("Button10");
     ASSERT_NE(choose, nullptr);
-    const Tshown watermark = shownBy([&] { choose->click(); });
+    const Tshown watermark = shownBy([&] { choose->click(); }, 4);
     ASSERT_TRUE(watermark.seen) << "no watermark chooser came";
     EXPECT_EQ(fs::path(watermark.folder.toStdString()), fs::path(dir.file(c.expected)));
     EXPECT_EQ(watermark.typedName.toStdString(), "");
+    EXPECT_EQ(watermark.parent, window.get()) << "the chooser belongs to the main window";
+    EXPECT_EQ(watermark.listed.join(' ').toStdString(), "LOGO.PNG PHOTO.JPG SCAN.TIF mark.png");
     EXPECT_FALSE(controller().panel.addWatermark) << "a cancelled chooser changes nothing";
 }
 

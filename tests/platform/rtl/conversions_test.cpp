@@ -37,6 +37,27 @@ TEST(StrToInt, AcceptsSignedDecimalTextInRangeOnly) {
     }
 }
 
+// A whole number of any length comes to the nearer int32 limit; what is
+// no whole number (decimals, blanks, words) still gives the fallback.
+TEST(StrToInt, SaturatedReadingKeepsTheEndAWholeNumberMeant) {
+    const IntCase cases[] = {
+        {"42", 42}, {"-17", -17}, {"+8", 8},
+        {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+        {"2147483648", INT32_MAX}, {"-2147483649", INT32_MIN},
+        {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"+99999999999", INT32_MAX},
+        {"000000000000000000000000000000000000005", 5},
+        {"123456789012345678901234567890123456789", INT32_MAX},
+        {"", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt}, {" 99999999999", std::nullopt},
+        {"99999999999 ", std::nullopt}, {"12.5", std::nullopt}, {"99999999999.5", std::nullopt},
+        {"1e20", std::nullopt}, {"0x7FFFFFFFFF", std::nullopt}, {"--99999999999", std::nullopt},
+        {"abc", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StrToIntSaturatedDef(c.text, -99), c.value.value_or(-99));
+    }
+}
+
 TEST(StrToInt, ErrorMessageNamesTheText) {
     try {
         StrToInt("abc");
