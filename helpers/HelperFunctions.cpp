@@ -103,8 +103,9 @@ std::string hexOf(const GuidBytes& bytes, std::size_t from, std::size_t to) {
 
 // ---- text --------------------------------------------------------------
 
-// Length in UTF-16 units, the measure of the original platform's texts: a
-// character beyond the basic plane (four UTF-8 bytes) counts twice.
+// The length by which a colour text is judged: UTF-16 units, so a
+// character beyond the basic plane (four UTF-8 bytes) counts twice and any
+// other character once, whatever its number of bytes.
 std::size_t utf16Length(std::string_view utf8) {
     std::size_t count = 0;
     for (char c : utf8) {

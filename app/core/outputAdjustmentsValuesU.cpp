@@ -1,19 +1,11 @@
 #include "outputAdjustmentsValuesU.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace glimora {
 
 namespace {
-
-bool sameExistingFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
 
 // The colour-management values of one save. A user profile that has
 // disappeared sends an empty profile (no conversion) without switching
@@ -66,7 +58,7 @@ std::string tiffCompressionKeyText(TiffCompressionChoice choice) {
 }
 
 bool outputReplacesPhoto(const std::string& currentPhoto, const std::string& outputfile) {
-    return rtl::SameText(currentPhoto, outputfile) || sameExistingFile(currentPhoto, outputfile);
+    return rtl::SameText(currentPhoto, outputfile) || rtl::SameFile(currentPhoto, outputfile);
 }
 
 bool outputReplacesAnyPhoto(const std::vector<std::string>& photos, const std::string& outputfile) {

@@ -75,8 +75,8 @@ TsaveRequest buildSaveRequest(const ToutputControls& controls, ToutputAdjustment
                               const std::string& outputICCprofileFile, const std::string& programFolderWithSlash);
 
 // True when writing outputfile would replace the photo: the same text in
-// any letter case, or another spelling of the same file (a link, "./",
-// "//").
+// any letter case, or the same file as the kernel finds it (a link, "./",
+// "//", a ".." after a linked folder leading to the parent of its target).
 bool outputReplacesPhoto(const std::string& currentPhoto, const std::string& outputfile);
 
 // True when writing outputfile would replace any of the photos (those of

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <system_error>
 
@@ -65,14 +68,57 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path) {
 }
 
 std::string ExpandFileName(std::string_view path) {
-    namespace fs = std::filesystem;
-    if (path.empty()) return {};
-    fs::path p{std::string(path)};
-    if (p.is_relative()) p = fs::path(GetCurrentDir()) / p;
-    std::string out = p.lexically_normal().string();
-    // A folder given with its trailing "/" keeps it; a file never gets one.
-    if (out.size() > 1 && out.back() == '/' && path.back() != '/') out.pop_back();
+    if (path.empty() || path.front() == '/') return std::string(path);
+    return IncludeTrailingPathDelimiter(GetCurrentDir()) + std::string(path);
+}
+
+namespace {
+
+std::optional<std::string> realPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    std::string out(resolved);
+    std::free(resolved);
     return out;
+}
+
+// As many hops as the kernel follows before it gives up with ELOOP.
+constexpr int MaxLinkHops = 40;
+
+}  // namespace
+
+std::string ResolvedFileName(std::string_view path) {
+    if (path.empty()) return {};
+    const std::string absolute = ExpandFileName(path);
+    std::string current = absolute;
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        if (const auto whole = realPath(current)) return *whole;
+        // The name does not exist: resolve its folder and keep the name,
+        // which must then be a plain name the folder can hold.
+        const std::size_t slash = current.rfind('/');
+        const std::string name = current.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") return absolute;
+        const auto folder = realPath(slash == 0 ? std::string("/") : current.substr(0, slash));
+        if (!folder) return absolute;
+        const std::string inFolder = IncludeTrailingPathDelimiter(*folder) + name;
+        // A dangling link: a file made through it appears where it leads.
+        struct stat info {};
+        if (::lstat(inFolder.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return inFolder;
+        std::string target(std::size_t(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(inFolder.c_str(), target.data(), target.size());
+        if (n <= 0 || std::size_t(n) >= target.size()) return inFolder;
+        target.resize(std::size_t(n));
+        current = target.front() == '/' ? target : IncludeTrailingPathDelimiter(*folder) + target;
+    }
+    return absolute;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat infoA {}, infoB {};
+    if (::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0)
+        return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+    return ResolvedFileName(a) == ResolvedFileName(b);
 }
 
 bool FileExists(const std::string& path) {

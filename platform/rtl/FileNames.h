@@ -1,5 +1,12 @@
 #pragma once
-// File-name functions with the original platform's semantics on "/".
+// File-name functions. Paths use "/" alone as the delimiter; the name parts
+// are cut at the last "/", an extension at the last "." of the file name.
+//
+// Which file a path names is the kernel's answer alone: a ".." after a
+// linked folder leads to the parent of the link's target, not to the
+// folder the text shows before the link. No function here collapses ".."
+// as text: a path is only ever shown as written, or resolved by the file
+// system.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,9 +26,21 @@ std::string ExtractFileExt(std::string_view path);
 std::string ChangeFileExt(std::string_view path, std::string_view newExt);
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
-// Relative paths are resolved against the current folder; no link is
-// resolved and the path need not exist.
+// A relative path with the current folder put in front; an absolute one
+// as it stands. Nothing else of the text changes (no "." or ".." is
+// removed), so the result names the same file as the path did from the
+// current folder. The path need not exist.
 std::string ExpandFileName(std::string_view path);
+// The file the path names, as the kernel finds it, spelt without links,
+// "." or "..": the real path of an existing file; for a name that does not
+// exist yet (an output), the real path of its existing folder with the name
+// appended, through a dangling link to where the link leads. A path whose
+// folder does not exist is returned made absolute and otherwise as written
+// (no file can be made there). The empty text gives the empty text.
+std::string ResolvedFileName(std::string_view path);
+// True when the two paths name one file: the same resolved name, or one
+// existing file (the same device and inode: a hard link is that file too).
+bool SameFile(const std::string& a, const std::string& b);
 
 // A regular file (or a link to one); folders do not count.
 bool FileExists(const std::string& path);

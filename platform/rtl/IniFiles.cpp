@@ -8,7 +8,7 @@ namespace rtl {
 
 namespace {
 
-// The longest value a profile-string read returns, in characters.
+// The longest value a read returns, in characters.
 constexpr std::size_t MaxValueCharacters = 2047;
 
 std::string_view trimBlanks(std::string_view text) {

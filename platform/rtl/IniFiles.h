@@ -1,5 +1,6 @@
 #pragma once
-// INI files with the Windows profile-string semantics.
+// INI files: sections of "key=value" lines, read and written by the rules
+// below.
 //
 // Reading: section and key names match ignoring case; the value is the
 // text after the first "=", trimmed of blanks and tabs, at most 2047

@@ -70,6 +70,16 @@ std::string TWebUpdate::inAppFolder(const std::string& name) const {
     return !name.empty() && name.front() == '/' ? name : appFolder() + "/" + name;
 }
 
+// The folder the staging folder is made in, as configured. Only a final
+// "/." goes (it names the folder before it); a ".." stays for the kernel,
+// which takes it from where a linked folder leads.
+std::string TWebUpdate::stagingParent() const {
+    std::string parent = rtl::ExcludeTrailingPathDelimiter(inAppFolder(TempDirectory));
+    while (parent.size() > 2 && parent.ends_with("/."))
+        parent = rtl::ExcludeTrailingPathDelimiter(parent.substr(0, parent.size() - 2));
+    return parent;
+}
+
 void TWebUpdate::log(const std::string& text) const {
     logFileWritten_ = TUpdateLog(inAppFolder(LogFileName), {DateFormat, DateSeparator, TimeFormat, TimeSeparator},
                                  stateFolderLog(LogFileName))
@@ -264,8 +274,7 @@ bool TWebUpdate::DoUpdate() {
                 throw EWebUpdateError("An interrupted update of " + appFolder() + " is not finished");
         }
         // First of all: a program folder that cannot be written fails here.
-        const TStagingFolder staging(
-            rtl::ExcludeTrailingPathDelimiter(std::filesystem::path(inAppFolder(TempDirectory)).lexically_normal().string()));
+        const TStagingFolder staging(stagingParent());
         int res = ResultGoOn;
         if (OnDownloadedWhatsNew) OnDownloadedWhatsNew(fetchNotes(), res);
         if (res != ResultGoOn) throw EWebUpdateError("The update was declined");

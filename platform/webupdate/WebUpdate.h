@@ -125,6 +125,7 @@ public:
 private:
     std::string appFolder() const;
     std::string inAppFolder(const std::string& name) const;
+    std::string stagingParent() const;
     void log(const std::string& text) const;
     void throwIfAborted() const;
     TFetchSettings checkSettings() const;

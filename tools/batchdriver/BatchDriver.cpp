@@ -113,6 +113,7 @@ TBatchParameters readParameters(const std::vector<std::string>& args) {
     p.configFile = args[0];
     p.listFile = args[1];
     p.files = loadBatchList(p.listFile);
+    for (const std::string& line : p.files) p.photos.push_back(photoPathOf(line));
     p.outputFolder = args[2];
     p.outputPostfix = args[3];
     if (args.size() > 4) p.outputExtension = args[4];
@@ -131,15 +132,21 @@ std::string nameWithoutExtension(std::string_view path) {
     return name;
 }
 
-std::string outputPathFor(std::string_view input, const TBatchParameters& parameters) {
+std::string photoPathOf(const std::string& listLine) {
+    return rtl::ExpandFileName(listLine);
+}
+
+std::string outputPathFor(std::string_view photo, const TBatchParameters& parameters) {
     std::string folder;
     if (parameters.outputFolder == SameAsOriginal) {
-        folder = rtl::ExtractFilePath(input);
+        // The photo's folder as written: the kernel takes a ".." in it from
+        // where a linked folder leads, as it does for the photo.
+        folder = rtl::ExtractFilePath(photo);
     } else {
         folder = parameters.outputFolder;
         if (folder.empty() || folder.back() != '/') folder += '/';
     }
-    return folder + nameWithoutExtension(input) + parameters.outputPostfix +
+    return folder + nameWithoutExtension(photo) + parameters.outputPostfix +
            parameters.outputExtension;
 }
 
@@ -166,17 +173,21 @@ int processFileList(const TBatchParameters& parameters) {
     const int total = static_cast<int>(parameters.files.size());
     int finished = 0;
     int failed = 0;
-    TOutputClashes clashes(parameters.files);
+    std::vector<std::string> outputs;
+    for (const std::string& photo : parameters.photos) outputs.push_back(outputPathFor(photo, parameters));
+    TOutputClashes clashes(parameters.files, parameters.photos, outputs);
     std::vector<bool> gotOutput(parameters.files.size(), false);
     for (std::size_t line = 0; line < parameters.files.size(); ++line) {
-        const std::string& input = parameters.files[line];
-        const std::string output = outputPathFor(input, parameters);
-        printLine("Processing file " + input + ":");
+        const std::string& listed = parameters.files[line];
+        const std::string& input = parameters.photos[line];
+        const std::string& output = outputs[line];
+        printLine("Processing file " + listed + ":");
 
         bool succeeded = false;
         if (const auto earlier = clashes.earlierLineOf(line)) {
-            // The photo was listed before and had its run then: it is not
-            // run again, and it has its output if that run gave it one.
+            // The photo was listed before with this output and had its run
+            // then: it is not run again, and it has its output if that run
+            // gave it one.
             printLine("Repeat of line " + rtl::IntToStr(int64_t(*earlier) + 1) + ", not run again: " +
                       parameters.files[*earlier]);
             succeeded = gotOutput[*earlier];
@@ -197,7 +208,7 @@ int processFileList(const TBatchParameters& parameters) {
         gotOutput[line] = succeeded;
         if (!succeeded) {
             ++failed;
-            printLine("#failed " + input);
+            printLine("#failed " + listed);
         }
         printLine(doneLine(++finished, total));
     }

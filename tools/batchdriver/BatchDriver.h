@@ -23,7 +23,11 @@ struct TBatchParameters {
     std::string outputFolder;     // a folder, or SameAsOriginal
     std::string outputPostfix;    // appended to every output base name
     std::string outputExtension;  // with its leading point; may be empty
-    std::vector<std::string> files;  // the list's lines, one job each
+    std::vector<std::string> files;  // the list's lines, one job each, as shown
+    // The photo of each line: a relative line resolved once, against the
+    // driver's current folder as the list is read; the run and the output
+    // (beside the photo) use this path.
+    std::vector<std::string> photos;
 };
 
 // Checks the parameter count (4 or more; a 5th is the extension, any
@@ -34,10 +38,10 @@ TBatchParameters readParameters(const std::vector<std::string>& args);
 // Runs every job in list order and prints its lines; returns how many
 // photos failed. A photo whose command cannot be run (over the length
 // limit, a NUL byte), or whose output would replace a listed photo or an
-// output an earlier photo of the run got, is a failed photo. A line that
-// names the photo of an earlier line is not run again and fails only when
-// that line's photo got no output. Throws when the engine cannot be
-// started (the remaining jobs are not run).
+// output an earlier photo of the run got, is a failed photo. A line whose
+// photo and output are those of an earlier line is not run again and fails
+// only when that line's photo got no output. Throws when the engine cannot
+// be started (the remaining jobs are not run).
 int processFileList(const TBatchParameters& parameters);
 
 // Prints "Processing complete.", the batch's closing line.
@@ -47,8 +51,13 @@ void printCompletion();
 // "/a/b.c.jpg" -> "b.c"; ".jpg" -> "".
 std::string nameWithoutExtension(std::string_view path);
 
-// Where the output of one input goes.
-std::string outputPathFor(std::string_view input, const TBatchParameters& parameters);
+// A list line as the path of its photo: a relative line is put behind the
+// current folder; ".." and links are left for the kernel to follow. An
+// empty line stays empty.
+std::string photoPathOf(const std::string& listLine);
+
+// Where the output of one photo (a path as photoPathOf gives it) goes.
+std::string outputPathFor(std::string_view photo, const TBatchParameters& parameters);
 
 // The engine command: the plain arguments for the engine, and the text
 // that is printed with every argument in double quotes. The photo and the

@@ -2,39 +2,58 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 
-namespace fs = std::filesystem;
+#include "platform/rtl/FileNames.h"
 
 namespace batchdriver {
 
-TOutputClashes::TOutputClashes(const std::vector<std::string>& listLines)
+TOutputClashes::TOutputClashes(const std::vector<std::string>& listLines, const std::vector<std::string>& photos,
+                               const std::vector<std::string>& outputs)
     : lines_(listLines), earlierLine_(listLines.size()) {
-    for (std::size_t line = 0; line < lines_.size(); ++line) {
-        const auto key = keyOf(lines_[line]);
-        if (!key) continue;
-        earlierLine_[line] = listed_.find(*key);
-        listed_.add(*key, line);
+    std::vector<std::optional<TFileKey>> photoKeys;
+    for (const std::string& photo : photos) photoKeys.push_back(keyOf(photo));
+    // The earlier lines of each output, by name and by inode.
+    std::unordered_map<std::string, std::vector<std::size_t>> outputsByPath;
+    std::map<std::pair<dev_t, ino_t>, std::vector<std::size_t>> outputsByInode;
+    for (std::size_t line = 0; line < photoKeys.size(); ++line) {
+        const auto& photo = photoKeys[line];
+        if (!photo) continue;
+        listed_.add(*photo, line);
+        const auto output = line < outputs.size() ? keyOf(outputs[line]) : std::nullopt;
+        if (!output) continue;
+        std::vector<std::size_t> candidates = outputsByPath[output->resolvedPath];
+        if (output->inode) {
+            const auto& byInode = outputsByInode[*output->inode];
+            candidates.insert(candidates.end(), byInode.begin(), byInode.end());
+        }
+        std::sort(candidates.begin(), candidates.end());
+        for (const std::size_t earlier : candidates) {
+            if (sameFile(*photoKeys[earlier], *photo)) {
+                earlierLine_[line] = earlier;
+                break;
+            }
+        }
+        outputsByPath[output->resolvedPath].push_back(line);
+        if (output->inode) outputsByInode[*output->inode].push_back(line);
     }
+}
+
+bool TOutputClashes::sameFile(const TFileKey& a, const TFileKey& b) {
+    return a.resolvedPath == b.resolvedPath || (a.inode && b.inode && *a.inode == *b.inode);
 }
 
 std::optional<std::size_t> TOutputClashes::earlierLineOf(std::size_t line) const {
     return line < earlierLine_.size() ? earlierLine_[line] : std::nullopt;
 }
 
-// The path with every link of its existing part followed, relative to the
-// current folder as the engine will see it; the inode when the file exists.
-// An empty path or one holding a NUL byte names no file the engine could
-// write, and gets no key.
+// The file the path names as the kernel finds it from the current folder,
+// as the engine will see it; the inode when the file exists. An empty path
+// or one holding a NUL byte names no file the engine could write, and gets
+// no key.
 std::optional<TOutputClashes::TFileKey> TOutputClashes::keyOf(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    if (error) return std::nullopt;
-    fs::path resolved = fs::weakly_canonical(absolute, error);
-    if (error) resolved = absolute.lexically_normal();
-    TFileKey key{resolved.string(), std::nullopt};
+    TFileKey key{rtl::ResolvedFileName(path), std::nullopt};
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) key.inode = std::make_pair(st.st_dev, st.st_ino);
     return key;

@@ -1,9 +1,10 @@
 #pragma once
 // Keeps a batch from destroying what it works on: no output may replace a
 // photo of the batch list, and no two photos of one run may write the same
-// file. Also tells which lines of the list name a photo an earlier line
-// already named. Files are compared as the file system sees them: links
-// followed, and the same device and inode where the file exists, so
+// file. Also tells which lines repeat an earlier line: the same photo with
+// the same output. Files are compared as the kernel finds them (links
+// followed, a ".." after a linked folder leading to the parent of the
+// link's target), and by device and inode where the file exists, so
 // another spelling, a link or a hard link of a photo is that photo.
 #include <sys/types.h>
 
@@ -19,12 +20,15 @@ namespace batchdriver {
 
 class TOutputClashes {
 public:
-    // The list's lines as the driver runs them; each is identified now,
-    // before any output is written.
-    explicit TOutputClashes(const std::vector<std::string>& listLines);
+    // The list's lines as they are shown, the photo each names as the
+    // driver runs it, and each photo's output; every file is identified
+    // now, before any output is written.
+    TOutputClashes(const std::vector<std::string>& listLines, const std::vector<std::string>& photos,
+                   const std::vector<std::string>& outputs);
 
-    // The first line (by index) that names the same photo as line, when
-    // that is an earlier line: line is a repeat of it.
+    // The first earlier line with the same photo and the same output file:
+    // line is a repeat of it. A photo listed again under a name that gives
+    // it another output (a link of another name) is no repeat.
     std::optional<std::size_t> earlierLineOf(std::size_t line) const;
 
     // Why writing output would destroy a listed photo or an output of an
@@ -53,6 +57,7 @@ private:
         std::map<std::pair<dev_t, ino_t>, std::size_t> byInode_;
     };
     static std::optional<TFileKey> keyOf(const std::string& path);
+    static bool sameFile(const TFileKey& a, const TFileKey& b);
 
     std::vector<std::string> lines_;
     std::vector<std::optional<std::size_t>> earlierLine_;  // per line

@@ -17,6 +17,7 @@
 #include "helpers/CommandLine.h"
 #include "helpers/ConsoleMain.h"
 #include "helpers/HelperFunctions.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/hueleveller/imagemagickCommandMaskMeanU.h"
@@ -127,9 +128,10 @@ helpers::TCommandLine maskedChannelCommand(const std::string& convert, const std
 }
 
 // The photo as ImageMagick must see it: an absolute path, so that no name
-// can pass for an option ("-write ...") or pick a coder ("msl:...").
+// can pass for an option ("-write ...") or pick a coder ("msl:..."). Only
+// the current folder goes in front: a ".." stays for the kernel to follow.
 std::string plainInputPath(const std::string& parameter) {
-    return std::filesystem::absolute(std::filesystem::path(parameter)).lexically_normal().string();
+    return rtl::ExpandFileName(parameter.empty() ? std::string("./") : parameter);
 }
 
 // Every mean ImageMagick takes allocates and clears a statistics table of

@@ -253,5 +253,23 @@ TEST_F(FolderPaths, CommandLinePathsBecomeAbsolute) {
     EXPECT_EQ(paths, (Paths{dir.file("b.jpg"), dir.file("sub/c.jpg"), dir.file("missing.jpg"), dir.file("a.jpg")}));
 }
 
+// A ".." after a linked folder stays for the kernel to follow: the photo
+// opened is the one in the parent of the link's target, never the one the
+// text shows before the link.
+TEST_F(FolderPaths, CommandLinePathsKeepADotDotAfterALinkedFolder) {
+    std::filesystem::create_directory(dir.file("sub/deep"));
+    dir.write("sub/a.jpg", "sub a");
+    std::filesystem::create_directory_symlink("sub/deep", dir.file("dirlink"));
+    const std::string before = rtl::GetCurrentDir();
+    rtl::SetCurrentDir(dir.path());
+    const Paths paths = commandLinePaths({"dirlink/../a.jpg", dir.file("dirlink/../a.jpg")});
+    rtl::SetCurrentDir(before);
+    ASSERT_EQ(paths.size(), 2u);
+    for (const std::string& path : paths) {
+        EXPECT_EQ(path.front(), '/') << path;
+        EXPECT_EQ(testsupport::readAll(path), "sub a") << path;
+    }
+}
+
 }  // namespace
 }  // namespace glimora

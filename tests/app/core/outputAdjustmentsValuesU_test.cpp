@@ -103,7 +103,11 @@ TEST(SaveRequest, AnyPhotoOfTheListUnderAnySpellingIsReplacedOnlyAfterAQuestion)
     const std::string a = dir.write("a.jpg", "photo a"), b = dir.write("b.jpg", "photo b");
     dir.write("other.jpg", "no photo of the list");
     std::filesystem::create_symlink(b, dir.file("alias.jpg"));
-    const std::vector<std::string> listed = {a, b};
+    // A ".." after a linked folder leads to the parent of the link's target.
+    std::filesystem::create_directories(dir.file("sub/deep"));
+    const std::string c = dir.write("sub/c.jpg", "photo c");
+    std::filesystem::create_directory_symlink("sub/deep", dir.file("dirlink"));
+    const std::vector<std::string> listed = {a, b, c};
     const struct {
         std::string output;
         bool replaces;
@@ -115,8 +119,10 @@ TEST(SaveRequest, AnyPhotoOfTheListUnderAnySpellingIsReplacedOnlyAfterAQuestion)
         {a, true},
         {dir.file("other.jpg"), false},
         {dir.file("a_vt.jpg"), false},
+        {dir.file("dirlink/../c.jpg"), true},
+        {dir.file("dirlink/../a.jpg"), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(outputReplacesAnyPhoto(listed, c.output), c.replaces) << c.output;
+    for (const auto& k : cases) EXPECT_EQ(outputReplacesAnyPhoto(listed, k.output), k.replaces) << k.output;
     EXPECT_FALSE(outputReplacesAnyPhoto({}, b));
 }
 

@@ -174,6 +174,44 @@ TEST_F(EngineProgram, RelativeNamesResolveAgainstTheStartingFolder) {
     EXPECT_TRUE(rtl::FileExists(dir.file("out/r.jpg")));
 }
 
+// A ".." after a linked folder leads to the parent of the link's target,
+// as the kernel finds it for every other program: with c/dirlink ->
+// sub/deep, c/dirlink/../p.jpg is c/sub/p.jpg. The photos differ in size,
+// so the output shows which one was read; the ones beside stay untouched.
+TEST_F(EngineProgram, ADotDotAfterALinkedFolderNamesTheParentOfTheLinksTarget) {
+    namespace fs = std::filesystem;
+    const std::string c = fs::canonical(dir.path()).string() + "/c";
+    fs::create_directories(c + "/sub/deep");
+    photo("c/p.jpg", "50x50");
+    photo("c/p_vt.jpg", "64x48");
+    photo("c/sub/p.jpg", "40x30");
+    dir.write("c/sub/workflow.ini", "[Resize]\nmaxWidth=20\n");
+    fs::create_directory_symlink("sub/deep", c + "/dirlink");
+    const std::string top = testsupport::readAll(c + "/p.jpg"), topOutput = testsupport::readAll(c + "/p_vt.jpg");
+    const struct {
+        const char* what;
+        std::string input, output, settings, folder;  // folder: the current folder of the run
+        std::string format;
+    } cases[] = {
+        {"absolute names", c + "/dirlink/../p.jpg", c + "/dirlink/../p_vt.jpg", "AUTOMATIC", startFolder,
+         "JPEG 40 30"},
+        {"names relative to c", "dirlink/../p.jpg", "dirlink/../p_vt.jpg", "AUTOMATIC", c, "JPEG 40 30"},
+        {"the settings file through the link too", c + "/dirlink/../p.jpg", c + "/dirlink/../p_vt.jpg",
+         c + "/dirlink/../workflow.ini", startFolder, "JPEG 20 15"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove(c + "/sub/p_vt.jpg");
+        rtl::SetCurrentDir(k.folder);
+        const auto run = engine({k.input, k.output, k.settings});
+        rtl::SetCurrentDir(startFolder);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(identifyFormat(c + "/sub/p_vt.jpg", "%m %w %h"), k.format) << run.output;
+        EXPECT_EQ(testsupport::readAll(c + "/p.jpg"), top);
+        EXPECT_EQ(testsupport::readAll(c + "/p_vt.jpg"), topOutput) << "another photo was overwritten";
+    }
+}
+
 struct TFailureCase {
     const char* name;
     std::vector<std::string> args;  // $ stands for the test folder

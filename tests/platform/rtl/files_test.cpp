@@ -53,10 +53,76 @@ TEST(FileNames, TrailingDelimiters) {
     EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
 }
 
-TEST(FileNames, ExpandFileNameResolvesAgainstTheCurrentFolder) {
+// Making a name absolute puts the current folder in front and changes
+// nothing else: a ".." collapsed as text would name another file wherever
+// the folder before it is a link.
+TEST(FileNames, ExpandFileNameOnlyPutsTheCurrentFolderInFront) {
     const std::string cwd = GetCurrentDir();
-    EXPECT_EQ(ExpandFileName("sub/../o.jpg"), cwd + "/o.jpg");
-    EXPECT_EQ(ExpandFileName("/x/./y/../z.jpg"), "/x/z.jpg");
+    EXPECT_EQ(ExpandFileName("sub/../o.jpg"), cwd + "/sub/../o.jpg");
+    EXPECT_EQ(ExpandFileName("/x/./y/../z.jpg"), "/x/./y/../z.jpg");
+    EXPECT_EQ(ExpandFileName("o.jpg"), cwd + "/o.jpg");
+    EXPECT_EQ(ExpandFileName(""), "");
+}
+
+// The file a name stands for is the one the kernel opens or creates for
+// it. In c/: dirlink -> sub/deep, alias.jpg -> sub/p.jpg, dangling.jpg ->
+// sub/new.jpg (missing), and the photos p.jpg and sub/p.jpg.
+TEST(FileNames, ResolvedFileNameIsTheFileTheKernelFinds) {
+    testsupport::TempDir dir;
+    const std::string c = std::filesystem::canonical(dir.path()).string() + "/c";
+    std::filesystem::create_directories(c + "/sub/deep");
+    dir.write("c/p.jpg", "top");
+    dir.write("c/sub/p.jpg", "sub");
+    std::filesystem::create_directory_symlink("sub/deep", c + "/dirlink");
+    std::filesystem::create_symlink("sub/p.jpg", c + "/alias.jpg");
+    std::filesystem::create_symlink("sub/new.jpg", c + "/dangling.jpg");
+    const struct {
+        std::string path, resolved;
+    } cases[] = {
+        {c + "/dirlink/../p.jpg", c + "/sub/p.jpg"},              // an existing photo
+        {c + "/dirlink/../p_vt.jpg", c + "/sub/p_vt.jpg"},        // an output yet to be made
+        {c + "/dirlink/../../p.jpg", c + "/p.jpg"},
+        {c + "/sub/deep/../p.jpg", c + "/sub/p.jpg"},
+        {c + "/./sub//p.jpg", c + "/sub/p.jpg"},
+        {c + "/alias.jpg", c + "/sub/p.jpg"},
+        {c + "/dangling.jpg", c + "/sub/new.jpg"},               // made where the link leads
+        {c + "/missing/../p.jpg", c + "/missing/../p.jpg"},      // no such folder: left as written
+        {c + "/missing/x.jpg", c + "/missing/x.jpg"},
+        {"", ""},
+    };
+    for (const auto& k : cases) EXPECT_EQ(ResolvedFileName(k.path), k.resolved) << k.path;
+
+    const std::string start = GetCurrentDir();
+    SetCurrentDir(c);
+    EXPECT_EQ(ResolvedFileName("dirlink/../p_vt.jpg"), c + "/sub/p_vt.jpg");
+    EXPECT_EQ(ResolvedFileName("p.jpg"), c + "/p.jpg");
+    SetCurrentDir(start);
+}
+
+TEST(FileNames, SameFileComparesTheFilesTheKernelFinds) {
+    testsupport::TempDir dir;
+    const std::string c = std::filesystem::canonical(dir.path()).string() + "/c";
+    std::filesystem::create_directories(c + "/sub/deep");
+    dir.write("c/p.jpg", "top");
+    dir.write("c/sub/p.jpg", "sub");
+    std::filesystem::create_directory_symlink("sub/deep", c + "/dirlink");
+    std::filesystem::create_hard_link(c + "/p.jpg", c + "/hard.jpg");
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {c + "/dirlink/../p.jpg", c + "/sub/p.jpg", true},
+        {c + "/dirlink/../p.jpg", c + "/p.jpg", false},
+        {c + "/dirlink/../p_vt.jpg", c + "/sub/p_vt.jpg", true},
+        {c + "/dirlink/../p_vt.jpg", c + "/p_vt.jpg", false},
+        {c + "/hard.jpg", c + "/p.jpg", true},
+        {c + "/p.jpg", c + "/P.jpg", false},
+        {"", "", false},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(SameFile(k.a, k.b), k.same) << k.a << " " << k.b;
+        EXPECT_EQ(SameFile(k.b, k.a), k.same) << k.b << " " << k.a;
+    }
 }
 
 TEST(FileNames, FileExistsMeansFilesNotFolders) {

@@ -122,9 +122,11 @@ TEST(BatchDriverClashes, NoOutputReplacesAListedPhotoOrAnEarlierOutput) {
     }
 }
 
-// A line naming the photo of an earlier line, however it is spelt, is not
-// run again and is no failure unless that photo's first line failed. Two
-// photos with the same bytes are two photos.
+// A line with the photo and the output of an earlier line, however they are
+// spelt, is not run again and is no failure unless that line failed. The
+// same photo under a name that gives it another output (a link of another
+// name, a hard link) runs again; two photos with the same bytes are two
+// photos.
 TEST(BatchDriverRepeats, APhotoListedAgainIsNotRunAgain) {
     struct RepeatCase {
         const char* what;
@@ -146,13 +148,28 @@ TEST(BatchDriverRepeats, APhotoListedAgainIsNotRunAgain) {
          {"Repeat of line 1, not run again: a.jpg", "Repeat of line 1, not run again: a.jpg",
           "Repeat of line 1, not run again: a.jpg"},
          {"@/a.jpg"}, {}, {"a_vt.jpg"}, {}},
-        {"a link to a photo listed before, between other photos",
+        {"a link of another name to a photo listed before has an output of its own",
          {{"a.jpg", "photo a"}, {"b.jpg", "photo b"}}, {{"link.jpg", "a.jpg"}}, {},
-         {"@/a.jpg", "@/b.jpg", "@/link.jpg"}, {"Repeat of line 1, not run again: @/a.jpg"},
-         {"@/a.jpg", "@/b.jpg"}, {}, {"a_vt.jpg", "b_vt.jpg"}, {"link_vt.jpg"}},
-        {"a hard link listed before the photo",
-         {{"a.jpg", "photo a"}}, {}, {{"hard.jpg", "a.jpg"}}, {"@/hard.jpg", "@/a.jpg"},
-         {"Repeat of line 1, not run again: @/hard.jpg"}, {"@/hard.jpg"}, {}, {"hard_vt.jpg"}, {"a_vt.jpg"}},
+         {"@/a.jpg", "@/b.jpg", "@/link.jpg"}, {}, {"@/a.jpg", "@/b.jpg", "@/link.jpg"}, {},
+         {"a_vt.jpg", "b_vt.jpg", "link_vt.jpg"}, {}},
+        {"a link in another folder replaces an older output there",
+         {{"a.jpg", "photo a"}, {"other/link_vt.jpg", "an older output"}}, {{"other/link.jpg", "../a.jpg"}}, {},
+         {"@/a.jpg", "@/other/link.jpg"}, {}, {"@/a.jpg", "@/other/link.jpg"}, {},
+         {"a_vt.jpg", "other/link_vt.jpg"}, {}},
+        {"a hard link listed before the photo", {{"a.jpg", "photo a"}}, {}, {{"hard.jpg", "a.jpg"}},
+         {"@/hard.jpg", "@/a.jpg"}, {}, {"@/hard.jpg", "@/a.jpg"}, {}, {"hard_vt.jpg", "a_vt.jpg"}, {}},
+        {"a linked folder spelt before its target",
+         {{"sub/a.jpg", "photo a"}}, {{"lnk", "sub"}}, {}, {"@/lnk/a.jpg", "@/sub/a.jpg"},
+         {"Repeat of line 1, not run again: @/lnk/a.jpg"}, {"@/lnk/a.jpg"}, {}, {"sub/a_vt.jpg"}, {}},
+        {"a \"..\" after a linked folder is the parent of the link's target",
+         {{"a.jpg", "photo a"}, {"sub/a.jpg", "photo sub/a"}, {"sub/deep/keep", ""}}, {{"dirlink", "sub/deep"}}, {},
+         {"@/a.jpg", "@/dirlink/../a.jpg", "@/sub/a.jpg"},
+         {"Repeat of line 2, not run again: @/dirlink/../a.jpg"}, {"@/a.jpg", "@/dirlink/../a.jpg"}, {},
+         {"a_vt.jpg", "sub/a_vt.jpg"}, {}},
+        {"relative lines run from the driver's folder, their outputs beside them",
+         {{"a.jpg", "photo a"}, {"sub/b.jpg", "photo b"}}, {}, {}, {"a.jpg", "sub/b.jpg", "./sub/../a.jpg"},
+         {"Repeat of line 1, not run again: a.jpg"}, {"@/a.jpg", "@/sub/b.jpg"}, {},
+         {"a_vt.jpg", "sub/b_vt.jpg"}, {}},
         {"two photos with the same bytes", {{"a.jpg", "same"}, {"copy.jpg", "same"}}, {}, {},
          {"@/a.jpg", "@/copy.jpg"}, {}, {"@/a.jpg", "@/copy.jpg"}, {}, {"a_vt.jpg", "copy_vt.jpg"}, {}},
         {"a repeat of a photo the engine failed on", {{"broken.jpg", "photo"}}, {}, {},
@@ -187,7 +204,13 @@ TEST(BatchDriverRepeats, APhotoListedAgainIsNotRunAgain) {
         for (const auto& line : c.engineInputs) expectedInputs.push_back(inFolder(folder, line));
         for (size_t k = 1; k <= c.list.size(); ++k)
             expectedDone.push_back("#done " + std::to_string(k) + "/" + std::to_string(c.list.size()));
-        for (const EngineRun& engineRun : folder.engineRuns()) engineInputs.push_back(engineRun.args.at(0));
+        for (const EngineRun& engineRun : folder.engineRuns()) {
+            engineInputs.push_back(engineRun.args.at(0));
+            // The output lies beside the photo, in the folder the photo's
+            // path names, and is given as an absolute path.
+            const std::string& input = engineRun.args.at(0);
+            EXPECT_EQ(engineRun.args.at(1), input.substr(0, input.rfind('.')) + "_vt.jpg");
+        }
         EXPECT_EQ(repeats, expectedRepeats) << run.out;
         EXPECT_EQ(engineInputs, expectedInputs) << run.out;
         EXPECT_EQ(failed, expectedFailed) << run.out;

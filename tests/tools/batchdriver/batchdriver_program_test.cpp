@@ -111,15 +111,16 @@ struct OutputNameCase {
     const char* what;
     std::vector<std::string> tail;  // parameters 3 on
     std::string input;
-    std::string expectedOutput;
+    std::string expectedOutput;  // "@" is the driver's current folder
 };
 
 TEST(BatchDriverOutputNames, FollowFolderPostfixAndExtension) {
     const std::vector<OutputNameCase> cases = {
         {"own folder, inner points kept", {"#SAMEASORIGINAL", "_vt", ".jpg"},
          "/photos/holiday.2019.tif", "/photos/holiday.2019_vt.jpg"},
-        {"own folder of a bare name is the current one", {"#SAMEASORIGINAL", "_vt", ".jpg"},
-         "a.tif", "a_vt.jpg"},
+        {"a bare name is a photo of the current folder, its output beside it", {"#SAMEASORIGINAL", "_vt", ".jpg"},
+         "a.tif", "@/a_vt.jpg"},
+        {"a relative name with its folder", {"#SAMEASORIGINAL", "_vt", ".jpg"}, "sub/a.tif", "@/sub/a_vt.jpg"},
         {"keyword in another case is a folder", {"#sameasoriginal", "_vt", ".jpg"},
          "/photos/a.tif", "#sameasoriginal/a_vt.jpg"},
         {"folder gets its delimiter", {"/out", "_vt", ".jpg"}, "/photos/a.tif", "/out/a_vt.jpg"},
@@ -150,11 +151,13 @@ TEST(BatchDriverOutputNames, FollowFolderPostfixAndExtension) {
         // The photo and the settings go to the engine as absolute paths.
         const std::string config = folder.file("flow.ini");
         const std::string input = c.input.front() == '/' ? c.input : folder.file(c.input);
-        EXPECT_NE(run.out.find(" " + q(c.expectedOutput) + " " + q(config) + "\n"), std::string::npos)
+        std::string expectedOutput = c.expectedOutput;
+        if (expectedOutput.front() == '@') expectedOutput = folder.path() + expectedOutput.substr(1);
+        EXPECT_NE(run.out.find(" " + q(expectedOutput) + " " + q(config) + "\n"), std::string::npos)
             << run.out;
         const auto runs = folder.engineRuns();
         ASSERT_EQ(runs.size(), 1u);
-        EXPECT_EQ(runs[0].args, (std::vector<std::string>{input, c.expectedOutput, config}));
+        EXPECT_EQ(runs[0].args, (std::vector<std::string>{input, expectedOutput, config}));
     }
 }
 

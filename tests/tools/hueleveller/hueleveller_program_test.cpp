@@ -243,6 +243,20 @@ TEST_F(Hueleveller, RelativeInputPathIsTheFileNotAnOption) {
     EXPECT_GT(k.red, k.blue);
 }
 
+// A ".." after a linked folder leads to the parent of the link's target:
+// the bluish photo there is measured, not the neutral one beside the link.
+TEST_F(Hueleveller, ADotDotAfterALinkedFolderMeasuresThePhotoTheKernelFinds) {
+    fs::create_directories(dir.file("sub/deep"));
+    makePhoto("p.png", {"-size", "60x40", "gradient:#FFFFFF-#202020"});
+    makePhoto("sub/p.png", {"-size", "60x40", "gradient:#D8E0FF-#202020"});
+    fs::create_directory_symlink("sub/deep", dir.file("dirlink"));
+    const std::string result = dir.file("r.ini");
+    ASSERT_EQ(run({dir.file("dirlink/../p.png"), result}).status, 0);
+    const Ratios k = readRatios(result);
+    EXPECT_GT(k.red, k.blue + 0.1);
+    EXPECT_GT(k.green, k.blue + 0.05);
+}
+
 TEST_F(Hueleveller, DecimalPointWhateverTheLocale) {
     const std::string photo =
         makePhoto("cast.png", {"-size", "60x40", "gradient:#D8E0FF-#202020"});
