@@ -1117,6 +1117,11 @@ void TmainWindowForm::writeTestState() const {
     for (QWidget* widget : eqWindow_->findChildren<QWidget*>())
         if (widget->objectName().startsWith("TrackBar")) place(widget, widget->objectName());
     place(improvedView_, "improvedView");
+    // The window with the window manager's frame, whose buttons tests click.
+    const QRect frame = frameGeometry();
+    places["windowFrame"] = QJsonArray{frame.x(), frame.y(), frame.width(), frame.height()};
+    const QRect client = geometry();
+    places["window"] = QJsonArray{client.x(), client.y(), client.width(), client.height()};
     place(statusBox_, "statusBox");
     state["places"] = places;
     addTemplateTestState(state);
