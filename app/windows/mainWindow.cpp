@@ -583,6 +583,7 @@ void TmainWindowForm::closeEvent(QCloseEvent* event) {
         statusBox_->showClosingNotice();
         statusBox_->raise();
         event->ignore();
+        writeTestState();
         return;
     }
     if (!closing_) {
@@ -1093,6 +1094,9 @@ void TmainWindowForm::writeTestState() const {
     state["thumbnailsLoading"] = thumbnailsLoading();
     // A run going or one waiting to start after it.
     state["busy"] = vtCPU_->anyTaskRunning() || vtCPU_->reprocessPending();
+    state["opening"] = vtCPU_->opening();
+    // A close was asked for while a task ran: it comes when the task ends.
+    state["closeWaiting"] = closeWaiting_;
     const QWidget* focused = QApplication::focusWidget();
     state["focus"] = focused ? focused->objectName() : QString();
     state["lastKeyReleased"] = lastKeyReleased_;
