@@ -61,13 +61,18 @@ int main(int argc, char** argv) {
         return 1;
 
     // SIGTERM and SIGINT close the window as the user would: running work
-    // ends first and the settings are written.
+    // ends first and the settings are written. Once the main window has
+    // closed, the program is ending and a signal ends the event loop itself:
+    // closing the closed window again would do nothing at all.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
             char byte;
             [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
-            window->close();
+            if (!window || window->hasClosed())
+                QCoreApplication::exit(0);
+            else
+                window->close();
         });
         struct sigaction action{};
         action.sa_handler = onTerminate;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/core/testHold.h"
 #include "helpers/HelperFunctions.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/SysUtils.h"
@@ -37,7 +38,11 @@ TmainWindowController::TmainWindowController(std::unique_ptr<IphotoProcessor> pr
         connect(task, &ExclusiveTask::idle, this, &TmainWindowController::afterTaskIdle, Qt::QueuedConnection);
 }
 
-TmainWindowController::~TmainWindowController() { waitForWorkers(); }
+TmainWindowController::~TmainWindowController() {
+    // A test hold lets go of a waiting worker when the program ends.
+    closeRequested_ = true;
+    waitForWorkers();
+}
 
 bool TmainWindowController::anyTaskRunning() const {
     return openFileThread_.isRunning() || processFileThread_.isRunning() || saveFileThread_.isRunning();
@@ -207,6 +212,7 @@ void TmainWindowController::loadPhoto(const std::string& filename) {
             view_->lockScreen();
         },
         [this, photo = currentPhoto] {
+            waitWhileHeldByTest(HoldOpeningVariable, closeRequested_);
             openError_ = messageOf([&] {
                 processor_->initWithDefaults();
                 processor_->openImageFile(photo);

@@ -6,6 +6,7 @@
 // ImainView and forwards its gestures here.
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,8 @@ public:
     // the view's closeNow comes when every task has ended.
     bool requestClose();
     bool anyTaskRunning() const;
+    // A photo is being opened (its begin ran, its finish has not ended).
+    bool opening() const { return openFileThread_.isRunning(); }
     // A request that came while a worker ran, waiting to start.
     bool reprocessPending() const { return pendingReprocess_; }
     // For tests and shutdown: blocks until no worker step runs.
@@ -146,7 +149,8 @@ private:
     ExclusiveTask processFileThread_;
     ExclusiveTask saveFileThread_;
     bool pendingReprocess_ = false;
-    bool closeRequested_ = false;
+    // Read by the opening worker too: a close lets a test hold go.
+    std::atomic<bool> closeRequested_{false};
     // Outcomes the workers leave for their finish steps.
     std::string openError_;
     std::string processError_;

@@ -1,6 +1,5 @@
 #include "app/widgets/ThumbnailLoader.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
 
@@ -9,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/core/testHold.h"
 #include "app/widgets/ThumbnailImage.h"
 
 namespace glimora {
@@ -30,14 +30,6 @@ void yieldToPhotoWork() {
     ::setpriority(PRIO_PROCESS, thread, std::min(now + 10, 19));
 }
 
-// Whole-program tests look at the window in the middle of the reading: while
-// the file GLIMORA_TEST_HOLD_THUMBNAILS names exists, a reading waits before
-// it starts (until the loader closes), whatever the machine's speed.
-void waitWhileHeldByTest(const std::atomic<bool>& closing) {
-    static const QString hold = qEnvironmentVariable("GLIMORA_TEST_HOLD_THUMBNAILS");
-    while (!hold.isEmpty() && !closing && QFileInfo::exists(hold)) QThread::msleep(20);
-}
-
 }  // namespace
 
 ThumbnailLoader::ThumbnailLoader(QSize size, QObject* parent) : QObject(parent), size_(size) {
@@ -56,7 +48,7 @@ void ThumbnailLoader::request(const std::string& path) {
     if (register_.pending() == 1) emit busyChanged(true);
     pool_.start([this, path, ticket = *ticket, size = size_] {
         yieldToPhotoWork();
-        waitWhileHeldByTest(closing_);
+        waitWhileHeldByTest(HoldThumbnailsVariable, closing_);
         QImage picture;
         try {
             picture = makeThumbnailImage(path, size);

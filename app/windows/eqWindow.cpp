@@ -31,8 +31,10 @@ void TcolorEQView::showCentredOn(const QWidget* window) {
 }
 
 void TcolorEQView::closeEvent(QCloseEvent* event) {
-    hide();
-    event->ignore();
+    // An accepted close only hides the window. A refused one would also
+    // refuse the application's quit, which closes every shown window first,
+    // and leave the program running without its main window.
+    QWidget::closeEvent(event);
     emit closed();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The colour equaliser's own small tool window. It holds the panel's
-// equaliser box; closing it only hides it.
+// equaliser box; closing it only hides it (it is never deleted on close).
 #include <QWidget>
 
 namespace glimora {

@@ -584,6 +584,7 @@ void TmainWindowForm::closeEvent(QCloseEvent* event) {
         statusBox_->showClosingNotice();
         statusBox_->raise();
         event->ignore();
+        writeTestState();
         return;
     }
     if (!closing_) {
@@ -1097,6 +1098,9 @@ void TmainWindowForm::writeTestState() const {
     state["thumbnailsLoading"] = thumbnailsLoading();
     // A run going or one waiting to start after it.
     state["busy"] = vtCPU_->anyTaskRunning() || vtCPU_->reprocessPending();
+    state["opening"] = vtCPU_->opening();
+    // A close was asked for while a task ran: it comes when the task ends.
+    state["closeWaiting"] = closeWaiting_;
     const QWidget* focused = QApplication::focusWidget();
     state["focus"] = focused ? focused->objectName() : QString();
     state["lastKeyReleased"] = lastKeyReleased_;
@@ -1121,6 +1125,11 @@ void TmainWindowForm::writeTestState() const {
     for (QWidget* widget : eqWindow_->findChildren<QWidget*>())
         if (widget->objectName().startsWith("TrackBar")) place(widget, widget->objectName());
     place(improvedView_, "improvedView");
+    // The window with the window manager's frame, whose buttons tests click.
+    const QRect frame = frameGeometry();
+    places["windowFrame"] = QJsonArray{frame.x(), frame.y(), frame.width(), frame.height()};
+    const QRect client = geometry();
+    places["window"] = QJsonArray{client.x(), client.y(), client.width(), client.height()};
     place(statusBox_, "statusBox");
     state["places"] = places;
     addTemplateTestState(state);

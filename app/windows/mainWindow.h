@@ -61,6 +61,8 @@ public:
     ~TmainWindowForm() override;
 
     TmainWindowController& controller() { return *vtCPU_; }
+    // Its close was accepted (the settings are written): the program is ending.
+    bool hasClosed() const { return closing_; }
 
     // ImainView.
     void showWorkView() override;

@@ -236,6 +236,14 @@ public:
         toolOutput({XdotoolPath, "key", "--delay", "60", keys}, env(), &code);
         return code == 0;
     }
+    // The same to the given window, made the active one first, as a person
+    // clicks into a window before typing ("alt+F4" then reaches the window
+    // manager, which closes that window).
+    bool keyTo(const std::string& window, const std::string& keys) const {
+        int code = -1;
+        toolOutput({XdotoolPath, "windowactivate", "--sync", window, "key", "--delay", "60", keys}, env(), &code);
+        return code == 0;
+    }
     bool screenshot(const std::string& pngFile) const {
         int code = -1;
         toolOutput({ImportPath, "-window", "root", pngFile}, env(), &code);

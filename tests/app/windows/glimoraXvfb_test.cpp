@@ -174,11 +174,13 @@ TEST_F(GlimoraXvfbTest, TruncatedPhotoBesideAGoodOneDoesNotBringTheProgramDown) 
 }
 
 // Closing on SIGTERM or SIGINT writes the nine settings, whether the
-// program was idle or still busy with the first photo.
+// program was idle or still opening the first photo. The opening is held
+// (GLIMORA_TEST_HOLD_OPENING) until the program is asked to close, so the
+// signal comes while the photo is being opened however fast the machine.
 struct SigtermCase {
     const char* name;
     int signal;
-    bool withPhoto;
+    bool whileOpening;
 };
 
 void PrintTo(const SigtermCase& c, std::ostream* out) { *out << c.name; }
@@ -186,16 +188,30 @@ void PrintTo(const SigtermCase& c, std::ostream* out) { *out << c.name; }
 class GlimoraSigtermTest : public GlimoraXvfbTest, public ::testing::WithParamInterface<SigtermCase> {};
 
 TEST_P(GlimoraSigtermTest, ClosesGracefullyAndStoresTheNineDefaults) {
+    const SigtermCase& c = GetParam();
     std::vector<std::string> args;
-    if (GetParam().withPhoto) {
-        makePhoto(dir.file("a.jpg"), "4000x3000");
+    std::map<std::string, std::string> env;
+    const std::string hold = dir.file("hold-the-opening");
+    if (c.whileOpening) {
+        makePhoto(dir.file("a.jpg"), "600x400");
         args.push_back("a.jpg");
+        testsupport::writeFile(hold, "");
+        env["GLIMORA_TEST_HOLD_OPENING"] = hold;
     }
     XServer x(1920, 1080);
-    Glimora glimora(x, dir, args);
-    // The state after activation: the first photo's opening has just begun.
+    Glimora glimora(x, dir, args, env);
     ASSERT_TRUE(glimora.waitForActivation()) << glimora.errors();
-    ASSERT_NO_FATAL_FAILURE(terminate(glimora, GetParam().signal));
+    const QJsonObject before = glimora.state();
+    // The state written at activation, once the opening has begun: while
+    // held, the opening cannot end before the signal.
+    EXPECT_EQ(before["opening"].toBool(), c.whileOpening);
+    EXPECT_EQ(before["processRuns"].toInt(), 0);
+    ASSERT_NO_FATAL_FAILURE(terminate(glimora, c.signal));
+    // The last state the program wrote: the close waited for the opening,
+    // and nothing was processed.
+    const QJsonObject after = glimora.state();
+    EXPECT_EQ(after["closeWaiting"].toBool(), c.whileOpening);
+    EXPECT_EQ(after["processRuns"].toInt(), 0);
     EXPECT_EQ(storedKeys(glimora.settingsDatabase()), defaultKeys());
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SettingsAndPhotos.h"
@@ -30,7 +31,13 @@
 #include "app/core/vantorellProcessorU.h"
 #include "app/widgets/PhotoView.h"
 #include "app/widgets/StatusBox.h"
+#include "app/windows/colorpickerWindow.h"
+#include "app/windows/controlsViewU.h"
+#include "app/windows/eqWindow.h"
+#include "app/windows/histogramWindow.h"
+#include "app/windows/loupeWindow.h"
 #include "app/windows/mainWindow.h"
+#include "app/windows/workflowTemplatesForm.h"
 #include "support/EnvGuard.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -516,6 +523,30 @@ TEST_F(MainWindowTest, IdleCloseWritesTheNineDefaults) {
     startWithStandIn();
     EXPECT_TRUE(window->close());
     EXPECT_EQ(storedKeys(settingsDatabase()), defaultKeys("REMOVE", kMaximized));
+}
+
+// The application quits by closing every window it shows, and a window that
+// refuses its close stops the quit: the program would run on after its main
+// window had gone. Each tool window accepts its close and is only hidden.
+TEST_F(MainWindowTest, EveryToolWindowAcceptsItsClose) {
+    ASSERT_NO_FATAL_FAILURE(openTwoPhotos(false, false));
+    window->showLoupe();
+    emit window->controlsView()->showEQbuttonClicked();
+    window->toggleHistogramWindow();
+    window->toggleColorpickerWindow();
+    window->templatesManager()->toggle();
+    const std::vector<std::pair<const char*, QWidget*>> tools{
+        {"loupe", window->loupeWindow()},
+        {"equaliser", window->eqWindow()},
+        {"histogram", window->histogramWindow()},
+        {"colour picker", window->colorpickerWindow()},
+        {"templates manager", window->templatesManager()}};
+    for (const auto& [name, tool] : tools) {
+        ASSERT_TRUE(tool && tool->isVisible()) << name << " is not shown";
+        EXPECT_TRUE(tool->close()) << name << " refused its close";
+        EXPECT_FALSE(tool->isVisible()) << name;
+    }
+    EXPECT_TRUE(window->isVisible());
 }
 
 // The overwrite question, with the real engine and real files.
