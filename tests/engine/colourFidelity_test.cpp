@@ -3,10 +3,12 @@
 // corrected photo's mean colour must come nearer the original's (the angle
 // between the two mean colours as vectors of red, green and blue), in
 // every case where the correction before the rule for channels of noise
-// did so, and no farther over the whole table than it did.
+// did so, and no farther over each photo's cases than it did.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <string>
@@ -83,56 +85,62 @@ constexpr double before[8][degradationCount] = {
     {0.59, 0.74, 11.26, 7.91, 11.29, 2.84, 1.08, 1.99},  // building.jpg
 };
 
-class ColourFidelity : public enginetest::PhotoTest {};
+// One photo a test, so that the photos run side by side.
+class ColourFidelity : public enginetest::PhotoTest, public ::testing::WithParamInterface<std::size_t> {};
 
-TEST_F(ColourFidelity, DarkAndStronglyCastRealPhotosComeNearerTheirOriginalColour) {
+TEST_P(ColourFidelity, DarkAndStronglyCastRealPhotosComeNearerTheirOriginalColour) {
     ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
                                                  << ": run scripts/install-deps";
-    const std::vector<std::string>& names = enginetest::realPhotoNames();
-    ASSERT_EQ(names.size(), std::size(before));
+    const std::size_t p = GetParam();
+    const std::string& name = enginetest::realPhotoNames()[p];
+    const TMeanColour original = meanColour(enginetest::realPhoto(name));
     double sumBefore = 0.0, sumNow = 0.0, sumInput = 0.0;
-    int cases = 0;
-    for (std::size_t p = 0; p < names.size(); ++p) {
-        const TMeanColour original = meanColour(enginetest::realPhoto(names[p]));
-        for (std::size_t d = 0; d < degradationCount; ++d) {
-            const std::string what = names[p] + ", " + degradations[d].name;
-            std::vector<std::string> args = {enginetest::realPhoto(names[p])};
-            args.insert(args.end(), degradations[d].args.begin(), degradations[d].args.end());
-            args.insert(args.end(), {"-quality", "90"});
-            const std::string in = convert(args, "degraded.jpg");
-            const std::string out = photo("corrected.jpg");
-            const auto run = testsupport::runProgram("vantorellEngine", {in, out, "AUTOMATIC"});
-            ASSERT_EQ(run.status, 0) << what << "\n" << run.output;
-            const TMeanColour degraded = meanColour(in), corrected = meanColour(out);
-            const double inputAngle = angleBetween(degraded, original);
-            const double angle = angleBetween(corrected, original);
-            if (before[p][d] < inputAngle) {
-                EXPECT_LT(angle, inputAngle) << what << ": " << text(degraded) << " became " << text(corrected)
-                                             << ", the original " << text(original);
-            }
-            // No photo comes out of another colour than before (an
-            // underexposed one once came out solid red, 30 degrees off).
-            EXPECT_LE(angle, before[p][d] + 1.0) << what << ": " << text(degraded) << " became " << text(corrected);
-            // An underexposed photo is lifted.
-            if (d < 2) {
-                EXPECT_GT(corrected[0] + corrected[1] + corrected[2], 1.5 * (degraded[0] + degraded[1] + degraded[2]))
-                    << what << ": " << text(degraded) << " became " << text(corrected);
-            }
-            std::cout << what << ": " << rtl::FloatToStrFixed(inputAngle, 2) << " -> " << rtl::FloatToStrFixed(angle, 2)
-                      << " degrees (before " << rtl::FloatToStrFixed(before[p][d], 2) << "), " << text(degraded)
-                      << " -> " << text(corrected) << "\n";
-            sumBefore += before[p][d];
-            sumNow += angle;
-            sumInput += inputAngle;
-            ++cases;
+    for (std::size_t d = 0; d < degradationCount; ++d) {
+        const std::string what = name + ", " + degradations[d].name;
+        std::vector<std::string> args = {enginetest::realPhoto(name)};
+        args.insert(args.end(), degradations[d].args.begin(), degradations[d].args.end());
+        args.insert(args.end(), {"-quality", "90"});
+        const std::string in = convert(args, "degraded.jpg");
+        const std::string out = photo("corrected.jpg");
+        const auto run = testsupport::runProgram("vantorellEngine", {in, out, "AUTOMATIC"});
+        ASSERT_EQ(run.status, 0) << what << "\n" << run.output;
+        const TMeanColour degraded = meanColour(in), corrected = meanColour(out);
+        const double inputAngle = angleBetween(degraded, original);
+        const double angle = angleBetween(corrected, original);
+        if (before[p][d] < inputAngle) {
+            EXPECT_LT(angle, inputAngle) << what << ": " << text(degraded) << " became " << text(corrected)
+                                         << ", the original " << text(original);
         }
+        // No photo comes out of another colour than before (an
+        // underexposed one once came out solid red, 30 degrees off).
+        EXPECT_LE(angle, before[p][d] + 1.0) << what << ": " << text(degraded) << " became " << text(corrected);
+        // An underexposed photo is lifted.
+        if (d < 2) {
+            EXPECT_GT(corrected[0] + corrected[1] + corrected[2], 1.5 * (degraded[0] + degraded[1] + degraded[2]))
+                << what << ": " << text(degraded) << " became " << text(corrected);
+        }
+        std::cout << what << ": " << rtl::FloatToStrFixed(inputAngle, 2) << " -> " << rtl::FloatToStrFixed(angle, 2)
+                  << " degrees (before " << rtl::FloatToStrFixed(before[p][d], 2) << "), " << text(degraded) << " -> "
+                  << text(corrected) << "\n";
+        sumBefore += before[p][d];
+        sumNow += angle;
+        sumInput += inputAngle;
     }
-    std::cout << "mean angle over " << cases << " cases: input " << rtl::FloatToStrFixed(sumInput / cases, 2)
-              << ", corrected " << rtl::FloatToStrFixed(sumNow / cases, 2) << ", before "
-              << rtl::FloatToStrFixed(sumBefore / cases, 2) << "\n";
-    // The table's figures are rounded to a hundredth of a degree.
-    EXPECT_LE(sumNow / cases, sumBefore / cases + 0.01);
+    const double n = double(degradationCount);
+    std::cout << name << ": mean angle input " << rtl::FloatToStrFixed(sumInput / n, 2) << ", corrected "
+              << rtl::FloatToStrFixed(sumNow / n, 2) << ", before " << rtl::FloatToStrFixed(sumBefore / n, 2) << "\n";
+    // Over the photo's cases no farther than before; the figures above are
+    // rounded to a hundredth of a degree.
+    EXPECT_LE(sumNow / n, sumBefore / n + 0.01) << name;
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(RealPhotos, ColourFidelity, ::testing::Range<std::size_t>(0, std::size(before)),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = enginetest::realPhotoNames()[info.param];
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace
