@@ -1,9 +1,9 @@
 #!/bin/sh
-# Speed work must not move a pixel: runs a reference engine (the program
-# folder of an earlier build, copied aside before the change) and this
-# build's engine on the same photos and workflows, and compares what comes
-# out, decoded (every layer of a PSD), byte for byte, with the EXIF
-# thumbnail.
+# A change that means to keep the outputs must not move a pixel: runs a
+# reference engine (the program folder of an earlier build, copied aside
+# before the change) and this build's engine on the same photos and
+# workflows, and compares what comes out, decoded (every layer of a PSD),
+# byte for byte, with the EXIF thumbnail.
 #
 # Usage: bench/identical_outputs.sh REFERENCE_BIN_FOLDER [BUILD_FOLDER]
 #   e.g. cp -a build/bin /tmp/ref-bin; (change, rebuild);
@@ -28,7 +28,7 @@ trap 'rm -rf "$work"' EXIT INT TERM
 
 # Photos: the speed benchmark's 24-megapixel JPEG, a smaller one whose
 # sides are no multiple of the JPEG block, one with a strong cast, a
-# 4:2:0 JPEG, a PNG.
+# 4:2:0 JPEG, a PNG; then dark and strongly cast ones.
 "$convert" -seed 7 -size 750x500 plasma:fractal -blur 0x2 -resize 6000x4000! \
     -attenuate 0.3 +noise Gaussian -channel B -evaluate multiply 0.85 +channel \
     -quality 92 "$work/large.jpg"
@@ -37,6 +37,29 @@ trap 'rm -rf "$work"' EXIT INT TERM
     -quality 95 "$work/cast.jpg"
 "$convert" -seed 9 -size 1201x801 plasma:fractal -sampling-factor 2x2 -quality 85 "$work/subsampled.jpg"
 "$convert" -seed 11 -size 640x480 gradient:navy-khaki -attenuate 0.5 +noise Gaussian "$work/gradient.png"
+# Photos that need the automatic correction most: underexposed, and with a
+# strong cast (red nearly gone as under water, blue as under tungsten
+# light), each channel dim but carrying the picture.
+"$convert" -seed 13 -size 900x600 plasma:fractal -blur 0x2 -evaluate multiply 0.25 -quality 90 "$work/dark.jpg"
+"$convert" -seed 13 -size 900x600 plasma:fractal -blur 0x2 -channel R -evaluate multiply 0.15 +channel \
+    -quality 90 "$work/underwater.jpg"
+"$convert" -seed 17 -size 900x600 plasma:fractal -blur 0x2 -channel B -evaluate multiply 0.15 +channel \
+    -quality 90 "$work/tungsten.jpg"
+# The same on real photos, where scripts/fetch-test-photos has put them.
+photos=${VANTORELL_TEST_PHOTOS:-/usr/local/share/vantorell/test-photos}
+real_cases=
+for entry in "astronaut.png:dark:-evaluate multiply 0.25" "coffee.png:dark:-evaluate multiply 0.4" \
+    "chelsea.png:underwater:-channel R -evaluate multiply 0.15 +channel" \
+    "fruits.jpg:tungsten:-channel B -evaluate multiply 0.15 +channel" \
+    "baboon.jpg:green:-channel G -evaluate multiply 0.15 +channel"; do
+    photo=${entry%%:*} rest=${entry#*:}
+    kind=${rest%%:*} degradation=${rest#*:}
+    [ -f "$photos/$photo" ] || continue
+    name="real-${photo%.*}-$kind"
+    # shellcheck disable=SC2086 # the degradation is a list of words
+    "$convert" "$photos/$photo" $degradation -quality 90 "$work/$name.jpg"
+    real_cases="$real_cases $name"
+done
 
 # A workflow that flips and mirrors (layer 0 changes in every mode) for the
 # layered PSD, whose first layer is the photo as opened.
@@ -74,6 +97,13 @@ compare_case gradient-jpg "$work/gradient.png" .jpg AUTOMATIC
 compare_case odd-psd "$work/odd.jpg" .psd AUTOMATIC
 compare_case flip-psd "$work/cast.jpg" .psd "$work/flip.ini"
 compare_case flip-jpg "$work/odd.jpg" .jpg "$work/flip.ini"
+compare_case dark-jpg "$work/dark.jpg" .jpg AUTOMATIC
+compare_case underwater-jpg "$work/underwater.jpg" .jpg AUTOMATIC
+compare_case tungsten-tif "$work/tungsten.jpg" .tif AUTOMATIC
+for name in $real_cases; do
+    compare_case "$name" "$work/$name.jpg" .jpg AUTOMATIC
+done
+[ -n "$real_cases" ] || echo "real photos not compared: none in $photos (scripts/fetch-test-photos)"
 
 # The editor's road, when the reference folder holds the editor benchmark of
 # its build: both views after the opening and after the contrast re-runs.

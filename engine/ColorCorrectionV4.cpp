@@ -85,17 +85,22 @@ template <class Count>
 TChannelSpread spreadOf(std::span<const Count> counts) {
     TChannelSpread s;
     s.mean = histogramMoments(counts).Mean;
-    uint64_t total = 0, awayFromBlack = 0, awayFromWhite = 0;
+    uint64_t total = 0, awayFromBlack = 0, awayFromWhite = 0, nearBlack = 0, nearWhite = 0;
     const int last = int(counts.size()) - 1;
     for (int i = 0; i <= last; ++i) {
         const uint64_t c = uint32_t(counts[size_t(i)]);
         total += c;
         if (i > NoiseReach) awayFromBlack += c;
         if (i < last - NoiseReach) awayFromWhite += c;
+        if (i <= NoiseNear) nearBlack += c;
+        if (i >= last - NoiseNear) nearWhite += c;
     }
     if (total > 0) {
-        s.percentAwayFromBlack = double(awayFromBlack) / double(total) * 100.0;
-        s.percentAwayFromWhite = double(awayFromWhite) / double(total) * 100.0;
+        auto percent = [total](uint64_t part) { return double(part) / double(total) * 100.0; };
+        s.percentAwayFromBlack = percent(awayFromBlack);
+        s.percentAwayFromWhite = percent(awayFromWhite);
+        s.percentNearBlack = percent(nearBlack);
+        s.percentNearWhite = percent(nearWhite);
     }
     return s;
 }

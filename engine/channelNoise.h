@@ -6,8 +6,9 @@
 // turns the noise into speckle, streaks and edges of a colour the photo
 // never had; every step that corrects channels one by one leaves it alone.
 //
-// Header only, on purpose: the white-balance tool judges the channels of
-// its copy by the very same rule, from spreads that ImageMagick measures.
+// The engine is the one judge, from the whole photo: the white-balance
+// tool measures a small copy and reports every channel's ratio, which the
+// engine sets to 1 for a channel judged here.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +25,10 @@ struct TChannelSpread {
     // than NoiseReach levels below 255.
     double percentAwayFromBlack = 0.0;
     double percentAwayFromWhite = 0.0;
+    // Percent of the pixels at most NoiseNear levels above 0, and at most
+    // NoiseNear levels below 255.
+    double percentNearBlack = 0.0;
+    double percentNearWhite = 0.0;
 };
 
 // A channel whose mean, rounded half to even, lies this close to an end is
@@ -33,21 +38,35 @@ inline constexpr int64_t NoiseMeanMargin = 4;
 
 // Ringing along edges lifts the mean of an empty channel far beyond that
 // margin in a detailed photo (a blue channel set to 0 in a photo of fur,
-// saved at quality 85, averages about 5; in a checkered one, about 8), but
-// it lifts few pixels far: even at quality 30 under 2 % of them lie more
-// than 48 levels from the end. A channel that carries a picture has far
-// more there, a dark or bright one in a real photo some 15 % and up.
+// saved at quality 85, averages about 5; in a checkered one, about 8). Two
+// things still tell it from a dim channel that carries a picture (a red
+// channel under water, a blue one under tungsten light, any channel of an
+// underexposed photo), whose mean can be as low:
+// - the tail: ringing lifts few pixels far, even at quality 30 under 6 %
+//   of them lie more than 48 levels from the end, and under 2 % at the
+//   usual qualities;
+// - the middle: ringing leaves most pixels at the end, an emptied channel
+//   keeps more than half of them (54 to 100 % at qualities 30 to 95)
+//   within 2 levels of it, while a dim channel of a real photo, even at
+//   0.15 of its level, keeps at most about a third there (its median lies
+//   5 levels or more from the end).
+// Only a channel that rests at the end in both ways holds only noise.
 inline constexpr int NoiseReach = 48;
 inline constexpr double NoiseSharePercent = 2.0;
+inline constexpr int NoiseNear = 2;
+inline constexpr double NoiseNearPercent = 50.0;
 
-// Empty or clipped: the mean within the margin of an end, or fewer than
-// NoiseSharePercent of the pixels beyond NoiseReach from an end. A
-// channel without pixels counts as such a channel.
+// Empty or clipped: the mean within the margin of an end, or, at one end,
+// fewer than NoiseSharePercent of the pixels beyond NoiseReach from it and
+// at least NoiseNearPercent of them within NoiseNear of it. A channel
+// without pixels counts as such a channel.
 inline bool holdsOnlyNoise(const TChannelSpread& s) {
     if (std::isnan(s.mean)) return true;
     const int64_t rounded = rtl::roundHalfEven(s.mean);
     if (rounded <= NoiseMeanMargin || rounded >= 255 - NoiseMeanMargin) return true;
-    return s.percentAwayFromBlack < NoiseSharePercent || s.percentAwayFromWhite < NoiseSharePercent;
+    const bool restsAtBlack = s.percentAwayFromBlack < NoiseSharePercent && s.percentNearBlack >= NoiseNearPercent;
+    const bool restsAtWhite = s.percentAwayFromWhite < NoiseSharePercent && s.percentNearWhite >= NoiseNearPercent;
+    return restsAtBlack || restsAtWhite;
 }
 
 // Which channels of a photo hold only noise: red, green, blue. Neither

@@ -262,7 +262,9 @@ TEST(DynamicValues, AClippedChannelsLowestLevelIsNoShadow) {
     EXPECT_EQ(cc.automaticShadowDynamicValue(), 35);
     // Every channel clipped: a bright photo; its shadow is its channels'.
     TBitmap bright(200, 1);
-    for (int64_t x = 0; x < 200; ++x) bright.setPixel(x, 0, {uint8_t(230 + x % 26), 240, uint8_t(250 + x % 6)});
+    for (int64_t x = 0; x < 200; ++x)
+        bright.setPixel(x, 0, {uint8_t(x < 120 ? 255 : 230 + x % 26), uint8_t(x % 4 ? 254 : 240),
+                               uint8_t(x % 6 < 4 ? 255 : 250)});
     cc.CalculateColorCorrection(bright);
     EXPECT_TRUE(cc.channelsHoldingOnlyNoise().all());
     EXPECT_EQ(cc.automaticShadowDynamicValue(), 250);
@@ -270,8 +272,9 @@ TEST(DynamicValues, AClippedChannelsLowestLevelIsNoShadow) {
 
 // ------------------------------------------------- channels of noise only
 
-TEST(NoiseChannels, AChannelHoldsOnlyNoiseWhenFewOfItsPixelsLieFarFromAnEnd) {
-    // A thousand pixels each; 48 levels from an end is near, 49 far.
+TEST(NoiseChannels, AChannelHoldsOnlyNoiseWhenItRestsAtAnEndInItsMiddleAndItsTail) {
+    // A thousand pixels each. Tail: 48 levels from an end is near, 49 far,
+    // under 2 % far. Middle: at least half the pixels within 2 levels.
     struct Case {
         const char* what;
         std::vector<std::pair<int, int32_t>> bins;
@@ -280,14 +283,18 @@ TEST(NoiseChannels, AChannelHoldsOnlyNoiseWhenFewOfItsPixelsLieFarFromAnEnd) {
     const Case cases[] = {
         {"nothing but 0", {{0, 1000}}, true},
         {"JPEG noise around 0, mean 2.2", {{0, 500}, {1, 200}, {4, 200}, {12, 100}}, true},
-        {"ringing along many edges, mean 6.6, 1.9 % far", {{0, 600}, {10, 300}, {30, 81}, {60, 19}}, true},
-        {"a dark picture, mean 6.6, 2.1 % far", {{0, 600}, {10, 300}, {30, 79}, {60, 21}}, false},
-        {"2.1 % at 48: near", {{20, 979}, {48, 21}}, true},
-        {"2.1 % at 49: far", {{20, 979}, {49, 21}}, false},
-        {"clipped, mean 250.3, 1.9 % far below 255", {{255, 800}, {240, 181}, {150, 19}}, true},
-        {"a bright picture, 2.1 % far below 255", {{255, 800}, {240, 179}, {150, 21}}, false},
-        {"2.1 % at 207: near", {{235, 979}, {207, 21}}, true},
-        {"2.1 % at 206: far", {{235, 979}, {206, 21}}, false},
+        {"ringing along many edges, mean 6.6, 60 % at 0, 1.9 % far", {{0, 600}, {10, 300}, {30, 81}, {60, 19}}, true},
+        {"the same with 2.1 % far", {{0, 600}, {10, 300}, {30, 79}, {60, 21}}, false},
+        {"a dim picture, mean 8.3, 30 % within 2 levels, nothing far",
+         {{0, 150}, {2, 150}, {6, 300}, {14, 300}, {20, 100}}, false},
+        {"half within 2 levels, mean 11.8, 1.9 % far", {{2, 500}, {20, 481}, {60, 19}}, true},
+        {"49.9 % within 2 levels", {{2, 499}, {3, 1}, {20, 481}, {60, 19}}, false},
+        {"a dark picture all within 48 levels, none within 2", {{20, 979}, {48, 21}}, false},
+        {"clipped, mean 250.3, 80 % at 255, 1.9 % far below", {{255, 800}, {240, 181}, {150, 19}}, true},
+        {"the same with 2.1 % far below", {{255, 800}, {240, 179}, {150, 21}}, false},
+        {"half within 2 levels of 255", {{253, 500}, {235, 481}, {190, 19}}, true},
+        {"49.9 % within 2 levels of 255", {{253, 499}, {252, 1}, {235, 481}, {190, 19}}, false},
+        {"a washed-out picture all within 48 levels of 255, none within 2", {{235, 979}, {207, 21}}, false},
         {"mean 4.5, rounded to 4: the mean alone tells", {{0, 950}, {90, 50}}, true},
         {"mean 250.5, rounded to 250", {{255, 950}, {165, 50}}, false},
         {"an ordinary channel", {{30, 250}, {100, 250}, {180, 250}, {240, 250}}, false},
@@ -329,11 +336,15 @@ TEST(FinalTables, AChannelHoldingOnlyNoiseKeepsTheIdentityUnlessEveryChannelDoes
     EXPECT_NE(cc.colorCorrection_LUT_Red, engine::identityLUT());
     EXPECT_NE(cc.colorCorrection_LUT_Green, engine::identityLUT());
 
-    // A dark photo, every channel within 48 levels of black: its tone is
-    // corrected in all three channels alike (the balance leaves each alone).
+    // A photo whose every channel rests at black, most pixels within 2
+    // levels of it and none far: its tone is corrected in all three
+    // channels alike (the balance leaves each alone).
     TBitmap dark(256, 4);
     for (int64_t y = 0; y < 4; ++y)
-        for (int64_t x = 0; x < 256; ++x) dark.setPixel(x, y, {uint8_t(x / 6), uint8_t(x / 7), uint8_t(x / 8)});
+        for (int64_t x = 0; x < 256; ++x) {
+            const int rest = int(x % 3), rise = x < 160 ? 0 : int(x - 160);
+            dark.setPixel(x, y, {uint8_t(rest + rise / 2), uint8_t(rest + rise / 3), uint8_t(rest + rise / 4)});
+        }
     cc.CalculateColorCorrection(dark);
     automaticTables(cc);
     EXPECT_TRUE(cc.channelsHoldingOnlyNoise().all());

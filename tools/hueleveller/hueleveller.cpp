@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/channelNoise.h"
 #include "helpers/CommandLine.h"
 #include "helpers/ConsoleMain.h"
 #include "helpers/HelperFunctions.h"
@@ -40,7 +39,6 @@ struct TWorkFolder {
 struct TWorkFiles {
     std::string input, mask, red, green, blue, redMasked, greenMasked, blueMasked;
     std::string maskMean, redMean, greenMean, blueMean;
-    std::string redSpread, greenSpread, blueSpread;
 
     explicit TWorkFiles(const std::string& folder) {
         auto name = [&](int number, std::string_view ext) {
@@ -58,9 +56,6 @@ struct TWorkFiles {
         redMean = name(20, ".txt");
         greenMean = name(21, ".txt");
         blueMean = name(22, ".txt");
-        redSpread = name(24, ".txt");
-        greenSpread = name(25, ".txt");
-        blueSpread = name(26, ".txt");
     }
 };
 
@@ -82,20 +77,12 @@ helpers::TCommandLine convertCommand(const std::string& convert) {
     return command;
 }
 
-// One channel of the photo into its own image, and how that channel
-// spreads from the ends of the scale into a text file: its mean, then the
-// shares of its pixels more than NoiseReach levels above 0 and below full
-// scale, one per line, on the 0..65535 scale.
 helpers::TCommandLine separateCommand(const std::string& convert, const TWorkFiles& f, char channel,
-                                      const std::string& output, const std::string& spreadFile) {
+                                      const std::string& output) {
     helpers::TCommandLine command = convertCommand(convert);
     command.arg(f.input);
-    words(command, std::string("-set colorspace RGB -channel ") + channel + " -separate +channel");
-    command.arg("-write").arg(output);
-    const std::string reach = rtl::IntToStr(int64_t(engine::NoiseReach) * hueleveller::QuantumPerLevel);
-    words(command, "( -clone 0 -threshold " + reach + " ) ( -clone 0 -negate -threshold " + reach + " )");
-    command.arg("-format").arg("%[mean]\\n", "\"%[mean]\\n\"");
-    command.arg("info:" + spreadFile, "info:" + helpers::QuoteIfContainsSpace(spreadFile));
+    words(command, std::string("-set colorspace RGB -channel ") + channel + " -separate");
+    command.arg(output);
     return command;
 }
 
@@ -170,9 +157,9 @@ int measure(const std::string& inputParameter, const std::string& resultFile) {
     // Step 2: the three channels and the mask with its mean, at once.
     hueleveller::TimagemagickCommand red, green, blue;
     hueleveller::TimagemagickCommandMaskMean mask;
-    red.commandline = separateCommand(convert, f, 'R', f.red, f.redSpread);
-    green.commandline = separateCommand(convert, f, 'G', f.green, f.greenSpread);
-    blue.commandline = separateCommand(convert, f, 'B', f.blue, f.blueSpread);
+    red.commandline = separateCommand(convert, f, 'R', f.red);
+    green.commandline = separateCommand(convert, f, 'G', f.green);
+    blue.commandline = separateCommand(convert, f, 'B', f.blue);
     mask.commandline1 = maskCommand(convert, f);
     mask.commandline2 = meanCommand(convert, f.mask, f.maskMean);
     mask.mask_mean_file = f.maskMean;
@@ -194,18 +181,14 @@ int measure(const std::string& inputParameter, const std::string& resultFile) {
         const std::string& separated;
         const std::string& masked;
         const std::string& meanFile;
-        const std::string& spreadFile;
     };
-    const Channel channels[] = {{redMean, f.red, f.redMasked, f.redMean, f.redSpread},
-                                {greenMean, f.green, f.greenMasked, f.greenMean, f.greenSpread},
-                                {blueMean, f.blue, f.blueMasked, f.blueMean, f.blueSpread}};
+    const Channel channels[] = {{redMean, f.red, f.redMasked, f.redMean},
+                                {greenMean, f.green, f.greenMasked, f.greenMean},
+                                {blueMean, f.blue, f.blueMasked, f.blueMean}};
     for (const Channel& c : channels) {
         c.worker.commandline1 = maskedChannelCommand(convert, c.separated, f, c.masked);
         c.worker.commandline2 = meanCommand(convert, c.masked, c.meanFile);
         c.worker.mean_file = c.meanFile;
-        // A channel that holds only noise is measured all the same, but
-        // gets 1: the mask favours the very pixels where ringing lifts it.
-        c.worker.holds_only_noise = hueleveller::spreadHoldsOnlyNoise(c.spreadFile);
     }
     for (const Channel& c : channels) c.worker.Start();
     mask.WaitFor();

@@ -26,7 +26,7 @@ void TimagemagickCommandMean::setMaskMean(double maskMean) {
     maskmean_value = maskMean;
     if (!measured) return;
     if (maskmean_value > 0.0) average_value = mean_value * 100.0 / maskmean_value;
-    ratio_value = holds_only_noise ? 1.0 : channelRatio(maskmean_value, mean_value);
+    ratio_value = channelRatio(maskmean_value, mean_value);
 }
 
 }  // namespace hueleveller

@@ -41,9 +41,6 @@ public:
     // The channel's mean over the mask pixels in percent of full scale.
     double average_value = 0.0;
     bool measured = false;
-    // Set before the start when the channel holds only noise over the
-    // whole photo: its ratio is 1 whatever the mask shows.
-    bool holds_only_noise = false;
 
     // Takes the mask's mean after the worker has ended and forms
     // average_value and ratio_value from it. The worker itself needs only

@@ -2,21 +2,17 @@
 // The simplest worker of the white-balance tool: one ImageMagick command
 // on a thread of its own. Also the reading of the mean files that the
 // measuring workers share.
-#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "engine/channelNoise.h"
 #include "helpers/CommandLine.h"
 #include "tools/hueleveller/ToolThread.h"
 
 namespace hueleveller {
 
 // Full scale of the 16-bit ImageMagick build beside the tool: the mean
-// texts run from 0 to this value, and one level of an 8-bit photo is 257
-// of its units.
+// texts run from 0 to this value.
 inline constexpr double QuantumRange = 65535.0;
-inline constexpr int64_t QuantumPerLevel = 257;
 
 // Runs the command hidden and waits; true when it started and reported
 // success (a failed convert may still leave a file, which must not count).
@@ -25,15 +21,6 @@ bool runCommand(const helpers::TCommandLine& command);
 // The first line of a mean file as a number in percent of full scale; no
 // value when the file is missing or its first line is not a number.
 std::optional<double> readMeanPercent(const std::string& meanFile);
-
-// A channel's spread file: its mean, the share of its pixels more than
-// engine::NoiseReach levels above 0 and the share more than that below
-// full scale, one per line on the 0..65535 scale. No value when the file
-// is missing or a line is not a number.
-std::optional<engine::TChannelSpread> readSpread(const std::string& spreadFile);
-// Whether the spread file tells a channel that holds only noise
-// (engine::holdsOnlyNoise); false when it cannot be read.
-bool spreadHoldsOnlyNoise(const std::string& spreadFile);
 
 class TimagemagickCommand : public TToolThread {
 public:

@@ -157,33 +157,22 @@ TEST_F(Hueleveller, NearlyEmptyChannelUnderJpegNoiseGetsOneAndTheOthersTheirRati
     }
 }
 
-TEST_F(Hueleveller, AChannelEmptiedInADetailedPhotoGetsOneThoughRingingLiftsIt) {
-    // Ringing along the edges of a detailed photo lifts an emptied channel
-    // to 10 to 20 % of full scale over the mask, far over the floor for an
-    // absent channel: blue once got 4.5, red 5.0, green 9.4. Over the whole
-    // photo, under 2 % of its pixels lie more than 48 levels from 0.
-    const char* channels[] = {"R", "G", "B"};
-    for (int channel = 0; channel < 3; ++channel) {
-        const std::string photo = makePhoto(
-            "p.jpg", {"-seed", "4", "-size", "320x240", "plasma:fractal", "(", "-size", "320x240",
-                      "pattern:checkerboard", "-negate", ")", "-compose", "overlay", "-composite", "-attenuate", "1.5",
-                      "+noise", "Gaussian", "-channel", channels[channel], "-evaluate", "set", "0", "+channel",
-                      "-quality", "85"});
-        const std::string result = dir.file("r.ini");
-        fs::remove(result);
-        EXPECT_EQ(run({photo, result}).status, 0) << channels[channel];
-        const Ratios k = readRatios(result);
-        const double ratios[] = {k.red, k.green, k.blue};
-        for (int c = 0; c < 3; ++c) {
-            if (c == channel) {
-                EXPECT_EQ(ratios[c], 1.0) << channels[channel] << " emptied";
-            } else {
-                EXPECT_GT(ratios[c], 1.2) << channels[channel] << " emptied, channel " << c;
-                EXPECT_LT(ratios[c], 5.0) << channels[channel] << " emptied, channel " << c;
-            }
-        }
-        EXPECT_TRUE(toolTmpEmpty()) << channels[channel];
-    }
+TEST_F(Hueleveller, ADimChannelThatCarriesThePictureGetsItsMeasuredRatio) {
+    // Blue at 0.15 of its level, as under tungsten light: every blue value
+    // lies within 48 levels of 0, yet the channel carries the picture. The
+    // tool reports its ratio; whether a channel holds only noise is the
+    // engine's to judge, from the whole photo. Judged here from the copy,
+    // such a channel once got 1 and its cast stayed.
+    const std::string photo =
+        makePhoto("p.jpg", {"-seed", "4", "-size", "320x240", "plasma:fractal", "-blur", "0x2", "-channel", "B",
+                            "-evaluate", "multiply", "0.15", "+channel", "-quality", "90"});
+    const std::string result = dir.file("r.ini");
+    ASSERT_EQ(run({photo, result}).status, 0);
+    const Ratios k = readRatios(result);
+    EXPECT_GT(k.blue, 3.0);
+    EXPECT_GT(k.blue, 2.0 * k.red);
+    EXPECT_GT(k.blue, 2.0 * k.green);
+    EXPECT_TRUE(toolTmpEmpty());
 }
 
 TEST_F(Hueleveller, WithoutConvertBesideItEveryRatioIsOne) {

@@ -81,36 +81,6 @@ TEST(MeanFile, MissingOrUnreadableMeanIsNoMeasurement) {
     EXPECT_FALSE(readMeanPercent(dir.write("comma.txt", "1130,48")));
 }
 
-TEST(SpreadFile, MeanAndSharesFarFromEitherEndJudgeTheChannel) {
-    // Three lines on the 16-bit scale: the mean (257 a level), the share
-    // of pixels more than 48 levels above 0 and more than 48 below 255.
-    testsupport::TempDir dir;
-    const auto spread = hueleveller::readSpread(dir.write("s.txt", "1264.44\n84.4787\n65535\n"));
-    ASSERT_TRUE(spread);
-    EXPECT_NEAR(spread->mean, 4.92, 0.001);
-    EXPECT_NEAR(spread->percentAwayFromBlack, 0.1289, 0.0001);
-    EXPECT_DOUBLE_EQ(spread->percentAwayFromWhite, 100.0);
-    struct Case {
-        const char* what;
-        const char* text;
-        bool onlyNoise;
-    };
-    const Case cases[] = {
-        {"blue emptied in fur: mean 4.92, 0.13 % far from 0", "1264.44\n84.4787\n65535\n", true},
-        {"a dark picture: mean 8, 2.5 % far from 0", "2056\n1638.4\n65535\n", false},
-        {"clipped: mean 245, 1 % far from full scale", "63000\n65535\n655.35\n", true},
-        {"an ordinary channel", "30000\n50000\n60000\n", false},
-        {"mean 1, nothing far", "257\r\n0\r\n65535\r\n", true},
-        {"missing", nullptr, false},
-        {"two lines only", "257\n0\n", false},
-        {"a word", "257\nnan\n65535\n", false},
-    };
-    for (const Case& c : cases) {
-        const std::string file = c.text ? dir.write("case.txt", c.text) : dir.file("missing.txt");
-        EXPECT_EQ(hueleveller::spreadHoldsOnlyNoise(file), c.onlyNoise) << c.what;
-    }
-}
-
 helpers::TCommandLine commandOf(std::initializer_list<std::string> words) {
     helpers::TCommandLine command;
     for (const std::string& word : words) command.arg(word);
@@ -170,20 +140,6 @@ TEST(ChannelWorker, RatioIsFormedWithTheMaskMeanGivenAfterwards) {
     unmeasured.WaitFor();
     unmeasured.setMaskMean(25.0);
     EXPECT_EQ(unmeasured.ratio_value, 1.0);
-}
-
-TEST(ChannelWorker, AChannelThatHoldsOnlyNoiseGetsOneWhateverTheMaskShows) {
-    testsupport::TempDir dir;
-    hueleveller::TimagemagickCommandMean channel;
-    channel.commandline1 = commandOf({"/bin/true"});
-    channel.commandline2 = commandOf({"/bin/true"});
-    channel.mean_file = dir.write("mean.txt", "3932.1");  // 6 %, over the floor for an absent channel
-    channel.holds_only_noise = true;
-    channel.Start();
-    channel.WaitFor();
-    channel.setMaskMean(36.0);
-    EXPECT_DOUBLE_EQ(channel.average_value, 100.0 * 6.0 / 36.0);
-    EXPECT_EQ(channel.ratio_value, 1.0);
 }
 
 }  // namespace
