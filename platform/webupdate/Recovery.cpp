@@ -9,10 +9,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "platform/webupdate/DurableFiles.h"
+#include "platform/webupdate/InsideFolder.h"
 #include "platform/webupdate/Journal.h"
 #include "platform/webupdate/WebUpdateError.h"
 
@@ -65,42 +65,57 @@ bool isStagingName(const std::string& name) {
     return name.starts_with(StagingPrefix) && name != JournalName && name != std::string(JournalName) + ".new";
 }
 
-// A journal names only paths inside the program folder.
-bool isInside(const std::string& relative) {
-    if (relative.empty() || relative.front() == '/') return false;
-    for (const auto& part : std::filesystem::path(relative))
-        if (part == ".." || part == ".") return false;
-    return true;
-}
-
-// Removes the tree at path without following links. "" once it is gone,
-// else the first step that failed and why.
-std::string removeTree(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
+// Removes name in folder with everything in it, without following links:
+// a folder swapped for a link on the way stops the removal. "" once it is
+// gone, else the first step that failed and why; path names it for that.
+std::string removeTreeAt(int folder, const std::string& name, const std::string& path) {
+    const int kind = kindAt(folder, name);
+    if (kind == 0) return "";
+    if (kind < 0) {
         const int error = errno;
-        return error == ENOENT ? "" : failedStep("Cannot look at " + path, error);
+        return failedStep("Cannot look at " + path, error);
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (S_ISDIR(kind)) {
+        const TFd self(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!self) {
+            const int error = errno;
+            return error == ENOENT ? "" : failedStep("Cannot read the folder " + path, error);
+        }
         std::vector<std::string> names;
         {
-            std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+            TFd listed(::fcntl(self.get(), F_DUPFD_CLOEXEC, 0));
+            std::unique_ptr<DIR, int (*)(DIR*)> dir(listed ? ::fdopendir(listed.get()) : nullptr, ::closedir);
             if (!dir) {
                 const int error = errno;
                 return failedStep("Cannot read the folder " + path, error);
             }
+            listed.release();  // the listing closes it
             while (const dirent* entry = ::readdir(dir.get()))
                 if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
                     names.emplace_back(entry->d_name);
         }
-        for (const std::string& name : names)
-            if (std::string failure = removeTree(path + "/" + name); !failure.empty()) return failure;
-        if (::rmdir(path.c_str()) == 0) return "";
-    } else if (::unlink(path.c_str()) == 0) {
+        for (const std::string& inner : names)
+            if (std::string failure = removeTreeAt(self.get(), inner, path + "/" + inner); !failure.empty())
+                return failure;
+        if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0) return "";
+    } else if (::unlinkat(folder, name.c_str(), 0) == 0) {
         return "";
     }
     const int error = errno;
     return error == ENOENT ? "" : failedStep("Cannot remove " + path, error);
+}
+
+// Removes the tree at path (its folder is where it starts: links there
+// are followed; none below it). "" once it is gone, else why not.
+std::string removeTree(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string parentPath = slash == 0 ? "/" : path.substr(0, slash);
+    const TFd parent = openFolder(parentPath);
+    if (!parent) {
+        const int error = errno;
+        return error == ENOENT ? "" : failedStep("Cannot open the folder " + parentPath, error);
+    }
+    return removeTreeAt(parent.get(), path.substr(slash + 1), path);
 }
 
 std::string mayStillRun(const std::string& staging, int error) {
@@ -108,46 +123,99 @@ std::string mayStillRun(const std::string& staging, int error) {
            "; an update may still be working in it";
 }
 
+// What a journal names that this start will not follow, as the end of
+// the log line "The update journal ... names ..."; "" when it names only
+// the program folder's own staging folder and paths inside the folder.
+std::string outsideNames(const std::string& programFolder, const TJournal& journal) {
+    for (const TJournalEntry& entry : journal.entries)
+        if (!isPlainRelative(entry.path))
+            return "names " + entry.path + ", which is outside the program folder " + programFolder;
+    const std::size_t slash = journal.staging.rfind('/');
+    if (slash == std::string::npos || journal.staging.substr(0, slash) != programFolder ||
+        !isStagingName(journal.staging.substr(slash + 1)))
+        return "names the staging folder " + journal.staging + ", which is not a staging folder of " + programFolder;
+    return "";
+}
+
+// The same for the way to each entry, as the folder holds it now: the
+// folders on the way (and a made folder itself) must be folders, not
+// links. A name that is not there, or cannot be looked at, is left to the
+// step itself.
+std::string linkedNames(int folder, const std::string& programFolder, const TJournal& journal) {
+    for (const TJournalEntry& entry : journal.entries) {
+        const TPlace place = reachParent(folder, entry.path);
+        if (!place.parent) {
+            if (place.error == ELOOP)
+                return "names " + entry.path + ", which is reached through the link " + programFolder + "/" +
+                       place.stop;
+            if (place.error == ENOTDIR)
+                return "names " + entry.path + ", but " + programFolder + "/" + place.stop + " is not a folder";
+            continue;
+        }
+        const int kind = entry.folder ? kindAt(place.parent.get(), place.name) : 0;
+        if (kind > 0 && S_ISLNK(kind)) return "names the folder " + entry.path + ", which is a link";
+        if (kind > 0 && !S_ISDIR(kind)) return "names the folder " + entry.path + ", which is not a folder";
+    }
+    return "";
+}
+
 // The journal's update: rolled back or finished, or left as it is.
+// journalLeft: a journal that is not followed (not one of ours, or one
+// that reaches outside the folder); nothing was changed.
 TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecoveryLog& log,
-                               const TReplacementHook& hook) {
+                               const TReplacementHook& hook, bool& journalLeft) {
     const std::string journalPath = programFolder + "/" + JournalName;
     if (::access(journalPath.c_str(), F_OK) != 0) return TRecoveryOutcome::Clean;
+    const auto leftAsItIs = [&](const std::string& why) {
+        log("The update journal " + journalPath + " " + why + "; it is left as it is");
+        journalLeft = true;
+        return TRecoveryOutcome::Clean;
+    };
     // A journal that is none of ours is not followed: logged and left alone.
     const std::optional<TJournal> journal = readJournal(programFolder);
-    if (!journal) {
-        log("The update journal " + journalPath + " cannot be read; it is left as it is");
-        return TRecoveryOutcome::Clean;
-    }
-    for (const TJournalEntry& entry : journal->entries) {
-        if (!isInside(entry.path)) {
-            log("The update journal " + journalPath + " names " + entry.path + "; it is left as it is");
-            return TRecoveryOutcome::Clean;
-        }
-    }
+    if (!journal) return leftAsItIs("cannot be read");
+    // The journal acts only inside the program folder, whoever wrote it.
+    if (const std::string why = outsideNames(programFolder, *journal); !why.empty()) return leftAsItIs(why);
     const std::string staging = journal->staging;
-    const bool ownStaging = std::filesystem::path(staging).filename().string().starts_with(StagingPrefix);
     FdClose lock;
-    if (ownStaging) {
-        const TFolderLock held = lockFolder(staging);
-        switch (held.state) {
-            case TFolderLock::State::Busy:
-                return TRecoveryOutcome::UpdateRuns;
-            case TFolderLock::State::Unusable:
-                log(mayStillRun(staging, held.error) + ", so the update journal " + journalPath +
-                    " and every file stay as they are");
-                return TRecoveryOutcome::UpdateRuns;
-            default:
-                lock.fd = held.fd;
+    const TFolderLock held = lockFolder(staging);
+    switch (held.state) {
+        case TFolderLock::State::Busy:
+            return TRecoveryOutcome::UpdateRuns;
+        case TFolderLock::State::Unusable:
+            log(mayStillRun(staging, held.error) + ", so the update journal " + journalPath +
+                " and every file stay as they are");
+            return TRecoveryOutcome::UpdateRuns;
+        case TFolderLock::State::NotAFolder: {
+            struct stat info {};
+            const bool link = ::lstat(staging.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+            return leftAsItIs("names the staging folder " + staging +
+                              (link ? ", which is a link" : ", which is not a folder"));
         }
+        default:
+            lock.fd = held.fd;
     }
+    // No update works in the folder now: the way to each entry is checked
+    // as the folder holds it, and each step goes that way again.
+    const TFd folder = openFolder(programFolder);
+    if (!folder) {
+        const int error = errno;
+        log(failedStep("Cannot open the folder " + programFolder, error));
+        return TRecoveryOutcome::CannotFinish;
+    }
+    if (const std::string why = linkedNames(folder.get(), programFolder, *journal); !why.empty())
+        return leftAsItIs(why);
+
     const bool committed = journal->state == TJournal::State::Committed;
     int undone = 0;
     const TStepFailures failures = committed ? dropBackups(programFolder, journal->entries)
-                                             : restoreEntries(programFolder, journal->entries, [&](int step) {
-                                                   undone = step;
-                                                   if (hook) hook(step);
-                                               });
+                                             : restoreEntries(
+                                                   programFolder, journal->entries,
+                                                   [&](int step) {
+                                                       undone = step;
+                                                       if (hook) hook(step);
+                                                   },
+                                                   log);
     const std::string update = "An interrupted update to version " + journal->version;
     if (!failures.empty()) {
         for (const std::string& failure : failures) log(failure);
@@ -161,10 +229,8 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
         log(failure);
         return TRecoveryOutcome::CannotFinish;
     }
-    if (ownStaging) {
-        if (const std::string failure = removeTree(staging); !failure.empty())
-            log(failure);  // a leftover staging folder: the next start tries again
-    }
+    if (const std::string failure = removeTree(staging); !failure.empty())
+        log(failure);  // a leftover staging folder: the next start tries again
     return TRecoveryOutcome::Clean;
 }
 
@@ -190,8 +256,10 @@ TStagingFolder::~TStagingFolder() {
 TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
                                          const TReplacementHook& hook) noexcept {
     try {
-        TRecoveryOutcome outcome = finishJournal(programFolder, log, hook);
-        if (outcome != TRecoveryOutcome::Clean) return outcome;
+        bool journalLeft = false;
+        TRecoveryOutcome outcome = finishJournal(programFolder, log, hook, journalLeft);
+        // A journal that is not followed leaves everything as it is.
+        if (outcome != TRecoveryOutcome::Clean || journalLeft) return outcome;
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(programFolder.c_str()), ::closedir);
         if (!dir) return outcome;
         std::vector<std::string> leftovers;

@@ -15,7 +15,16 @@
 // installation several users may write) may belong to an update that
 // still runs: it, the journal and every file stay as they are. Each step
 // is checked: when one fails, the journal and the backups stay for someone
-// who can write the folder, and the log says what failed and why.
+// who can write the folder, and the log says what failed and why. A folder
+// the update made that holds a file it did not put there is no failure:
+// it stays with that file, and the log says so.
+//
+// The journal is followed only inside the program folder, whoever wrote
+// it (in a folder a group may write, any member could): its staging folder
+// must be the folder's own ".wupdate-" child and a real folder, and each
+// entry is reached without following a link. A journal that names
+// anything else is logged with the reason and left as it is, and that
+// start changes nothing at all.
 #include <functional>
 #include <string>
 

@@ -1,16 +1,19 @@
 #include "platform/webupdate/Replacement.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 
 #include "platform/webupdate/DurableFiles.h"
+#include "platform/webupdate/InsideFolder.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -34,10 +37,6 @@ std::vector<std::string> entriesOf(const std::string& folder) {
 }
 
 bool lstatOf(const std::string& path, struct stat& info) { return ::lstat(path.c_str(), &info) == 0; }
-bool exists(const std::string& path) {
-    struct stat info {};
-    return lstatOf(path, info);
-}
 
 std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
@@ -127,9 +126,9 @@ std::size_t TReplacement::replacedCount() const {
     return std::size_t(std::count_if(plan_.begin(), plan_.end(), [](const TJournalEntry& e) { return !e.folder; }));
 }
 
-TStepFailures TReplacement::rollback() noexcept {
+TStepFailures TReplacement::rollback(const TStepNote& note) noexcept {
     open_ = false;
-    return restoreEntries(target_, plan_);
+    return restoreEntries(target_, plan_, {}, note);
 }
 
 TStepFailures TReplacement::commit() noexcept {
@@ -137,69 +136,148 @@ TStepFailures TReplacement::commit() noexcept {
     return dropBackups(target_, plan_);
 }
 
-TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
-                             const TReplacementHook& hook) noexcept {
-    TStepFailures failures;
-    int step = 0;
-    const auto stepDone = [&] {
-        if (hook) hook(++step);
-    };
-    // errno is read before the message is put together.
-    const auto failedUnless = [&](bool missingIsDone, const auto& what) {
-        const int error = errno;
-        if (missingIsDone && error == ENOENT) return;
-        failures.push_back(failedStep(what(), error));
-    };
-    std::set<std::string> folders{targetFolder};
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        const std::string path = targetFolder + "/" + entry->path;
-        folders.insert(parentOf(path));
-        if (entry->folder) {
-            if (::rmdir(path.c_str()) == 0)
-                stepDone();
-            else
-                failedUnless(true, [&] { return "Cannot remove the folder " + path; });
-        } else if (entry->hadOld) {
-            const std::string backup = backupName(path);
-            struct stat info {};
-            if (!lstatOf(backup, info)) {
-                // Never moved: the old file is in place.
-                failedUnless(true, [&] { return "Cannot look at " + backup; });
-                continue;
-            }
-            if (std::rename(backup.c_str(), path.c_str()) != 0) {
-                failedUnless(false, [&] { return "Cannot put back " + path + " from " + backup; });
-                continue;
-            }
-            stepDone();
-            // The backup and the name were links to the same old file:
-            // rename does nothing then, and the second name goes.
-            if (exists(backup) && ::unlink(backup.c_str()) != 0)
-                failedUnless(true, [&] { return "Cannot remove " + backup; });
-        } else if (::unlink(path.c_str()) == 0) {
-            stepDone();
-        } else {
-            failedUnless(true, [&] { return "Cannot remove " + path; });
-        }
+namespace {
+
+// The folders a rollback or a clean-up changed, synced once at its end.
+class TChangedFolders {
+public:
+    void add(TPlace& place) {
+        if (!folders_.contains(place.parentPath)) folders_.emplace(place.parentPath, std::move(place.parent));
     }
-    for (const std::string& folder : folders) syncFolder(folder);
+    ~TChangedFolders() {
+        for (const auto& [path, folder] : folders_) syncFolderAt(folder.get());
+    }
+
+private:
+    std::map<std::string, TFd> folders_;
+};
+
+bool isInFolder(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
+}  // namespace
+
+TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
+                             const TReplacementHook& hook, const TStepNote& note) noexcept {
+    TStepFailures failures;
+    try {
+        int step = 0;
+        const auto stepDone = [&] {
+            if (hook) hook(++step);
+        };
+        // The entries whose undoing failed: the folders they are in are not
+        // empty because of them.
+        std::vector<std::string> failed;
+        // errno is read before the message is put together.
+        const auto failedUnless = [&](bool missingIsDone, const std::string& entry, const auto& what) {
+            const int error = errno;
+            if (missingIsDone && error == ENOENT) return;
+            failures.push_back(failedStep(what(), error));
+            failed.push_back(entry);
+        };
+        const TFd target = openFolder(targetFolder);
+        if (!target) {
+            failedUnless(true, "", [&] { return "Cannot open the folder " + targetFolder; });
+            return failures;
+        }
+        TChangedFolders changed;
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            const std::string path = targetFolder + "/" + entry->path;
+            if (!isPlainRelative(entry->path)) {
+                failures.push_back("Cannot undo " + path + ": it is not a path inside " + targetFolder);
+                failed.push_back(entry->path);
+                continue;
+            }
+            // Only inside the target folder: never through a link out of it.
+            TPlace place = reachParent(target.get(), entry->path);
+            if (!place.parent) {
+                // A folder on the way is gone: so is the entry.
+                if (place.error == ENOENT) continue;
+                failures.push_back("Cannot reach " + path + ": " + stopReason(targetFolder, place));
+                failed.push_back(entry->path);
+                continue;
+            }
+            const int parent = place.parent.get();
+            const char* name = place.name.c_str();
+            if (entry->folder) {
+                if (::unlinkat(parent, name, AT_REMOVEDIR) == 0) {
+                    stepDone();
+                } else if (const int error = errno;
+                           (error == ENOTEMPTY || error == EEXIST) &&
+                           std::none_of(failed.begin(), failed.end(),
+                                        [&](const std::string& f) { return isInFolder(f, entry->path); })) {
+                    // Everything the update put in it is gone: what is left
+                    // is someone else's, and the folder stays with it.
+                    if (note)
+                        note("The folder " + path + " is left in place: it holds files the update did not put there");
+                } else {
+                    errno = error;
+                    failedUnless(true, entry->path, [&] { return "Cannot remove the folder " + path; });
+                }
+            } else if (entry->hadOld) {
+                const std::string backup = place.name + ".wupdate-old";
+                const std::string backupPath = backupName(path);
+                const int kind = kindAt(parent, backup);
+                if (kind <= 0) {
+                    // Never moved: the old file is in place.
+                    if (kind < 0) failedUnless(true, entry->path, [&] { return "Cannot look at " + backupPath; });
+                    continue;
+                }
+                if (::renameat(parent, backup.c_str(), parent, name) != 0) {
+                    failedUnless(false, entry->path, [&] { return "Cannot put back " + path + " from " + backupPath; });
+                    continue;
+                }
+                stepDone();
+                // The backup and the name were links to the same old file:
+                // rename does nothing then, and the second name goes.
+                if (kindAt(parent, backup) > 0 && ::unlinkat(parent, backup.c_str(), 0) != 0)
+                    failedUnless(true, entry->path, [&] { return "Cannot remove " + backupPath; });
+            } else if (::unlinkat(parent, name, 0) == 0) {
+                stepDone();
+            } else {
+                failedUnless(true, entry->path, [&] { return "Cannot remove " + path; });
+            }
+            changed.add(place);
+        }
+    } catch (...) {
+        failures.push_back("Cannot undo the update in " + targetFolder + ": out of memory");
+    }
     return failures;
 }
 
 TStepFailures dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries) noexcept {
     TStepFailures failures;
-    std::set<std::string> folders;
-    for (const TJournalEntry& entry : entries) {
-        if (entry.folder || !entry.hadOld) continue;
-        const std::string path = targetFolder + "/" + entry.path;
-        const std::string backup = backupName(path);
-        if (::unlink(backup.c_str()) != 0) {
+    try {
+        const TFd target = openFolder(targetFolder);
+        if (!target) {
             const int error = errno;
-            if (error != ENOENT) failures.push_back(failedStep("Cannot remove " + backup, error));
+            if (error != ENOENT) failures.push_back(failedStep("Cannot open the folder " + targetFolder, error));
+            return failures;
         }
-        folders.insert(parentOf(path));
+        TChangedFolders changed;
+        for (const TJournalEntry& entry : entries) {
+            if (entry.folder || !entry.hadOld) continue;
+            const std::string backupPath = backupName(targetFolder + "/" + entry.path);
+            if (!isPlainRelative(entry.path)) {
+                failures.push_back("Cannot remove " + backupPath + ": it is not a path inside " + targetFolder);
+                continue;
+            }
+            TPlace place = reachParent(target.get(), entry.path);
+            if (!place.parent) {
+                if (place.error != ENOENT)
+                    failures.push_back("Cannot reach " + backupPath + ": " + stopReason(targetFolder, place));
+                continue;
+            }
+            if (::unlinkat(place.parent.get(), (place.name + ".wupdate-old").c_str(), 0) != 0) {
+                const int error = errno;
+                if (error != ENOENT) failures.push_back(failedStep("Cannot remove " + backupPath, error));
+            }
+            changed.add(place);
+        }
+    } catch (...) {
+        failures.push_back("Cannot remove the backups in " + targetFolder + ": out of memory");
     }
-    for (const std::string& folder : folders) syncFolder(folder);
     return failures;
 }
 

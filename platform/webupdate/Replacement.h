@@ -25,6 +25,9 @@ using TReplacementHook = std::function<void(int step)>;
 // /opt/glimora/readme.txt.wupdate-old: Permission denied"); none when all
 // were done.
 using TStepFailures = std::vector<std::string>;
+// A step left undone on purpose, for the log ("The folder /opt/glimora/docs
+// is left in place: it holds files the update did not put there").
+using TStepNote = std::function<void(const std::string& line)>;
 
 // The entries of the staged tree, relative, in placing order: folders
 // before what they hold, the program file (programName at the top) last.
@@ -45,7 +48,7 @@ public:
     // throws EWebUpdateError.
     void apply();
     // Restores the target folder as it was before apply(). Never throws.
-    TStepFailures rollback() noexcept;
+    TStepFailures rollback(const TStepNote& note = {}) noexcept;
     // Keeps the new files and removes the backups. Never throws.
     TStepFailures commit() noexcept;
     // The number of files (and links) put in place.
@@ -65,11 +68,15 @@ private:
 // Undoes the planned entries in the target folder, whatever part of them
 // was done: a backup goes back to its name, an added file or made folder
 // goes. Every step is tried; what is already undone counts as done, so a
-// second call finishes what the first could not. Never throws.
+// second call finishes what the first could not. A made folder that still
+// holds files once everything the update put in it is gone holds someone
+// else's: it stays, and the note says so. Each entry is reached inside
+// the target folder only, never through a link; one that cannot be is a
+// failed step. Never throws.
 TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
-                             const TReplacementHook& hook = {}) noexcept;
+                             const TReplacementHook& hook = {}, const TStepNote& note = {}) noexcept;
 // Removes the backups of the planned entries (one already gone counts as
-// removed). Never throws.
+// removed), reached as restoreEntries reaches them. Never throws.
 TStepFailures dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries) noexcept;
 
 // The name the previous file has while a replacement is open.

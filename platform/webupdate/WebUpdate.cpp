@@ -227,7 +227,7 @@ void TWebUpdate::install(const std::string& stagedTree, const std::string& stagi
         writeJournal(folder, journal);
         stepDone();
     } catch (...) {
-        const TStepFailures failures = replacement.rollback();
+        const TStepFailures failures = replacement.rollback([this](const std::string& line) { log(line); });
         for (const std::string& failure : failures) log(failure);
         if (!failures.empty())
             log("The update could not be rolled back: the update journal " + journalPath +

@@ -312,3 +312,35 @@ TEST(InterruptedUpdate, AUserWhoCannotWriteTheFolderIsToldThatTheUpdateWaits) {
     EXPECT_EQ(snapshot(bin, NotPartOfTheRelease), oldRelease);
     EXPECT_FALSE(hasUpdateLeftovers(bin));
 }
+
+// A folder the killed update made now holds a file the update did not put
+// there. The updater started next rolls the update back around it: the
+// folder stays with that file, and the update is offered again instead of
+// waiting for someone who can write the folder.
+TEST(InterruptedUpdate, AFolderHoldingAnotherFileIsLeftAndTheUpdateIsOfferedAgain) {
+    KilledUpdate update;
+    const std::string& bin = update.installation.bin;
+    auto expected = snapshot(bin, NotPartOfTheRelease);
+    ASSERT_TRUE(WIFSIGNALED(update.updateKilledAt("6")));
+    const auto journal = webupdate::readJournal(bin);
+    ASSERT_TRUE(journal && journal->state == webupdate::TJournal::State::Replacing);
+    ASSERT_TRUE(std::filesystem::exists(bin + "/docs/added.txt"));
+    writeFile(bin + "/docs/mine.txt", "not the update's");
+    for (const auto& [path, value] : snapshot(bin))
+        if (path == "docs" || path == "docs/mine.txt") expected[path] = value;
+
+    TempDir scratch("window");
+    const EnvGuard folder("UPDATER_WINDOW_FOLDER", bin);
+    const TProgramRun run = runCapturing({UPDATER_WINDOW_CHILD}, scratch.file("window.out"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(linesOf(run.output), (std::vector<std::string>{"Vantorell Glimora Software Update Available",
+                                                             "A version 5.2 of Vantorell Glimora is available!",
+                                                             "enabled"}));
+    EXPECT_EQ(snapshot(bin, NotPartOfTheRelease), expected);
+    EXPECT_FALSE(hasUpdateLeftovers(bin));
+    const std::string log = readAll(bin + "/WUPDATE.LOG");
+    EXPECT_NE(log.find("The folder " + bin + "/docs is left in place: it holds files the update did not put there\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("An interrupted update to version 5.2 was rolled back ("), std::string::npos) << log;
+}

@@ -78,6 +78,128 @@ TEST(Recovery, LeftoversOfADeadUpdateGoAndAJournalNamingOutsideIsNotFollowed) {
 
 namespace {
 
+// Everything under a folder, links not followed: per relative path the
+// owner, the group, the kind and mode, and the bytes (a link's target).
+std::map<std::string, std::string> ownedSnapshot(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat info {};
+        ::lstat(entry.path().c_str(), &info);
+        std::string value = std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + ":" +
+                            std::to_string(info.st_mode) + ":";
+        if (S_ISLNK(info.st_mode))
+            value += fs::read_symlink(entry.path()).string();
+        else if (S_ISREG(info.st_mode))
+            value += readAll(entry.path().string());
+        entries[entry.path().lexically_relative(folder).generic_string()] = value;
+    }
+    return entries;
+}
+
+// An installation whose journal a member of its group may have written,
+// and a folder outside it with files of their own.
+struct ForeignJournal {
+    Folder folder;
+    std::string outside = folder.root.file("outside");
+    std::string journalPath = folder.bin + "/.wupdate-journal";
+    ForeignJournal() {
+        std::filesystem::create_directories(outside);
+        writeFile(outside + "/x", "outside x");
+        writeFile(outside + "/y", "outside y");
+        writeFile(outside + "/y.wupdate-old", "outside old y");
+        std::filesystem::create_directories(outside + "/.wupdate-zzz/tree");
+        writeFile(outside + "/.wupdate-zzz/tree/keep", "outside keep");
+        std::filesystem::create_directories(folder.bin + "/docs");
+        writeFile(folder.bin + "/docs/added.txt", "added");
+        writeFile(folder.bin + "/glimora.wupdate-old", "older");
+    }
+    void writeJournal(TJournal::State state, const std::string& staging, std::vector<webupdate::TJournalEntry> entries) {
+        writeFile(journalPath, webupdate::journalText({state, staging, "5.2", std::move(entries)}));
+        if (canRunAsNobody()) {
+            // Written by a member of the installation's group.
+            shareWithNogroup(folder.bin);
+            ::chown(journalPath.c_str(), NobodyId, NobodyId);
+        }
+    }
+};
+
+}  // namespace
+
+// A journal is followed only inside its program folder: one that names a
+// staging folder elsewhere, or entries reached through a link, is left as
+// it is and logged, and neither the folder nor anything outside changes.
+TEST(Recovery, AJournalThatReachesOutsideTheFolderChangesNothing) {
+    using State = TJournal::State;
+    struct Case {
+        const char* what;
+        State state;
+        // Prepares the folder and writes the journal; the reason logged.
+        std::function<std::string(ForeignJournal&)> prepare;
+    };
+    const Case cases[] = {
+        {"a staging folder elsewhere", State::Replacing,
+         [](ForeignJournal& f) {
+             f.writeJournal(State::Replacing, f.outside + "/.wupdate-zzz", {{"docs/added.txt", false, false}});
+             return "names the staging folder " + f.outside + "/.wupdate-zzz, which is not a staging folder of " +
+                    f.folder.bin;
+         }},
+        {"a committed update's staging folder elsewhere", State::Committed,
+         [](ForeignJournal& f) {
+             f.writeJournal(State::Committed, f.outside + "/.wupdate-zzz", {{"glimora", false, true}});
+             return "names the staging folder " + f.outside + "/.wupdate-zzz, which is not a staging folder of " +
+                    f.folder.bin;
+         }},
+        {"a staging folder that is a link", State::Replacing,
+         [](ForeignJournal& f) {
+             std::filesystem::create_directory_symlink(f.outside + "/.wupdate-zzz", f.folder.bin + "/.wupdate-zzz");
+             f.writeJournal(State::Replacing, f.folder.bin + "/.wupdate-zzz", {{"docs/added.txt", false, false}});
+             return "names the staging folder " + f.folder.bin + "/.wupdate-zzz, which is a link";
+         }},
+        {"entries in a linked folder", State::Replacing,
+         [](ForeignJournal& f) {
+             std::filesystem::create_directories(f.folder.bin + "/.wupdate-zzz");
+             std::filesystem::create_directory_symlink(f.outside, f.folder.bin + "/sub");
+             f.writeJournal(State::Replacing, f.folder.bin + "/.wupdate-zzz",
+                            {{"docs/added.txt", false, false}, {"sub/x", false, false}, {"sub/y", false, true}});
+             return "names sub/x, which is reached through the link " + f.folder.bin + "/sub";
+         }},
+        {"a committed update's entry in a linked folder", State::Committed,
+         [](ForeignJournal& f) {
+             std::filesystem::create_directory_symlink(f.outside, f.folder.bin + "/sub");
+             f.writeJournal(State::Committed, f.folder.bin + "/.wupdate-zzz", {{"sub/y", false, true}});
+             return "names sub/y, which is reached through the link " + f.folder.bin + "/sub";
+         }},
+        {"an absolute entry", State::Replacing,
+         [](ForeignJournal& f) {
+             f.writeJournal(State::Replacing, f.folder.bin + "/.wupdate-zzz", {{f.outside + "/x", false, false}});
+             return "names " + f.outside + "/x, which is outside the program folder " + f.folder.bin;
+         }},
+        {"an entry that climbs out", State::Replacing,
+         [](ForeignJournal& f) {
+             f.writeJournal(State::Replacing, f.folder.bin + "/.wupdate-zzz", {{"docs/../../outside/x", false, false}});
+             return "names docs/../../outside/x, which is outside the program folder " + f.folder.bin;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForeignJournal f;
+        const std::string reason = c.prepare(f);
+        const auto outsideBefore = ownedSnapshot(f.outside);
+        const auto folderBefore = ownedSnapshot(f.folder.bin);
+
+        EXPECT_EQ(webupdate::finishInterruptedUpdate(
+                      f.folder.bin, [&](const std::string& line) { f.folder.logged.push_back(line); }),
+                  webupdate::TRecoveryOutcome::Clean);
+        EXPECT_EQ(ownedSnapshot(f.outside), outsideBefore);
+        EXPECT_EQ(ownedSnapshot(f.folder.bin), folderBefore);  // the journal too
+        ASSERT_EQ(f.folder.logged.size(), 1u);
+        EXPECT_EQ(f.folder.logged[0], "The update journal " + f.journalPath + " " + reason + "; it is left as it is");
+    }
+}
+
+namespace {
+
 const std::vector<std::string> NotPartOfTheRelease = {"WUPDATE.LOG"};
 
 // An installed 5.1 whose update to a signed 5.2 was killed after a step of
@@ -88,6 +210,7 @@ struct KilledUpdate {
     TempDir nobodys{"nobody"};  // the other user's program copy and state folder
     std::string state = nobodys.file("state");
     std::map<std::string, std::string> oldRelease;
+    std::map<std::string, std::string> ownedOldRelease;  // with owners, and without the log
 
     // shared: the folders are the group's to write, as a shared installation's are.
     explicit KilledUpdate(bool shared) {
@@ -99,6 +222,8 @@ struct KilledUpdate {
                                    fileEntry("readme.txt", "new readme"), fileEntry("magick/policy.xml", "new policy"),
                                    fileEntry("docs/added.txt", "added")}));
         oldRelease = snapshot(installation.bin, NotPartOfTheRelease);
+        ownedOldRelease = ownedSnapshot(installation.bin);
+        ownedOldRelease.erase("WUPDATE.LOG");
     }
     // False when the update ran through before the step.
     bool killAt(int step) {
@@ -232,4 +357,38 @@ TEST(Recovery, ARecoveryThatCannotWriteTheFolderKeepsTheJournalAndSaysWhy) {
         EXPECT_EQ(snapshot(bin, NotPartOfTheRelease), update->oldRelease);
         EXPECT_FALSE(update->hasLeftovers());
     }
+}
+
+// A folder the interrupted update made holds a file the update did not put
+// there: the roll-back leaves the folder with that file, says so, and
+// finishes, so that later starts and updates are not held up by it.
+TEST(Recovery, AFolderTheUpdateMadeThatHoldsAnotherFileStaysAndTheRollBackFinishes) {
+    const auto update = killedUpdate(TJournal::State::Replacing, false);
+    ASSERT_TRUE(update);
+    const std::string& bin = update->installation.bin;
+    ASSERT_TRUE(std::filesystem::exists(bin + "/docs/added.txt"));
+    writeFile(bin + "/docs/mine.txt", "not the update's");
+    if (canRunAsNobody()) ::chown((bin + "/docs/mine.txt").c_str(), NobodyId, NobodyId);
+    auto expected = update->ownedOldRelease;
+    for (const auto& [path, value] : ownedSnapshot(bin))
+        if (path == "docs" || path == "docs/mine.txt") expected[path] = value;
+
+    std::vector<std::string> logged;
+    const auto recover = [&] {
+        return webupdate::finishInterruptedUpdate(bin, [&](const std::string& line) { logged.push_back(line); });
+    };
+    EXPECT_EQ(recover(), webupdate::TRecoveryOutcome::Clean);
+    auto after = ownedSnapshot(bin);
+    after.erase("WUPDATE.LOG");
+    EXPECT_EQ(after, expected);
+    EXPECT_FALSE(update->hasLeftovers());  // the journal, the backups and the staging folder
+    EXPECT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.1");
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "The folder " + bin + "/docs is left in place: it holds files the update did not put there");
+    EXPECT_TRUE(logged[1].starts_with("An interrupted update to version 5.2 was rolled back (")) << logged[1];
+
+    // The next start finds nothing left to do.
+    logged.clear();
+    EXPECT_EQ(recover(), webupdate::TRecoveryOutcome::Clean);
+    EXPECT_TRUE(logged.empty());
 }

@@ -117,3 +117,45 @@ TEST(Replacement, ARunningProgramKeepsItsFileWhileItsNameGetsTheNewOne) {
     EXPECT_TRUE(running.alive());
     EXPECT_TRUE(readAll(program).ends_with("new"));
 }
+
+// Someone put a file of their own into a folder the replacement made: the
+// rollback leaves that folder with the file, says so, and counts it as done.
+TEST(Replacement, RollbackLeavesAMadeFolderThatHoldsAnotherFile) {
+    ReplaceArea area;
+    auto expected = snapshot(area.installed);
+    TReplacement replacement(area.staged, area.installed, planReplacement(area.staged, area.installed, "glimora"));
+    replacement.apply();
+    writeFile(area.installed + "/docs/mine.txt", "someone else's");
+    for (const auto& [path, value] : snapshot(area.installed))
+        if (path == "docs" || path == "docs/mine.txt") expected[path] = value;
+
+    std::vector<std::string> noted;
+    EXPECT_EQ(replacement.rollback([&](const std::string& line) { noted.push_back(line); }),
+              webupdate::TStepFailures{});
+    EXPECT_EQ(snapshot(area.installed), expected);
+    EXPECT_EQ(noted, std::vector<std::string>{"The folder " + area.installed +
+                                              "/docs is left in place: it holds files the update did not put there"});
+}
+
+// Undoing and cleaning up reach each entry inside the folder only: a
+// folder of it swapped for a link to somewhere else is a failed step, and
+// nothing where the link leads changes.
+TEST(Replacement, UndoingNeverGoesThroughALinkOutOfTheFolder) {
+    ReplaceArea area;
+    const std::string outside = area.area.file("outside");
+    std::filesystem::create_directories(outside);
+    writeFile(outside + "/x", "outside x");
+    writeFile(outside + "/y", "outside y");
+    writeFile(outside + "/y.wupdate-old", "outside old y");
+    std::filesystem::create_directory_symlink(outside, area.installed + "/sub");
+    const auto before = snapshot(outside);
+    const std::vector<webupdate::TJournalEntry> entries{{"sub/x", false, false}, {"sub/y", false, true}};
+    const std::string link = area.installed + "/sub is a link";
+
+    EXPECT_EQ(webupdate::restoreEntries(area.installed, entries),
+              (webupdate::TStepFailures{"Cannot reach " + area.installed + "/sub/y: " + link,
+                                        "Cannot reach " + area.installed + "/sub/x: " + link}));
+    EXPECT_EQ(webupdate::dropBackups(area.installed, entries),
+              webupdate::TStepFailures{"Cannot reach " + area.installed + "/sub/y.wupdate-old: " + link});
+    EXPECT_EQ(snapshot(outside), before);
+}
