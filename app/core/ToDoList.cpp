@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -221,10 +222,17 @@ std::vector<std::string> expandPaths(const std::vector<std::string>& items) {
     return paths;
 }
 
-std::vector<std::string> commandLinePaths(const std::vector<std::string>& args) {
+std::vector<std::string> commandLinePaths(const std::vector<std::string>& args,
+                                          std::vector<std::string>& refusals) {
     std::vector<std::string> absolute;
     absolute.reserve(args.size());
-    for (const auto& arg : args) absolute.push_back(rtl::ExpandFileName(arg));
+    for (const auto& arg : args) {
+        try {
+            absolute.push_back(rtl::ExpandFileName(arg));
+        } catch (const rtl::EInOutError& e) {
+            refusals.push_back(e.what());
+        }
+    }
     return expandPaths(absolute);
 }
 

@@ -92,7 +92,10 @@ bool fileManagerLess(const std::string& a, const std::string& b);
 // is.
 std::vector<std::string> expandPaths(const std::vector<std::string>& items);
 // The same for command-line arguments, each made absolute first so the
-// photo's folder (and the output next to it) is known.
-std::vector<std::string> commandLinePaths(const std::vector<std::string>& args);
+// photo's folder (and the output next to it) is known. An argument that
+// names no file (a relative one while the current folder cannot be read)
+// is left out and the message naming it added to refusals.
+std::vector<std::string> commandLinePaths(const std::vector<std::string>& args,
+                                          std::vector<std::string>& refusals);
 
 }  // namespace glimora

@@ -96,7 +96,14 @@ void TmainWindowController::setSavedPhotosAction(bool removeSaved, bool loadNext
 
 void TmainWindowController::addPaths(const std::vector<std::string>& items, TpathRoad road) {
     const bool wasEmpty = todo.empty();
-    auto files = road == TpathRoad::CommandLine ? commandLinePaths(items) : expandPaths(items);
+    std::vector<std::string> refusals;
+    auto files = road == TpathRoad::CommandLine ? commandLinePaths(items, refusals) : expandPaths(items);
+    // The photos that can be listed still are; the rest are named.
+    if (!refusals.empty() && view_) {
+        std::string notice;
+        for (const std::string& refusal : refusals) notice += (notice.empty() ? "" : "\n") + refusal;
+        view_->showNotice(notice);
+    }
     if (const auto refused = takeUnlistablePaths(files); !refused.empty() && view_)
         view_->showNotice(unlistablePathsNotice(refused));
     if (files.empty()) return;

@@ -392,8 +392,7 @@ std::string settingsFileText(const std::string& filename) {
     } catch (const rtl::EFOpenError&) {
         return {};
     }
-    if (!rtl::HasUtf16ByteOrderMark(bytes) && bytes.find('\0') != std::string::npos)
-        throw rtl::Exception("Not valid configuration file");
+    if (rtl::HoldsBinaryData(bytes)) throw rtl::Exception("Not valid configuration file");
     return bytes;
 }
 

@@ -39,19 +39,18 @@ constexpr const char* DefaultTemplateName = "KitbenchConfig.ini";
 void line(const std::string& text) { writeText(text, true); }
 
 void writeTemplate(TConfigParser& parser, const std::vector<std::string>& params) {
+    // The name always comes from the second parameter, wherever the switch
+    // is; a second parameter that is the switch itself names no file. It
+    // is made absolute before anything is printed: a relative name from a
+    // current folder that cannot be read is refused.
+    const bool defaultName = params.size() < 2 || helpers::readsAsTemplateSwitch(params[1]);
+    const std::string file = rtl::ExpandFileName(defaultName ? std::string(DefaultTemplateName) : params[1]);
     parser.makeTemplate();
     line(std::string(Banner) + ":");
     writeEmptyLine();
     line("Configuration template saved to:");
-    // The name always comes from the second parameter, wherever the switch
-    // is; a second parameter that is the switch itself names no file.
-    if (params.size() < 2 || helpers::readsAsTemplateSwitch(params[1])) {
-        line(rtl::GetCurrentDir() + "/" + DefaultTemplateName);
-        parser.saveTemplate(DefaultTemplateName);
-    } else {
-        line(params[1]);
-        parser.saveTemplate(params[1]);
-    }
+    line(defaultName ? file : params[1]);
+    parser.saveTemplate(file);
 }
 
 // The parameter check moves the current folder to the output's folder, so

@@ -67,9 +67,41 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path) {
     return out;
 }
 
+namespace {
+
+// The current folder as the kernel tells it, or the reason it cannot: a
+// folder that was removed (ENOENT) has no path any more.
+std::optional<std::string> currentFolder(std::string& reason) {
+    std::string buffer(std::size_t(PATH_MAX), '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size())) {
+            buffer.resize(std::strlen(buffer.c_str()));
+            // Not a path the kernel could open: a folder outside this
+            // process's root shows as "(unreachable)/...".
+            if (buffer.empty() || buffer.front() != '/') {
+                reason = std::strerror(ENOENT);
+                return std::nullopt;
+            }
+            return ExcludeTrailingPathDelimiter(buffer);
+        }
+        if (errno != ERANGE) {
+            reason = std::strerror(errno);
+            return std::nullopt;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace
+
 std::string ExpandFileName(std::string_view path) {
     if (path.empty() || path.front() == '/') return std::string(path);
-    return IncludeTrailingPathDelimiter(GetCurrentDir()) + std::string(path);
+    std::string reason;
+    const auto folder = currentFolder(reason);
+    if (!folder)
+        throw EInOutError("Cannot use the relative path \"" + std::string(path) +
+                          "\": the current folder cannot be read (" + reason + ")");
+    return IncludeTrailingPathDelimiter(*folder) + std::string(path);
 }
 
 namespace {
@@ -148,9 +180,10 @@ bool DeleteFile(const std::string& path) {
 }
 
 std::string GetCurrentDir() {
-    std::error_code error;
-    std::string dir = std::filesystem::current_path(error).string();
-    return ExcludeTrailingPathDelimiter(dir);
+    std::string reason;
+    const auto folder = currentFolder(reason);
+    if (!folder) throw EInOutError("The current folder cannot be read (" + reason + ")");
+    return *folder;
 }
 
 void SetCurrentDir(const std::string& path) {

@@ -29,14 +29,19 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path);
 // A relative path with the current folder put in front; an absolute one
 // as it stands. Nothing else of the text changes (no "." or ".." is
 // removed), so the result names the same file as the path did from the
-// current folder. The path need not exist.
+// current folder. The path need not exist. This is the one rule by which
+// the suite makes a path absolute.
+// Throws EInOutError naming the path when it is relative and the current
+// folder cannot be read (it was removed, say): no other folder may stand
+// in for it, least of all "/".
 std::string ExpandFileName(std::string_view path);
 // The file the path names, as the kernel finds it, spelt without links,
 // "." or "..": the real path of an existing file; for a name that does not
 // exist yet (an output), the real path of its existing folder with the name
 // appended, through a dangling link to where the link leads. A path whose
 // folder does not exist is returned made absolute and otherwise as written
-// (no file can be made there). The empty text gives the empty text.
+// (no file can be made there). The empty text gives the empty text. A
+// relative path is refused as ExpandFileName refuses it.
 std::string ResolvedFileName(std::string_view path);
 // True when the two paths name one file: the same resolved name, or one
 // existing file (the same device and inode: a hard link is that file too).
@@ -52,7 +57,8 @@ bool IsSpecialFile(const std::string& path);
 bool ForceDirectories(const std::string& path);
 // True when the file was deleted.
 bool DeleteFile(const std::string& path);
-// The current folder, with no trailing "/".
+// The current folder, with no trailing "/". Throws EInOutError when it
+// cannot be read (it was removed, say).
 std::string GetCurrentDir();
 // Throws EInOutError when the folder cannot be entered.
 void SetCurrentDir(const std::string& path);

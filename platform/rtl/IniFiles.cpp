@@ -1,5 +1,6 @@
 #include "IniFiles.h"
 
+#include "Exceptions.h"
 #include "FileNames.h"
 #include "SysUtils.h"
 #include "TextFiles.h"
@@ -14,11 +15,6 @@ constexpr std::size_t MaxValueCharacters = 2047;
 std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
-std::string_view skipByteOrderMark(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     return text;
 }
 
@@ -172,13 +168,34 @@ void setKey(std::vector<std::string>& lines, const std::string& section, const s
 
 }  // namespace
 
+namespace {
+
+// The text of an existing INI file a write is about to rewrite, as its
+// bytes; empty for a missing file.
+std::string rewritableIniBytes(const std::string& path) {
+    if (!FileExists(path)) return {};
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(path, MaxTextFileBytes);
+    } catch (const Exception& e) {
+        throw EFCreateError(e.what());
+    }
+    if (HoldsBinaryData(bytes))
+        throw EFCreateError("Cannot write \"" + path + "\": it holds binary data, not INI text; it was left as it is.");
+    return bytes;
+}
+
+}  // namespace
+
+void CheckIniFileRewritable(const std::string& path) { rewritableIniBytes(path); }
+
 void WriteIniStrings(const std::string& path,
                      const std::vector<std::tuple<std::string, std::string, std::string>>& values) {
-    std::string bytes;
-    if (FileExists(path)) bytes = ReadFileBytes(path, MaxTextFileBytes);
+    const std::string bytes = rewritableIniBytes(path);
     std::string bom;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bom = bytes.substr(0, 3);
-    std::vector<std::string> lines = SplitLines(skipByteOrderMark(bytes));
+    // TextAsUtf8 drops a UTF-8 mark and turns UTF-16 into UTF-8.
+    std::vector<std::string> lines = SplitLines(TextAsUtf8(bytes));
     for (const auto& [section, key, value] : values) setKey(lines, section, key, value);
     std::string text = bom;
     for (const std::string& line : lines) text += line + "\r\n";

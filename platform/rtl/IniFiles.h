@@ -50,10 +50,18 @@ private:
 // Sets section/key to value in the file at path: other lines are kept; an
 // existing key is replaced in place; a new key is appended to the end of
 // its section; a missing section is appended to the file. The file is
-// written to a temporary file and renamed (CR LF line ends).
-// Throws EFCreateError when it cannot be written.
+// written to a temporary file and renamed (CR LF line ends; a UTF-16 file
+// becomes UTF-8, a UTF-8 byte-order mark stays).
+// Throws EFCreateError when it cannot be written, and, leaving the file
+// as it is, when it is no INI text (see CheckIniFileRewritable).
 void WriteIniString(const std::string& path, std::string_view section,
                     std::string_view key, std::string_view value);
+
+// Throws EFCreateError naming the file when an existing file at path is no
+// text an INI writer may rewrite: binary data (HoldsBinaryData), a device,
+// FIFO or socket, or larger than a text file can sensibly be. A missing
+// file passes (it is made).
+void CheckIniFileRewritable(const std::string& path);
 
 // Several values at once, one rewrite of the file.
 void WriteIniStrings(const std::string& path,

@@ -171,6 +171,10 @@ bool HasUtf16ByteOrderMark(std::string_view bytes) {
     return startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF");
 }
 
+bool HoldsBinaryData(std::string_view bytes) {
+    return !HasUtf16ByteOrderMark(bytes) && bytes.find('\0') != std::string_view::npos;
+}
+
 std::string TextAsUtf8(std::string_view bytes) {
     if (startsWith(bytes, "\xEF\xBB\xBF")) return std::string(bytes.substr(3));
     if (startsWith(bytes, "\xFF\xFE")) return utf16ToUtf8(bytes.substr(2), false);

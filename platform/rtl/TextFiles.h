@@ -30,6 +30,10 @@ void CheckInputFile(const std::string& path, std::size_t maxBytes = SIZE_MAX);
 // byte.
 std::string TextAsUtf8(std::string_view bytes);
 bool HasUtf16ByteOrderMark(std::string_view bytes);
+// Binary data, not text: NUL bytes without a UTF-16 byte-order mark (a
+// photo, say). The one rule by which settings, coefficients and other INI
+// files are told from files that must never be read or rewritten as text.
+bool HoldsBinaryData(std::string_view bytes);
 
 // The file that writing to path really replaces: symbolic links are
 // followed to the file they name (which need not exist yet). Throws

@@ -77,10 +77,11 @@ std::string notASwitch(const std::string& path) {
 // A photo or settings path as the engine gets it: absolute, so that no list
 // line or argument starting with "-" can act as a switch. The empty text
 // stays empty (the engine reports it), and so does the word "AUTOMATIC".
-std::string absolutePath(const std::string& path) {
-    if (path.empty() || path.front() == '/') return notASwitch(path);
-    return notASwitch(rtl::IncludeTrailingPathDelimiter(rtl::GetCurrentDir()) + path);
-}
+std::string absolutePath(const std::string& path) { return notASwitch(rtl::ExpandFileName(path)); }
+
+// Throws, naming the path, when it is relative and the current folder
+// cannot be read: the path then names no file.
+void requireNamedFile(const std::string& path) { static_cast<void>(rtl::ExpandFileName(path)); }
 
 std::string engineSettingsArgument(const std::string& configFile) {
     return configFile == AutomaticSettings ? configFile : absolutePath(configFile);
@@ -112,11 +113,17 @@ TBatchParameters readParameters(const std::vector<std::string>& args) {
     TBatchParameters p;
     p.configFile = args[0];
     p.listFile = args[1];
-    p.files = loadBatchList(p.listFile);
-    for (const std::string& line : p.files) p.photos.push_back(photoPathOf(line));
     p.outputFolder = args[2];
     p.outputPostfix = args[3];
     if (args.size() > 4) p.outputExtension = args[4];
+    // Every path of the batch must name a file before any photo runs: a
+    // relative one from a current folder that cannot be read names none
+    // and ends the batch here, with the message naming it.
+    if (p.configFile != AutomaticSettings) requireNamedFile(p.configFile);
+    if (p.outputFolder != SameAsOriginal) requireNamedFile(p.outputFolder);
+    requireNamedFile(p.listFile);
+    p.files = loadBatchList(p.listFile);
+    for (const std::string& line : p.files) p.photos.push_back(photoPathOf(line));
 
     printLine("Configuration file: " + p.configFile);
     printLine("Files to process: " + p.listFile);

@@ -32,7 +32,9 @@ struct TBatchParameters {
 
 // Checks the parameter count (4 or more; a 5th is the extension, any
 // further ones are ignored), loads the batch list and prints the four echo
-// lines. Throws with "Invalid number of parameters." or the load failure.
+// lines. Throws with "Invalid number of parameters.", the load failure, or
+// the refusal of a relative path (the settings file, the list, the output
+// folder or a list line) while the current folder cannot be read.
 TBatchParameters readParameters(const std::vector<std::string>& args);
 
 // Runs every job in list order and prints its lines; returns how many
@@ -52,7 +54,8 @@ void printCompletion();
 std::string nameWithoutExtension(std::string_view path);
 
 // A list line as the path of its photo: a relative line is put behind the
-// current folder; ".." and links are left for the kernel to follow. An
+// current folder (rtl::ExpandFileName, which refuses it when that folder
+// cannot be read); ".." and links are left for the kernel to follow. An
 // empty line stays empty.
 std::string photoPathOf(const std::string& listLine);
 

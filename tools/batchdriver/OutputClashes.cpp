@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
 
 namespace batchdriver {
@@ -48,12 +49,18 @@ std::optional<std::size_t> TOutputClashes::earlierLineOf(std::size_t line) const
 }
 
 // The file the path names as the kernel finds it from the current folder,
-// as the engine will see it; the inode when the file exists. An empty path
-// or one holding a NUL byte names no file the engine could write, and gets
-// no key.
+// as the engine will see it; the inode when the file exists. An empty path,
+// one holding a NUL byte, or a relative one while the current folder cannot
+// be read (the output of an empty line) names no file the engine could
+// write, and gets no key.
 std::optional<TOutputClashes::TFileKey> TOutputClashes::keyOf(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-    TFileKey key{rtl::ResolvedFileName(path), std::nullopt};
+    TFileKey key;
+    try {
+        key.resolvedPath = rtl::ResolvedFileName(path);
+    } catch (const rtl::EInOutError&) {
+        return std::nullopt;
+    }
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) key.inode = std::make_pair(st.st_dev, st.st_ino);
     return key;

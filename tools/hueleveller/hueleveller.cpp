@@ -16,6 +16,7 @@
 #include "helpers/CommandLine.h"
 #include "helpers/ConsoleMain.h"
 #include "helpers/HelperFunctions.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -117,6 +118,7 @@ helpers::TCommandLine maskedChannelCommand(const std::string& convert, const std
 // The photo as ImageMagick must see it: an absolute path, so that no name
 // can pass for an option ("-write ...") or pick a coder ("msl:..."). Only
 // the current folder goes in front: a ".." stays for the kernel to follow.
+// A relative name while the current folder cannot be read is refused.
 std::string plainInputPath(const std::string& parameter) {
     return rtl::ExpandFileName(parameter.empty() ? std::string("./") : parameter);
 }
@@ -136,10 +138,24 @@ void preferHugePagesForImageMagick() {
     ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
 }
 
-int measure(const std::string& inputParameter, const std::string& resultFile) {
+// The result file is INI text the coefficients are added to, never the
+// photo being measured (under any name: a link, a hard link, another
+// spelling) nor any other file of binary data: such a file is refused, as
+// it stands, before anything is measured.
+std::string checkedResultPath(const std::string& input, const std::string& resultParameter) {
+    const std::string result = rtl::ExpandFileName(resultParameter);
+    if (rtl::SameFile(input, result))
+        throw rtl::EFCreateError("Cannot write \"" + resultParameter +
+                                 "\": it is the input photo, not INI text; it was left as it is.");
+    rtl::CheckIniFileRewritable(result);
+    return result;
+}
+
+int measure(const std::string& inputParameter, const std::string& resultParameter) {
+    const std::string input = plainInputPath(inputParameter);
+    const std::string resultFile = checkedResultPath(input, resultParameter);
     preferHugePagesForImageMagick();
     const std::string convert = helpers::programPath("convert");
-    const std::string input = plainInputPath(inputParameter);
 
     TWorkFolder work;
     work.path = helpers::CreateTempFolder();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/FileNames.h"
+#include "support/RemovedFolder.h"
 #include "support/TempDir.h"
 
 namespace glimora {
@@ -248,9 +249,29 @@ TEST_F(FolderPaths, OtherItemsStayAsTheyAre) {
 TEST_F(FolderPaths, CommandLinePathsBecomeAbsolute) {
     const std::string before = rtl::GetCurrentDir();
     rtl::SetCurrentDir(dir.path());
-    const Paths paths = commandLinePaths({"b.jpg", "sub", "missing.jpg", dir.file("a.jpg")});
+    Paths refusals;
+    const Paths paths = commandLinePaths({"b.jpg", "sub", "missing.jpg", dir.file("a.jpg")}, refusals);
     rtl::SetCurrentDir(before);
     EXPECT_EQ(paths, (Paths{dir.file("b.jpg"), dir.file("sub/c.jpg"), dir.file("missing.jpg"), dir.file("a.jpg")}));
+    EXPECT_TRUE(refusals.empty());
+}
+
+// From a folder that was removed (a shell left standing in it), a relative
+// argument names no file: it is left out with a message naming it, never
+// taken from "/" instead. Absolute arguments are listed as ever.
+TEST_F(FolderPaths, RelativeCommandLinePathsFromARemovedFolderAreRefused) {
+    Paths refusals;
+    Paths paths;
+    {
+        testsupport::InRemovedFolder gone;
+        paths = commandLinePaths({"b.jpg", dir.file("a.jpg"), "./sub", dir.file("sub")}, refusals);
+    }
+    EXPECT_EQ(paths, (Paths{dir.file("a.jpg"), dir.file("sub/c.jpg")}));
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_NE(refusals[0].find("\"b.jpg\""), std::string::npos) << refusals[0];
+    EXPECT_NE(refusals[1].find("\"./sub\""), std::string::npos) << refusals[1];
+    for (const std::string& refusal : refusals)
+        EXPECT_NE(refusal.find("current folder cannot be read"), std::string::npos) << refusal;
 }
 
 // A ".." after a linked folder stays for the kernel to follow: the photo
@@ -262,7 +283,8 @@ TEST_F(FolderPaths, CommandLinePathsKeepADotDotAfterALinkedFolder) {
     std::filesystem::create_directory_symlink("sub/deep", dir.file("dirlink"));
     const std::string before = rtl::GetCurrentDir();
     rtl::SetCurrentDir(dir.path());
-    const Paths paths = commandLinePaths({"dirlink/../a.jpg", dir.file("dirlink/../a.jpg")});
+    Paths refusals;
+    const Paths paths = commandLinePaths({"dirlink/../a.jpg", dir.file("dirlink/../a.jpg")}, refusals);
     rtl::SetCurrentDir(before);
     ASSERT_EQ(paths.size(), 2u);
     for (const std::string& path : paths) {

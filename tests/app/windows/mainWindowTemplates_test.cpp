@@ -25,6 +25,7 @@
 #include "app/windows/templatePopup.h"
 #include "app/windows/toolList.h"
 #include "app/windows/workflowTemplatesForm.h"
+#include "support/RemovedFolder.h"
 
 namespace {
 
@@ -323,6 +324,23 @@ TEST_F(MainWindowTemplatesTest, APathWithALineBreakIsRefusedAtTheDoorWithANotice
     ASSERT_EQ(controller().todo.count(), 1);
     EXPECT_EQ(controller().todo.path(0), a);
     EXPECT_NE(window->lastNotice().indexOf("odd\\nname.jpg"), -1) << window->lastNotice().toStdString();
+}
+
+// Started from a folder that was removed, a relative argument names no
+// photo: it is left out with a notice naming it (never taken from "/"),
+// and the absolute one opens.
+TEST_F(MainWindowTemplatesTest, ARelativeArgumentFromARemovedFolderIsRefusedWithANotice) {
+    a = photo("a.jpg");
+    startWithStandIn();
+    {
+        testsupport::InRemovedFolder gone;
+        controller().addPaths({"b.jpg", a}, TpathRoad::CommandLine);
+    }
+    ASSERT_TRUE(settleOpened());
+    ASSERT_EQ(controller().todo.count(), 1);
+    EXPECT_EQ(controller().todo.path(0), a);
+    EXPECT_NE(window->lastNotice().indexOf("\"b.jpg\""), -1) << window->lastNotice().toStdString();
+    EXPECT_NE(window->lastNotice().indexOf("current folder cannot be read"), -1) << window->lastNotice().toStdString();
 }
 
 }  // namespace

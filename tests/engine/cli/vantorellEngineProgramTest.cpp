@@ -18,6 +18,7 @@
 #include "platform/rtl/FileNames.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
+#include "support/RemovedFolder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -172,6 +173,65 @@ TEST_F(EngineProgram, RelativeNamesResolveAgainstTheStartingFolder) {
     const auto run = engine({"in.jpg", "out/r.jpg", "workflow.ini"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(rtl::FileExists(dir.file("out/r.jpg")));
+}
+
+// Started from a folder that was removed (a shell left standing in it), a
+// relative name names no file: the run is refused with one line naming
+// it, and nothing under "/" takes its place. Where this process may write
+// "/" (as root in CI), a photo and a settings file lie there under the
+// names a fault would take, so that reading them would show too.
+TEST_F(EngineProgram, RelativeNamesFromARemovedFolderAreRefused) {
+    namespace fs = std::filesystem;
+    const std::string in = photo("in.jpg", "64x48");
+    const std::string ini = settings("[Resize]\nmaxWidth=32\n");
+    const std::string out = dir.file("out/r.jpg");
+    const std::string name = testsupport::uniqueName("engine", "");
+    std::vector<std::string> atRoot{"/" + name + ".jpg", "/" + name + ".ini", "/" + name + "-out.jpg",
+                                    "/" + name + "-template.ini"};
+    struct RemoveAtEnd {
+        const std::vector<std::string>& files;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            for (const auto& f : files) fs::remove(f, ignored);
+        }
+    } removeAtEnd{atRoot};
+    std::error_code noRoot;
+    fs::copy_file(in, atRoot[0], noRoot);
+    fs::copy_file(ini, atRoot[1], noRoot);
+
+    const std::string engineProgram = testsupport::programFolder() + "/vantorellEngine";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {"relative output", {in, "./" + name + "-out.jpg", "AUTOMATIC"}, "./" + name + "-out.jpg"},
+        {"relative input", {name + ".jpg", out, "AUTOMATIC"}, name + ".jpg"},
+        {"relative settings file", {in, out, name + ".ini"}, name + ".ini"},
+        {"template in the current folder", {"-MakeTemplate"}, "KitbenchConfig.ini"},
+        {"named template", {"-MakeTemplate", name + "-template.ini"}, name + "-template.ini"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> argv{engineProgram};
+        argv.insert(argv.end(), k.args.begin(), k.args.end());
+        const auto run = testsupport::runInRemovedFolder(argv);
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::string last = lastLine(run.output);
+        EXPECT_NE(last.find("\"" + k.named + "\""), std::string::npos) << run.output;
+        EXPECT_NE(last.find("current folder cannot be read"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("- READY -"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("saved to:\n/"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(atRoot[2]));
+        EXPECT_FALSE(fs::exists(atRoot[3]));
+        EXPECT_TRUE(privateTmp->entries().empty());
+    }
+
+    // Absolute names need no current folder.
+    const auto run = testsupport::runInRemovedFolder({engineProgram, in, out, ini});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(identifyFormat(out, "%m %w %h"), "JPEG 32 24");
 }
 
 // A ".." after a linked folder leads to the parent of the link's target,

@@ -10,6 +10,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/TextFiles.h"
+#include "support/RemovedFolder.h"
 #include "support/TempDir.h"
 
 using namespace rtl;
@@ -62,6 +63,33 @@ TEST(FileNames, ExpandFileNameOnlyPutsTheCurrentFolderInFront) {
     EXPECT_EQ(ExpandFileName("/x/./y/../z.jpg"), "/x/./y/../z.jpg");
     EXPECT_EQ(ExpandFileName("o.jpg"), cwd + "/o.jpg");
     EXPECT_EQ(ExpandFileName(""), "");
+}
+
+// A folder that was removed (a shell still standing in it) has no path: a
+// relative name then names no file, and is refused with a message naming
+// it rather than taken from "/". Absolute names need no current folder.
+TEST(FileNames, ARelativePathFromARemovedCurrentFolderIsRefused) {
+    testsupport::TempDir dir;
+    const std::string photo = dir.write("p.jpg", "photo");
+    testsupport::InRemovedFolder gone;
+    for (const std::string path : {"p.jpg", "./out.jpg", "sub/../p.jpg", "."}) {
+        SCOPED_TRACE(path);
+        try {
+            const std::string made = ExpandFileName(path);
+            ADD_FAILURE() << "made " << made;
+        } catch (const EInOutError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find("current folder cannot be read"), std::string::npos) << message;
+        }
+        EXPECT_THROW(ResolvedFileName(path), EInOutError);
+    }
+    EXPECT_THROW(GetCurrentDir(), EInOutError);
+    EXPECT_EQ(ExpandFileName(photo), photo);
+    EXPECT_EQ(ExpandFileName("/x/./y/../z.jpg"), "/x/./y/../z.jpg");
+    EXPECT_EQ(ExpandFileName(""), "");
+    EXPECT_EQ(ResolvedFileName(photo), std::filesystem::canonical(photo).string());
+    EXPECT_TRUE(SameFile(photo, photo));
 }
 
 // The file a name stands for is the one the kernel opens or creates for

@@ -131,6 +131,37 @@ TEST(IniWriter, CreatesAMissingFileAndLeavesNoTemporaryFiles) {
     EXPECT_EQ(entries, 1);
 }
 
+// The writer only ever rewrites text: a file of binary data (NUL bytes
+// without a UTF-16 byte-order mark, as a photo has) is refused and left as
+// it is, as a settings file of binary data is refused when read.
+TEST(IniWriter, AFileOfBinaryDataIsRefusedAndKept) {
+    testsupport::TempDir dir;
+    const std::string bytes = std::string("[coeff]\nredratio_value=2\n") + std::string("\0\xFF\xD8", 3) + "\n";
+    const std::string path = dir.write("data.ini", bytes);
+    try {
+        rtl::WriteIniString(path, "coeff", "redratio_value", "1");
+        ADD_FAILURE() << "binary data rewritten";
+    } catch (const rtl::EFCreateError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find("binary data"), std::string::npos) << message;
+    }
+    EXPECT_EQ(testsupport::readAll(path), bytes);
+    EXPECT_TRUE(rtl::HoldsBinaryData(bytes));
+    EXPECT_FALSE(rtl::HoldsBinaryData("[a]\r\nk=v\r\n"));
+    EXPECT_FALSE(rtl::HoldsBinaryData(std::string("\xFF\xFE[\0a\0]\0", 8)));
+}
+
+// A UTF-16 file is text: its lines are kept (as UTF-8) with the new key.
+TEST(IniWriter, AUtf16FileKeepsItsText) {
+    testsupport::TempDir dir;
+    std::string bytes = "\xFF\xFE";
+    for (const char c : std::string("[other]\r\nname=Koeln\r\n")) bytes += std::string{c, '\0'};
+    const std::string path = dir.write("wide.ini", bytes);
+    rtl::WriteIniString(path, "coeff", "redratio_value", "1.5");
+    EXPECT_EQ(testsupport::readAll(path), "[other]\r\nname=Koeln\r\n[coeff]\r\nredratio_value=1.5\r\n");
+}
+
 TEST(IniWriter, UnwritableFolderThrows) {
     EXPECT_THROW(rtl::WriteIniString("/nonexistent/folder/c.ini", "a", "b", "c"), rtl::EFCreateError);
 }

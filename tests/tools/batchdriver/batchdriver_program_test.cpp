@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BatchDriverHarness.h"
+#include "support/RemovedFolder.h"
 
 namespace batchdriver_test {
 namespace {
@@ -182,6 +183,77 @@ TEST(BatchDriverEngineStart, AnEngineThatCannotStartEndsTheBatch) {
                                "Failed to execute command line: " + command + "\n");
         EXPECT_EQ(run.exitStatus, 1);
     }
+}
+
+// Started from a folder that was removed (a shell left standing in it), a
+// relative path names no file: the batch is refused before any photo runs,
+// with one line naming the path, and nothing under "/" takes its place.
+// Where this process may write "/" (as root in CI), a photo lies there
+// under the name a fault would take. Absolute paths need no current folder.
+TEST(BatchDriverRun, RelativePathsFromARemovedFolderAreRefused) {
+    namespace fs = std::filesystem;
+    BatchFolder folder;
+    const std::string driver = folder.file("glimorabatchprocessor");
+    folder.writeFile("flow.ini", "[Workflow]\r\n");
+    const std::string config = folder.file("flow.ini");
+    folder.writeFile("a.jpg", "photo");
+    const std::string photo = folder.file("a.jpg");
+    const std::string name = testsupport::uniqueName("batch", "");
+    const std::vector<std::string> atRoot{"/" + name + ".jpg", "/" + name + "_vt.jpg", "/" + name + "-out"};
+    struct RemoveAtEnd {
+        const std::vector<std::string>& paths;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            for (const auto& p : paths) fs::remove_all(p, ignored);
+        }
+    } removeAtEnd{atRoot};
+    std::error_code noRoot;
+    fs::copy_file(photo, atRoot[0], noRoot);
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {"relative list line",
+         {config, folder.writeList({name + ".jpg"}, "relative"), "#SAMEASORIGINAL", "_vt", ".jpg"},
+         name + ".jpg"},
+        {"relative settings file", {name + ".ini", folder.writeList({photo}), "#SAMEASORIGINAL", "_vt", ".jpg"},
+         name + ".ini"},
+        {"relative list file", {config, name + ".list", "#SAMEASORIGINAL", "_vt", ".jpg"}, name + ".list"},
+        {"relative output folder", {config, folder.writeList({photo}), name + "-out", "_vt", ".jpg"}, name + "-out"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> argv{driver};
+        argv.insert(argv.end(), k.args.begin(), k.args.end());
+        const auto run = testsupport::runInRemovedFolder(argv);
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::string last = testsupport::lastLine(run.output);
+        EXPECT_NE(last.find("\"" + k.named + "\""), std::string::npos) << run.output;
+        EXPECT_NE(last.find("current folder cannot be read"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("#done"), std::string::npos) << run.output;
+        EXPECT_TRUE(folder.engineRuns().empty());
+        EXPECT_FALSE(folder.exists("a_vt.jpg"));
+        EXPECT_FALSE(fs::exists(atRoot[1]));
+        EXPECT_FALSE(fs::exists(atRoot[2]));
+    }
+
+    // An empty line needs no folder either: it fails as it does anywhere,
+    // and the batch goes on.
+    for (const std::string& settings : {config, std::string("AUTOMATIC")}) {
+        SCOPED_TRACE(settings);
+        fs::remove(folder.file("a_vt.jpg"));
+        const std::string list = folder.writeList({photo, ""}, "with empty line");
+        const auto run = testsupport::runInRemovedFolder({driver, settings, list, "#SAMEASORIGINAL", "_vt", ".jpg"});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("#failed \n#done 2/2\nProcessing complete.\n"), std::string::npos) << run.output;
+        EXPECT_TRUE(folder.exists("a_vt.jpg"));
+    }
+    const auto runs = folder.engineRuns();
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0].args, (std::vector<std::string>{photo, folder.file("a_vt.jpg"), config}));
+    EXPECT_EQ(runs[2].args, (std::vector<std::string>{photo, folder.file("a_vt.jpg"), "AUTOMATIC"}));
 }
 
 }  // namespace

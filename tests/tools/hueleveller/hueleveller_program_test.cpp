@@ -3,6 +3,7 @@
 // private temporary folder (TMPDIR) so that it can check nothing is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "support/EnvGuard.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
+#include "support/RemovedFolder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -205,6 +207,58 @@ TEST_F(Hueleveller, ExistingResultFileKeepsItsOtherContent) {
     EXPECT_EQ(file.ReadString("coeff", "blueratio_value", ""), "1");
 }
 
+// The result file is INI text the tool adds its section to. The photo
+// itself, under any spelling, or a file of binary data is no such file:
+// the run is refused with one line naming it, before anything is measured,
+// and the file stays byte for byte.
+TEST_F(Hueleveller, AResultFileThatIsNoIniTextIsRefusedAndKept) {
+    const std::string photo = makePhoto("p.jpg", {"-size", "60x40", "gradient:#D8E0FF-#202020", "-quality", "90"});
+    const std::string photoBytes = testsupport::readAll(photo);
+    fs::create_directory(dir.file("sub"));
+    fs::create_symlink(photo, dir.file("link.jpg"));
+    fs::create_hard_link(photo, dir.file("hard.jpg"));
+    const std::string binary =
+        dir.write("data.ini", std::string("[coeff]\r\nredratio_value=2\r\n") + std::string("\0\x01\x02", 3) + "tail");
+    const std::string binaryBytes = testsupport::readAll(binary);
+    const struct {
+        const char* what;
+        std::string result;
+        std::string kept;  // the bytes the file must keep
+        const char* reason;
+    } cases[] = {
+        {"the photo, same path", photo, photoBytes, "is the input photo"},
+        {"the photo, another spelling", dir.file("sub/../p.jpg"), photoBytes, "is the input photo"},
+        {"a link to the photo", dir.file("link.jpg"), photoBytes, "is the input photo"},
+        {"a hard link of the photo", dir.file("hard.jpg"), photoBytes, "is the input photo"},
+        {"binary data", binary, binaryBytes, "binary data"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto r = run({photo, k.result});
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+        EXPECT_NE(r.output.find(k.result), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(k.reason), std::string::npos) << r.output;
+        EXPECT_TRUE(testsupport::readAll(k.result) == k.kept) << "the file was changed";
+        EXPECT_TRUE(testsupport::readAll(photo) == photoBytes) << "the photo was changed";
+        EXPECT_TRUE(fs::is_symlink(dir.file("link.jpg")));
+        EXPECT_TRUE(toolTmpEmpty());
+    }
+
+    // An INI file with other sections keeps them; a missing one is made.
+    const std::string existing = dir.write("r.ini", "[other]\r\nkeep=1\r\n");
+    const std::string missing = dir.file("new.ini");
+    for (const std::string& result : {existing, missing}) {
+        SCOPED_TRACE(result);
+        const auto r = run({photo, result});
+        EXPECT_EQ(r.status, 0) << r.output;
+        const Ratios k = readRatios(result);
+        EXPECT_GT(k.red, k.blue);
+        EXPECT_TRUE(testsupport::readAll(photo) == photoBytes) << "the photo was changed";
+    }
+    EXPECT_EQ(rtl::TIniFile(existing).ReadString("other", "keep", ""), "1");
+}
+
 TEST_F(Hueleveller, PathsWithBlanksEverywhere) {
     // Input, result and the work folder (under "tool tmp") all hold blanks.
     const std::string sub = dir.file("my photos");
@@ -244,6 +298,55 @@ TEST_F(Hueleveller, ADotDotAfterALinkedFolderMeasuresThePhotoTheKernelFinds) {
     const Ratios k = readRatios(result);
     EXPECT_GT(k.red, k.blue + 0.1);
     EXPECT_GT(k.green, k.blue + 0.05);
+}
+
+// Started from a folder that was removed (a shell left standing in it), a
+// relative path names no file: the run is refused with one line naming
+// it, and nothing under "/" takes its place. Where this process may write
+// "/" (as root in CI), a photo lies there under the name a fault would
+// measure. Absolute paths need no current folder.
+TEST_F(Hueleveller, RelativePathsFromARemovedFolderAreRefused) {
+    const std::string photo = makePhoto("p.png", {"-size", "60x40", "gradient:#D8E0FF-#202020"});
+    const std::string result = dir.file("r.ini");
+    const std::string name = testsupport::uniqueName("hueleveller", "");
+    const std::vector<std::string> atRoot{"/" + name + ".png", "/" + name + ".ini"};
+    struct RemoveAtEnd {
+        const std::vector<std::string>& files;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            for (const auto& f : files) fs::remove(f, ignored);
+        }
+    } removeAtEnd{atRoot};
+    std::error_code noRoot;
+    fs::copy_file(photo, atRoot[0], noRoot);
+
+    const std::string tool = testsupport::programFolder() + "/hueleveller";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {"relative photo", {tool, name + ".png", result}, name + ".png"},
+        {"relative result file", {tool, photo, name + ".ini"}, name + ".ini"},
+        {"relative result file beside the photo's name", {tool, photo, "./" + name + ".ini"}, "./" + name + ".ini"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto r = testsupport::runInRemovedFolder(k.args);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+        EXPECT_NE(r.output.find("\"" + k.named + "\""), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("current folder cannot be read"), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(result));
+        EXPECT_FALSE(fs::exists(atRoot[1]));
+        EXPECT_TRUE(toolTmpEmpty());
+    }
+
+    const auto r = testsupport::runInRemovedFolder({tool, photo, result});
+    EXPECT_EQ(r.status, 0) << r.output;
+    const Ratios k = readRatios(result);
+    EXPECT_GT(k.red, k.blue);
+    EXPECT_TRUE(toolTmpEmpty());
 }
 
 TEST_F(Hueleveller, DecimalPointWhateverTheLocale) {
