@@ -1,8 +1,11 @@
 #include "platform/webupdate/WebUpdate.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/rtl/FileNames.h"
@@ -37,6 +40,24 @@ std::string readTextOrEmpty(const std::string& path) {
     } catch (const rtl::Exception&) {
         return "";
     }
+}
+
+// Writes a file of the release into the staged tree (in place of one of
+// that name), with the release's mode for a file that is not a program:
+// every user reads the installed version, whatever the umask of the update.
+void writeReleaseFile(const std::string& path, const std::string& bytes) {
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw EWebUpdateError("Cannot write " + path);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        done += std::size_t(count);
+    }
+    const bool written = done == bytes.size() && ::fchmod(fd, ReleaseFileMode) == 0;
+    if (::close(fd) != 0 || !written) throw EWebUpdateError("Cannot write " + path);
 }
 
 }  // namespace
@@ -205,7 +226,7 @@ void TWebUpdate::downloadAndVerify(const TServerFile& file, const std::string& p
 void TWebUpdate::install(const std::string& stagedTree, const std::string& stagingFolder) {
     // The new manifest travels with the files, so that a rollback restores
     // the old one with them and the manifest always names the files.
-    rtl::WriteFileAtomically(stagedTree + "/" + VersionManifestName, control_->newVersion + "\n");
+    writeReleaseFile(stagedTree + "/" + VersionManifestName, control_->newVersion + "\n");
     const std::string folder = appFolder();
     const std::vector<TJournalEntry> plan = planReplacement(stagedTree, folder, ApplicationName);
     // Backups left by an update of old would pass for this update's.
