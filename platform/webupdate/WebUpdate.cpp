@@ -111,8 +111,9 @@ void TWebUpdate::throwIfAborted() const {
     if (aborted_) throw EWebUpdateError("The update was stopped");
 }
 
-TRecoveryOutcome TWebUpdate::FinishInterruptedUpdate() const noexcept {
-    return finishInterruptedUpdate(appFolder(), [this](const std::string& line) { log(line); }, OnReplacementStep);
+TRecoveryOutcome TWebUpdate::FinishInterruptedUpdate(std::string* inTheWay) const noexcept {
+    return finishInterruptedUpdate(
+        appFolder(), [this](const std::string& line) { log(line); }, OnReplacementStep, inTheWay);
 }
 
 TWebUpdate::TStartRecovery TWebUpdate::FinishInterruptedUpdate(const std::string& appFolder,
@@ -122,7 +123,7 @@ TWebUpdate::TStartRecovery TWebUpdate::FinishInterruptedUpdate(const std::string
         const std::optional<TRunningProgramFile> running = runningProgramFile();
         TWebUpdate component;
         component.AppFolder = appFolder;
-        result.outcome = component.FinishInterruptedUpdate();
+        result.outcome = component.FinishInterruptedUpdate(&result.inTheWay);
         result.logFile = component.LogFileWritten();
         // The files are the old release's now; the program that runs must
         // be as well, before it reads any of them.
@@ -283,14 +284,16 @@ bool TWebUpdate::DoUpdate() {
     log("Update to version " + control_->newVersion + " started");
     int endedCount = 0;
     try {
-        // Another update's journal: that update runs (another user's,
-        // perhaps), or waits for someone who can write the folder. Its
-        // backups and journal must not be taken for this update's.
-        switch (FinishInterruptedUpdate()) {
+        // Another update's journal or staging folder: that update runs
+        // (another user's, perhaps), may run (a folder this user cannot
+        // open), or waits for someone who can write the folder. Its backups
+        // and journal must not be taken for this update's.
+        std::string inTheWay;
+        switch (FinishInterruptedUpdate(&inTheWay)) {
             case TRecoveryOutcome::Clean:
                 break;
             case TRecoveryOutcome::UpdateRuns:
-                throw EWebUpdateError("Another update of " + appFolder() + " is in progress");
+                throw EUpdateInTheWay(inTheWay);
             case TRecoveryOutcome::CannotFinish:
                 throw EWebUpdateError("An interrupted update of " + appFolder() + " is not finished");
         }
