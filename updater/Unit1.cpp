@@ -142,13 +142,17 @@ void TGlimoraUpdate::FormCreate() {
     setWindowHeight(CheckingHeight);
     // Nothing to check with: the failure is all there is to show. An update
     // left half done: no update can be offered or denied before it is
-    // finished, by someone who can write the folder.
+    // finished, by someone who can write the folder. Another update that
+    // holds the folder, or may hold it: none can be installed now, so none
+    // is offered; the text says what stands in the way and who clears it.
     QString instead;
     if (!options_.startupFailure.empty())
         instead = QString::fromStdString(options_.startupFailure);
     else if (options_.interruptedUpdateWaits)
         instead = withLogPlace(InterruptedUpdateText + displayText(options_.programFolder), options_.recoveryLogFile,
                                options_.programFolder);
+    else if (!options_.updateInTheWay.empty())
+        instead = withLogPlace(displayText(options_.updateInTheWay), options_.recoveryLogFile, options_.programFolder);
     if (!instead.isEmpty()) {
         appstarted = true;
         stopBusySign();
@@ -299,6 +303,14 @@ void TGlimoraUpdate::spSkinXFormButton2Click() {
                 postToWindow([this] {
                     emit updateFinished(true);
                     close();  // glimora runs the new release now
+                });
+            } catch (const webupdate::EUpdateInTheWay& failure) {
+                // Another update came since the start: what stands in its way.
+                const QString text = withLogPlace(UpdateFailedText + ". " + displayText(failure.what()),
+                                                  WebUpdate1.LogFileWritten(), options_.programFolder);
+                postToWindow([this, text] {
+                    showUpdateFailed(text);
+                    emit updateFinished(false);
                 });
             } catch (const webupdate::EFolderNotWritable& failure) {
                 const QString text = withLogPlace(

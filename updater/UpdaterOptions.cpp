@@ -21,5 +21,7 @@ TUpdaterOptions readUpdaterOptions(const std::string& programFolder, const std::
 
 void noteStartRecovery(TUpdaterOptions& options, const webupdate::TWebUpdate::TStartRecovery& recovery) {
     options.interruptedUpdateWaits = recovery.outcome == webupdate::TRecoveryOutcome::CannotFinish;
+    options.updateInTheWay =
+        recovery.outcome == webupdate::TRecoveryOutcome::UpdateRuns ? recovery.inTheWay : std::string();
     options.recoveryLogFile = recovery.logFile;
 }

@@ -23,6 +23,10 @@ struct TUpdaterOptions {
     // finished at the start (the folder cannot be written); the window says
     // that it waits for someone who can, instead of checking.
     bool interruptedUpdateWaits = false;
+    // Set: another update holds the program folder, or may hold it (a
+    // staging folder this user cannot open), so no update can be installed
+    // now; the window shows this text instead of checking.
+    std::string updateInTheWay;
     std::string recoveryLogFile;  // where the start's recovery logged; "" for nowhere
 };
 

@@ -1,6 +1,7 @@
 #include "platform/webupdate/Journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,7 +121,9 @@ void writeJournal(const std::string& programFolder, const TJournal& journal, con
             halfWritten();
         }
     }
-    const bool synced = written && ::fsync(fd) == 0;
+    // Readable by every user whatever the umask: whoever starts a program
+    // of the installation next must see that an update is half done.
+    const bool synced = written && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !synced || std::rename(temporary.c_str(), (programFolder + "/" + JournalName).c_str()) != 0 ||
         !syncFolder(programFolder)) {
         ::unlink(temporary.c_str());

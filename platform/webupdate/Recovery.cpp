@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/InsideFolder.h"
@@ -118,9 +120,31 @@ std::string removeTree(const std::string& path) {
     return removeTreeAt(parent.get(), path.substr(slash + 1), path);
 }
 
+std::string anotherUpdateRuns(const std::string& programFolder) {
+    return "Another update of " + programFolder + " is in progress";
+}
+
+// The user a file belongs to: the name, else the number.
+std::string ownerOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return "an unknown user";
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return found->pw_name;
+    return "user " + std::to_string(info.st_uid);
+}
+
+// A staging folder this user cannot look into: its lock cannot be tried,
+// so it may be a running update's as well as a dead one's. Only its owner
+// (or an administrator) can tell and clear it.
 std::string mayStillRun(const std::string& staging, int error) {
-    return "The staging folder " + staging + " cannot be opened: " + std::strerror(error) +
-           "; an update may still be working in it";
+    const std::string owner = ownerOf(staging);
+    return "The staging folder " + staging + " cannot be opened: " + std::strerror(error) + ". It belongs to " +
+           owner + ": an update by " + owner +
+           " may still be working in it, or one that was ended left it there, and then " + owner +
+           "'s or an administrator's next start of updateGlimora or glimora clears it";
 }
 
 // What a journal names that this start will not follow, as the end of
@@ -163,7 +187,7 @@ std::string linkedNames(int folder, const std::string& programFolder, const TJou
 // journalLeft: a journal that is not followed (not one of ours, or one
 // that reaches outside the folder); nothing was changed.
 TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecoveryLog& log,
-                               const TReplacementHook& hook, bool& journalLeft) {
+                               const TReplacementHook& hook, bool& journalLeft, std::string& inTheWay) {
     const std::string journalPath = programFolder + "/" + JournalName;
     if (::access(journalPath.c_str(), F_OK) != 0) return TRecoveryOutcome::Clean;
     const auto leftAsItIs = [&](const std::string& why) {
@@ -181,10 +205,11 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
     const TFolderLock held = lockFolder(staging);
     switch (held.state) {
         case TFolderLock::State::Busy:
+            inTheWay = anotherUpdateRuns(programFolder);
             return TRecoveryOutcome::UpdateRuns;
         case TFolderLock::State::Unusable:
-            log(mayStillRun(staging, held.error) + ", so the update journal " + journalPath +
-                " and every file stay as they are");
+            inTheWay = mayStillRun(staging, held.error);
+            log(inTheWay + ". Until then it, the update journal " + journalPath + " and every file stay as they are");
             return TRecoveryOutcome::UpdateRuns;
         case TFolderLock::State::NotAFolder: {
             struct stat info {};
@@ -254,10 +279,13 @@ TStagingFolder::~TStagingFolder() {
 }
 
 TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
-                                         const TReplacementHook& hook) noexcept {
+                                         const TReplacementHook& hook, std::string* inTheWay) noexcept {
+    std::string ignored;
+    std::string& blocker = inTheWay ? *inTheWay : ignored;
+    blocker.clear();
     try {
         bool journalLeft = false;
-        TRecoveryOutcome outcome = finishJournal(programFolder, log, hook, journalLeft);
+        TRecoveryOutcome outcome = finishJournal(programFolder, log, hook, journalLeft, blocker);
         // A journal that is not followed leaves everything as it is.
         if (outcome != TRecoveryOutcome::Clean || journalLeft) return outcome;
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(programFolder.c_str()), ::closedir);
@@ -273,12 +301,16 @@ TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const
                 case TFolderLock::State::Missing:
                     continue;
                 case TFolderLock::State::Busy:
+                    blocker = anotherUpdateRuns(programFolder);  // surer than any folder that cannot be opened
                     outcome = TRecoveryOutcome::UpdateRuns;
                     continue;
-                case TFolderLock::State::Unusable:
-                    log(mayStillRun(path, held.error) + ", so it stays");
+                case TFolderLock::State::Unusable: {
+                    const std::string text = mayStillRun(path, held.error);
+                    log(text + ". Until then it stays");
+                    if (blocker.empty()) blocker = text;
                     outcome = TRecoveryOutcome::UpdateRuns;
                     continue;
+                }
                 default:
                     lock.fd = held.fd;
             }

@@ -61,8 +61,11 @@ enum class TRecoveryOutcome {
 
 // Finishes what an interrupted update left in the program folder (see
 // above) and logs each thing it does. Does nothing while an update runs.
-// The hook watches the rollback's renames and removals.
+// The hook watches the rollback's renames and removals. With UpdateRuns,
+// inTheWay (when given) gets what stands in the way, for the user: another
+// update that holds its staging folder, or a staging folder that cannot be
+// opened, with its owner.
 TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
-                                         const TReplacementHook& hook = {}) noexcept;
+                                         const TReplacementHook& hook = {}, std::string* inTheWay = nullptr) noexcept;
 
 }  // namespace webupdate

@@ -14,6 +14,7 @@
 
 #include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/InsideFolder.h"
+#include "platform/webupdate/SafeExpand.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -39,6 +40,21 @@ std::vector<std::string> entriesOf(const std::string& folder) {
 bool lstatOf(const std::string& path, struct stat& info) { return ::lstat(path.c_str(), &info) == 0; }
 
 std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// Makes a folder of the release with the release's mode: mkdir's mode
+// passes through the umask, and an update run under "umask 077" would
+// lock every other user out of the new folder. A set-group-ID bit the
+// folder got from its parent stays, so that a shared installation's group
+// goes on to what the folder holds.
+bool makeReleaseFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), ReleaseFolderMode) != 0) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    const bool done =
+        fd >= 0 && ::fstat(fd, &info) == 0 && ::fchmod(fd, ReleaseFolderMode | (info.st_mode & S_ISGID)) == 0;
+    if (fd >= 0) ::close(fd);
+    return done;
+}
 
 void planFolder(const std::string& staged, const std::string& target, const std::string& relative,
                 std::vector<TJournalEntry>& plan) {
@@ -103,7 +119,8 @@ void TReplacement::apply() {
 void TReplacement::place(const TJournalEntry& entry) {
     const std::string to = target_ + "/" + entry.path;
     if (entry.folder) {
-        if (::mkdir(to.c_str(), 0755) != 0) throw EWebUpdateError("Cannot make the folder " + to);
+        // A folder made but not given its mode is removed by the rollback.
+        if (!makeReleaseFolder(to)) throw EWebUpdateError("Cannot make the folder " + to);
         stepDone();
         return;
     }

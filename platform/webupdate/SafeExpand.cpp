@@ -137,7 +137,7 @@ private:
                    const std::string& name) {
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > maxTotalBytes_ - totalBytes_)
             refuse(name, "makes the release larger than allowed");
-        const mode_t mode = (archive_entry_perm(entry) & 0111) ? 0755 : 0644;
+        const mode_t mode = (archive_entry_perm(entry) & 0111) ? ReleaseProgramMode : ReleaseFileMode;
         Fd file(::openat(parentFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file.get() < 0) refuse(name, "cannot be created (twice in the archive?)");
         std::vector<char> buffer(65536);

@@ -8,10 +8,19 @@
 // twice, a path through a link, and more than maxTotalBytes of content.
 // Files get mode 0755 when the archive gives any execute bit, else 0644;
 // folders get 0755.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
 namespace webupdate {
+
+// The modes of a release's entries, whatever the archive or the umask of
+// the update says: every user of the installation reads them (and runs
+// the programs).
+inline constexpr mode_t ReleaseProgramMode = 0755;
+inline constexpr mode_t ReleaseFileMode = 0644;
+inline constexpr mode_t ReleaseFolderMode = 0755;
 
 // Throws EWebUpdateError naming the offending entry; what was expanded
 // before stays for the caller to remove.

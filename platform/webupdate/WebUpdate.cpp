@@ -1,8 +1,11 @@
 #include "platform/webupdate/WebUpdate.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/rtl/FileNames.h"
@@ -37,6 +40,24 @@ std::string readTextOrEmpty(const std::string& path) {
     } catch (const rtl::Exception&) {
         return "";
     }
+}
+
+// Writes a file of the release into the staged tree (in place of one of
+// that name), with the release's mode for a file that is not a program:
+// every user reads the installed version, whatever the umask of the update.
+void writeReleaseFile(const std::string& path, const std::string& bytes) {
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw EWebUpdateError("Cannot write " + path);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        done += std::size_t(count);
+    }
+    const bool written = done == bytes.size() && ::fchmod(fd, ReleaseFileMode) == 0;
+    if (::close(fd) != 0 || !written) throw EWebUpdateError("Cannot write " + path);
 }
 
 }  // namespace
@@ -90,8 +111,9 @@ void TWebUpdate::throwIfAborted() const {
     if (aborted_) throw EWebUpdateError("The update was stopped");
 }
 
-TRecoveryOutcome TWebUpdate::FinishInterruptedUpdate() const noexcept {
-    return finishInterruptedUpdate(appFolder(), [this](const std::string& line) { log(line); }, OnReplacementStep);
+TRecoveryOutcome TWebUpdate::FinishInterruptedUpdate(std::string* inTheWay) const noexcept {
+    return finishInterruptedUpdate(
+        appFolder(), [this](const std::string& line) { log(line); }, OnReplacementStep, inTheWay);
 }
 
 TWebUpdate::TStartRecovery TWebUpdate::FinishInterruptedUpdate(const std::string& appFolder,
@@ -101,7 +123,7 @@ TWebUpdate::TStartRecovery TWebUpdate::FinishInterruptedUpdate(const std::string
         const std::optional<TRunningProgramFile> running = runningProgramFile();
         TWebUpdate component;
         component.AppFolder = appFolder;
-        result.outcome = component.FinishInterruptedUpdate();
+        result.outcome = component.FinishInterruptedUpdate(&result.inTheWay);
         result.logFile = component.LogFileWritten();
         // The files are the old release's now; the program that runs must
         // be as well, before it reads any of them.
@@ -205,7 +227,7 @@ void TWebUpdate::downloadAndVerify(const TServerFile& file, const std::string& p
 void TWebUpdate::install(const std::string& stagedTree, const std::string& stagingFolder) {
     // The new manifest travels with the files, so that a rollback restores
     // the old one with them and the manifest always names the files.
-    rtl::WriteFileAtomically(stagedTree + "/" + VersionManifestName, control_->newVersion + "\n");
+    writeReleaseFile(stagedTree + "/" + VersionManifestName, control_->newVersion + "\n");
     const std::string folder = appFolder();
     const std::vector<TJournalEntry> plan = planReplacement(stagedTree, folder, ApplicationName);
     // Backups left by an update of old would pass for this update's.
@@ -262,14 +284,16 @@ bool TWebUpdate::DoUpdate() {
     log("Update to version " + control_->newVersion + " started");
     int endedCount = 0;
     try {
-        // Another update's journal: that update runs (another user's,
-        // perhaps), or waits for someone who can write the folder. Its
-        // backups and journal must not be taken for this update's.
-        switch (FinishInterruptedUpdate()) {
+        // Another update's journal or staging folder: that update runs
+        // (another user's, perhaps), may run (a folder this user cannot
+        // open), or waits for someone who can write the folder. Its backups
+        // and journal must not be taken for this update's.
+        std::string inTheWay;
+        switch (FinishInterruptedUpdate(&inTheWay)) {
             case TRecoveryOutcome::Clean:
                 break;
             case TRecoveryOutcome::UpdateRuns:
-                throw EWebUpdateError("Another update of " + appFolder() + " is in progress");
+                throw EUpdateInTheWay(inTheWay);
             case TRecoveryOutcome::CannotFinish:
                 throw EWebUpdateError("An interrupted update of " + appFolder() + " is not finished");
         }

@@ -98,11 +98,15 @@ public:
     void Abort() { aborted_ = true; }
     // Rolls back (or finishes) an update that was killed in the program
     // folder, removes its leftovers and logs what it did. Never throws.
-    TRecoveryOutcome FinishInterruptedUpdate() const noexcept;
-    // What the recovery at a program's start found, and the log file it
-    // wrote last ("" for none).
+    // With UpdateRuns, inTheWay (when given) gets what stands in the way.
+    TRecoveryOutcome FinishInterruptedUpdate(std::string* inTheWay = nullptr) const noexcept;
+    // What the recovery at a program's start found, what stands in the way
+    // of an update (with UpdateRuns: another update, or a staging folder
+    // this user cannot open, with its owner) and the log file it wrote
+    // last ("" for none).
     struct TStartRecovery {
         TRecoveryOutcome outcome = TRecoveryOutcome::Clean;
+        std::string inTheWay;
         std::string logFile;
     };
     // What a program of the installation does first when it starts: the

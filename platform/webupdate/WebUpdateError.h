@@ -25,4 +25,13 @@ private:
     std::string folder_;
 };
 
+// Another update holds the program folder, or may hold it (a staging
+// folder this user cannot open): the message says which, and who can
+// clear a dead one.
+class EUpdateInTheWay : public EWebUpdateError {
+public:
+    explicit EUpdateInTheWay(const std::string& message) : EWebUpdateError(message) {}
+    const char* className() const noexcept override { return "EUpdateInTheWay"; }
+};
+
 }  // namespace webupdate

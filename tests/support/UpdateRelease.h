@@ -252,6 +252,19 @@ inline std::map<std::string, std::string> snapshot(const std::string& folder,
     return entries;
 }
 
+// A snapshot that also holds each entry's owner and group ("uid:gid "
+// before the rest): what other users of a shared installation meet.
+inline std::map<std::string, std::string> snapshotWithOwners(const std::string& folder,
+                                                             const std::vector<std::string>& leftOut = {}) {
+    std::map<std::string, std::string> entries = snapshot(folder, leftOut);
+    for (auto& [relative, value] : entries) {
+        struct stat info {};
+        ::lstat((folder + "/" + relative).c_str(), &info);
+        value = std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + " " + value;
+    }
+    return entries;
+}
+
 // An installed version 5.1: root/bin is the program folder and root holds
 // nothing else, so anything written outside the program folder shows.
 struct TInstallation {

@@ -13,6 +13,10 @@
 //       SIGKILL after the replacement's step WEBUPDATE_KILL_STEP (a number),
 //       or half way through writing its journal ("journal"); a step the
 //       update never reaches lets it finish.
+//   webUpdateChild update   installs the release at WEBUPDATE_URL into
+//       WEBUPDATE_FOLDER without restarting anything, and prints
+//       "installed" or the failure's class and message (run as another
+//       user by tests).
 //   webUpdateChild recover   does what a program of the installation
 //       WEBUPDATE_RECOVER_FOLDER does first when it starts: finishes what
 //       an interrupted update left there (run as another user by tests).
@@ -89,6 +93,21 @@ int updateAndDieAtAStep() {
     return 0;
 }
 
+int update() {
+    TWebUpdate component;
+    component.URL = requiredEnv("WEBUPDATE_URL");
+    component.PublicKeyFile = "updateGlimora.pub";
+    component.AppFolder = requiredEnv("WEBUPDATE_FOLDER");
+    component.OnAppRestart = [](bool& allow) { allow = false; };
+    try {
+        component.DoUpdate();
+        std::cout << "installed\n";
+    } catch (const EWebUpdateError& failure) {
+        std::cout << failure.className() << ": " << failure.what() << '\n';
+    }
+    return 0;
+}
+
 int recover(char** argv) {
     TWebUpdate::FinishInterruptedUpdate(requiredEnv("WEBUPDATE_RECOVER_FOLDER"), argv);
     return 0;
@@ -102,8 +121,9 @@ int main(int argc, char** argv) {
         if (mode == "unwritable-folder") return updateAnUnwritableFolder();
         if (mode == "self-update") return updateOwnFolder();
         if (mode == "interrupted-update") return updateAndDieAtAStep();
+        if (mode == "update") return update();
         if (mode == "recover") return recover(argv);
-        return fail("usage: webUpdateChild unwritable-folder|self-update|interrupted-update|recover");
+        return fail("usage: webUpdateChild unwritable-folder|self-update|interrupted-update|update|recover");
     } catch (const std::exception& failure) {
         return fail(failure.what());
     }

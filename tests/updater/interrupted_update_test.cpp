@@ -344,3 +344,72 @@ TEST(InterruptedUpdate, AFolderHoldingAnotherFileIsLeftAndTheUpdateIsOfferedAgai
         << log;
     EXPECT_NE(log.find("An interrupted update to version 5.2 was rolled back ("), std::string::npos) << log;
 }
+
+// After an interrupted update whose staging folder is still there, a user
+// who can neither look into that folder nor write the program folder was
+// offered the release with the button enabled, and then told only that
+// "The update could not be installed". No update can be installed while
+// that folder is there: the window offers none, and says what stands in
+// the way (the folder, its owner, and whose next start clears a dead one),
+// with the button off. The owner's next start clears it.
+TEST(InterruptedUpdate, AStagingFolderTheUserCannotOpenIsShownInsteadOfAnOffer) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "starting the updater as another user needs root and setpriv (CI runs as root)";
+    struct Case {
+        const char* what;
+        std::function<std::string(KilledUpdate&)> interrupt;  // the staging folder it leaves
+    };
+    const Case cases[] = {
+        {"killed during the download",
+         [](KilledUpdate& update) {
+             const std::string staging = update.installation.bin + "/.wupdate-Dl0Kil";
+             std::filesystem::create_directories(staging + "/tree");
+             writeFile(staging + "/download-1", "half an archive");
+             ::chmod(staging.c_str(), 0700);
+             return staging;
+         }},
+        {"killed during the replacement",
+         [](KilledUpdate& update) {
+             EXPECT_TRUE(WIFSIGNALED(update.updateKilledAt("6")));
+             const auto journal = webupdate::readJournal(update.installation.bin);
+             return journal ? journal->staging : std::string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KilledUpdate update;
+        const std::string& bin = update.installation.bin;
+        ::chmod(update.installation.root.path().c_str(), 0755);
+        const auto oldRelease = snapshotWithOwners(bin, NotPartOfTheRelease);
+        const std::string staging = c.interrupt(update);
+        ASSERT_TRUE(std::filesystem::is_directory(staging));
+        const auto interrupted = snapshotWithOwners(bin, NotPartOfTheRelease);
+
+        TempDir nobodys("nobody");
+        const std::string state = nobodys.file("state");
+        std::filesystem::create_directories(state);
+        ::chown(state.c_str(), NobodyId, NobodyId);
+        const int checksBefore = update.site.controlFileRequests();
+        const EnvGuard folder("UPDATER_WINDOW_FOLDER", bin);
+        const EnvGuard stateHome("XDG_STATE_HOME", state);
+        const EnvGuard home("HOME", state);
+        const TProgramRun run = runAsNobody(UPDATER_WINDOW_CHILD, {}, nobodys);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<std::string> window = linesOf(run.output);
+        ASSERT_EQ(window.size(), 3u) << run.output;
+        EXPECT_EQ(window[0], "Vantorell Glimora Software Update");
+        EXPECT_EQ(window[1], "The staging folder " + staging +
+                                 " cannot be opened: Permission denied. It belongs to root: an update by root may "
+                                 "still be working in it, or one that was ended left it there, and then root's or an "
+                                 "administrator's next start of updateGlimora or glimora clears it. The log is in " +
+                                 state + "/vantorell");
+        EXPECT_EQ(window[2], "disabled");
+        EXPECT_EQ(update.site.controlFileRequests(), checksBefore);  // nothing offered
+        EXPECT_EQ(snapshotWithOwners(bin, NotPartOfTheRelease), interrupted);
+
+        // The owner's next start.
+        const auto updater = update.startUpdater();
+        ASSERT_TRUE(eventually([&] { return update.updaterChecked(); }, std::chrono::seconds(120)));
+        EXPECT_EQ(snapshotWithOwners(bin, NotPartOfTheRelease), oldRelease);
+        EXPECT_FALSE(hasUpdateLeftovers(bin));
+    }
+}

@@ -253,6 +253,29 @@ TEST_F(UpdateWindow, AnUnwritableFolderIsNamedInTheFailure) {
     EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "old readme");
 }
 
+// Another update that started since the window's check (another user's,
+// say) is named in the failure, not hidden behind a bare "could not be
+// installed"; the button stays off.
+TEST_F(UpdateWindow, AnotherUpdateStartedSinceTheCheckIsNamedInTheFailure) {
+    site.publish("5.2", newRelease());
+    auto window = openWindow();
+    ASSERT_TRUE(checked(*window));
+    ASSERT_TRUE(window->spSkinXFormButton2->isEnabled());
+    const webupdate::TStagingFolder running(installation.bin);  // held, as a running update holds it
+    std::optional<bool> installed;
+    QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
+    window->spSkinXFormButton2->click();
+    ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
+    EXPECT_FALSE(*installed);
+    EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
+              "The update could not be installed. Another update of " + installation.bin + " is in progress");
+    EXPECT_TRUE(buttonLooksDisabled(*window));
+    const QString path = QString(SCREENSHOT_FOLDER) + "/updater-another-update.png";  // kept for a look
+    EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    EXPECT_FALSE(site.server.wasRequested(site.archivePath("5.2")));
+    EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "old readme");
+}
+
 // Where the program folder cannot take the log, the log goes to the
 // user's state folder, and a failure shown in the window says so.
 TEST_F(UpdateWindow, AFailureNamesTheStateFolderWhereTheLogWent) {
@@ -346,15 +369,21 @@ TEST_F(UpdateWindow, EveryStatusTextIsShownWholeWithLongPaths) {
     // A folder in the log's place: the log goes to the state folder.
     std::filesystem::create_directory(bin + "/WUPDATE.LOG");
 
-    const auto open = [&](bool interruptedUpdateWaits) {
+    const auto open = [&](bool interruptedUpdateWaits, const std::string& updateInTheWay = "") {
         TUpdaterOptions options{bin, site.controlUrl(), "updateGlimora.pub", false, ""};
         options.interruptedUpdateWaits = interruptedUpdateWaits;
+        options.updateInTheWay = updateInTheWay;
         options.recoveryLogFile = logFolder + "/WUPDATE.LOG";
         auto window = std::make_unique<TGlimoraUpdate>(options);
         window->WebUpdate1.LowSpeedTimeSeconds = 2;
         window->show();
         return window;
     };
+    const std::string inTheWay = "The staging folder " + bin +
+                                 "/.wupdate-Dl0Kil cannot be opened: Permission denied. It belongs to first.last: an "
+                                 "update by first.last may still be working in it, or one that was ended left it "
+                                 "there, and then first.last's or an administrator's next start of updateGlimora or "
+                                 "glimora clears it";
     struct Case {
         const char* name;
         std::function<std::unique_ptr<TGlimoraUpdate>()> show;
@@ -390,6 +419,13 @@ TEST_F(UpdateWindow, EveryStatusTextIsShownWholeWithLongPaths) {
              return window;
          },
          "An interrupted update waits for someone who can write the folder " + bin + ". The log is in " + logFolder},
+        {"update-in-the-way",
+         [&] {
+             auto window = open(false, inTheWay);
+             waitWithEvents([] { return false; }, 300);
+             return window;
+         },
+         inTheWay + ". The log is in " + logFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

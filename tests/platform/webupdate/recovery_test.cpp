@@ -209,7 +209,7 @@ struct KilledUpdate {
     TInstallation installation{site.keys};
     TempDir nobodys{"nobody"};  // the other user's program copy and state folder
     std::string state = nobodys.file("state");
-    std::map<std::string, std::string> oldRelease;
+    std::map<std::string, std::string> oldRelease, oldReleaseWithOwners;
     std::map<std::string, std::string> ownedOldRelease;  // with owners, and without the log
 
     // shared: the folders are the group's to write, as a shared installation's are.
@@ -224,6 +224,7 @@ struct KilledUpdate {
         oldRelease = snapshot(installation.bin, NotPartOfTheRelease);
         ownedOldRelease = ownedSnapshot(installation.bin);
         ownedOldRelease.erase("WUPDATE.LOG");
+        oldReleaseWithOwners = snapshotWithOwners(installation.bin, NotPartOfTheRelease);
     }
     // False when the update ran through before the step.
     bool killAt(int step) {
@@ -391,4 +392,51 @@ TEST(Recovery, AFolderTheUpdateMadeThatHoldsAnotherFileStaysAndTheRollBackFinish
     logged.clear();
     EXPECT_EQ(recover(), webupdate::TRecoveryOutcome::Clean);
     EXPECT_TRUE(logged.empty());
+}
+
+// In an installation the group may write, a member's update killed during
+// its download leaves its staging folder (mode 0700) and no journal. Every
+// other user's update was then refused as "in progress" for good, though
+// nothing may run. It is refused with what is known: the folder, that it
+// cannot be opened, its owner, and whose next start clears a dead one.
+// The owner's next start does, and the others' updates go through again.
+TEST(Recovery, AStagingFolderAnotherUserCannotOpenIsNamedWithItsOwner) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "starting the update as another user needs root and setpriv (CI runs as root)";
+    KilledUpdate update(true);
+    const std::string& bin = update.installation.bin;
+    // What the download leaves: root's staging folder with part of the archive.
+    const std::string staging = bin + "/.wupdate-Dl0Kil";
+    std::filesystem::create_directories(staging + "/tree");
+    writeFile(staging + "/download-1", "half an archive");
+    ::chmod(staging.c_str(), 0700);
+    const auto before = snapshotWithOwners(bin, NotPartOfTheRelease);
+    const auto updateAsNobody = [&] {
+        const EnvGuard url("WEBUPDATE_URL", update.site.controlUrl());
+        const EnvGuard folder("WEBUPDATE_FOLDER", bin);
+        const EnvGuard stateHome("XDG_STATE_HOME", update.state);
+        const TProgramRun run = runAsNobody(WEBUPDATE_CHILD, {"update"}, update.nobodys);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return run.output;
+    };
+
+    const std::string inTheWay = "The staging folder " + staging +
+                                 " cannot be opened: Permission denied. It belongs to root: an update by root may "
+                                 "still be working in it, or one that was ended left it there, and then root's or an "
+                                 "administrator's next start of updateGlimora or glimora clears it";
+    EXPECT_EQ(updateAsNobody(), "EUpdateInTheWay: " + inTheWay + "\n");
+    EXPECT_FALSE(update.site.server.wasRequested(update.site.archivePath("5.2")));
+    EXPECT_EQ(snapshotWithOwners(bin, NotPartOfTheRelease), before);
+    // The group may write the folder: the log is there.
+    const std::string log = readAll(bin + "/WUPDATE.LOG");
+    EXPECT_NE(log.find(inTheWay + ". Until then it stays\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("in progress"), std::string::npos) << log;
+
+    // The owner's next start.
+    std::vector<std::string> logged;
+    webupdate::finishInterruptedUpdate(bin, [&](const std::string& line) { logged.push_back(line); });
+    EXPECT_EQ(logged, std::vector<std::string>{"Removed the leftover staging folder " + staging});
+    EXPECT_EQ(snapshotWithOwners(bin, NotPartOfTheRelease), update.oldReleaseWithOwners);
+    EXPECT_EQ(updateAsNobody(), "installed\n");
+    EXPECT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.2");
+    EXPECT_FALSE(update.hasLeftovers());
 }

@@ -532,3 +532,82 @@ TEST(WebUpdateInstall, ATricklingDownloadEndsAtItsDeadline) {
         << log;
     EXPECT_NE(log.find("timed out"), std::string::npos) << log;
 }
+
+namespace {
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+class UmaskGuard {
+public:
+    explicit UmaskGuard(mode_t mask) : previous_(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(previous_); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+}  // namespace
+
+// An update run under "umask 077" gave the version file mode 0600 and the
+// folders it made 0700 (the release's files had their own modes): every
+// other user of the installation then read "Installed version 0" and could
+// not look into a new folder. The installation after an update is the same
+// file by file (bytes, owner, mode) whatever the umask, and what the
+// release leaves alone is as it was. The journal, which any user's next
+// start must read, is readable too.
+TEST(WebUpdateInstall, AnUpdateUnderAnyUmaskGivesTheReleaseItsOwnModes) {
+    const std::vector<std::string> releaseEntries = {"glimora",           "readme.txt", "magick/policy.xml",
+                                                     "docs/added.txt",    "docs",       "glimora.version"};
+    std::map<mode_t, std::map<std::string, std::string>> installed;
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        const std::string& bin = installation.bin;
+        // A set-group-ID folder, as a shared installation's often is: its
+        // new folders keep the bit.
+        ::chmod(bin.c_str(), 02755);
+        site.publish("5.2", newRelease());
+        const auto before = snapshotWithOwners(bin, NotPartOfTheInstallation);
+
+        TWebUpdate component;
+        configure(component, site, installation);
+        component.OnAppRestart = [](bool& allow) { allow = false; };
+        mode_t journalMode = 0;
+        component.OnReplacementStep = [&](int step) {
+            if (step == 1) journalMode = modeOf(bin + "/" + webupdate::JournalName);
+        };
+        {
+            const UmaskGuard umask(mask);
+            EXPECT_NO_THROW(component.DoUpdate());
+        }
+        EXPECT_EQ(TWebUpdate::installedVersion(bin), "5.2");
+        EXPECT_EQ(modeOf(bin + "/glimora.version"), 0644u);
+        EXPECT_EQ(modeOf(bin + "/docs"), 02755u);
+        EXPECT_EQ(modeOf(bin + "/docs/added.txt"), 0644u);
+        EXPECT_EQ(modeOf(bin + "/glimora"), 0755u);
+        EXPECT_EQ(journalMode, 0644u);
+        const auto after = snapshotWithOwners(bin, NotPartOfTheInstallation);
+        for (const auto& [path, value] : before) {
+            ASSERT_TRUE(after.contains(path)) << path;
+            const bool replaced = std::find(releaseEntries.begin(), releaseEntries.end(), path) != releaseEntries.end();
+            if (replaced)
+                EXPECT_EQ(after.at(path).substr(0, after.at(path).find(' ')), value.substr(0, value.find(' ')))
+                    << path << ": owner";
+            else
+                EXPECT_EQ(after.at(path), value) << path;
+        }
+        installed[mask] = after;
+    }
+    // Compared entry by entry: a program's bytes make a poor failure text.
+    for (const auto& [path, value] : installed[022]) {
+        if (path == "updateGlimora.pub") continue;  // each test site has its own key
+        EXPECT_TRUE(installed[077].contains(path) && installed[077].at(path) == value) << path;
+    }
+    EXPECT_EQ(installed[077].size(), installed[022].size());
+}
