@@ -3,7 +3,8 @@
 // IFD0 entry of type 0 (no TIFF type) and shooting tags that belong to the
 // EXIF directory (ExposureTime, FNumber) written into IFD0, next to the
 // ordinary Make, Model, Orientation and DateTime and an EXIF directory
-// holding the ISO speed. Built byte by byte at test time.
+// holding the ISO speed and another entry of type 0. Built byte by byte at
+// test time.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -77,7 +78,7 @@ inline std::string malformedExifBlock() {
     };
     const uint32_t exifAt = 8 + uint32_t(directory(ifd0(0), 8).size());
     return "II*" + std::string(1, '\0') + le32(8) + directory(ifd0(exifAt), 8) +
-           directory({shortValue(0x8827, 400)}, exifAt);
+           directory({shortValue(0x8827, 400), {0xc000, 0, 1, std::string(1, '\x07')}}, exifAt);
 }
 
 // Copies the PNG at `from` to `to` with the EXIF block as an eXIf chunk
