@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "Codecs.h"
 #include "PackSettings.h"
@@ -67,6 +68,60 @@ void removeImageStructureTags(Exiv2::ExifData& exif) {
     }
 }
 
+namespace {
+
+// The twelve field types of TIFF 6 (BYTE .. DOUBLE). An entry of any other
+// type (type 0, say, which some raw developers write) has no size a reader
+// can rely on: libtiff refuses the directory that holds it, and ExifTool
+// drops a directory that starts with one.
+bool hasTiffFieldType(const Exiv2::Exifdatum& datum) {
+    const int type = int(datum.typeId());
+    return type >= Exiv2::unsignedByte && type <= Exiv2::tiffDouble;
+}
+
+// Tags that the EXIF standard places in the EXIF directory. Readers of the
+// first directory (libtiff among them) do not know them there.
+bool isExifDirectoryTag(uint16_t tag) {
+    static const std::vector<uint16_t> tags = [] {
+        std::vector<uint16_t> list;
+        for (const Exiv2::TagInfo* info = Exiv2::ExifTags::tagList("Photo"); info->tag_ != 0xffff; ++info)
+            list.push_back(info->tag_);
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    return std::binary_search(tags.begin(), tags.end(), tag);
+}
+
+}  // namespace
+
+void fitExifForWriting(Exiv2::ExifData& exif) {
+    static const uint16_t InteroperabilityPointer = 0xa005;
+    for (auto it = exif.begin(); it != exif.end();) {
+        if (!hasTiffFieldType(*it)) {
+            it = exif.erase(it);
+            continue;
+        }
+        if (it->groupName() != "Image" || !isExifDirectoryTag(it->tag())) {
+            ++it;
+            continue;
+        }
+        // An EXIF tag found in the first directory moves to the EXIF
+        // directory, unless that holds the tag already. The pointer to the
+        // interoperability directory is rebuilt by the writer from the tags
+        // of that directory; one in the first directory points nowhere.
+        if (it->tag() != InteroperabilityPointer) {
+            const Exiv2::ExifKey moved(it->tag(), "Photo");
+            if (exif.findKey(moved) == exif.end()) {
+                const Exiv2::Exifdatum datum(moved, &it->value());
+                it = exif.erase(it);
+                exif.add(datum);
+                continue;
+            }
+        }
+        it = exif.erase(it);
+    }
+}
+
 namespace codec {
 
 Exiv2::ExifData exifForOutput(const TIOParams& params, int64_t width, int64_t height) {
@@ -75,6 +130,7 @@ Exiv2::ExifData exifForOutput(const TIOParams& params, int64_t width, int64_t he
     const std::string software = params.exifSoftware.empty() ? softwareName() : params.exifSoftware;
     if (exif.empty() && software.empty()) return exif;
     removeImageStructureTags(exif);
+    fitExifForWriting(exif);
     if (!software.empty()) exif["Exif.Image.Software"] = software;
     exif["Exif.Image.XResolution"] = Exiv2::URational(uint32_t(std::max(params.dpiX, 1)), 1);
     exif["Exif.Image.YResolution"] = Exiv2::URational(uint32_t(std::max(params.dpiY, 1)), 1);

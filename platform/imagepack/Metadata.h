@@ -21,4 +21,10 @@ void setExifOrientationIfPresent(Exiv2::ExifData& exif, int32_t orientation);
 // samples...): they belong to the file they came from, not to the photo.
 void removeImageStructureTags(Exiv2::ExifData& exif);
 
+// Makes the EXIF fit to be written: entries of no TIFF field type are left
+// out, and tags that belong in the EXIF directory but were found in the
+// first one move there (the EXIF directory's own copy wins). Every other
+// entry stays as it is.
+void fitExifForWriting(Exiv2::ExifData& exif);
+
 }  // namespace imagepack

@@ -16,6 +16,7 @@
 
 #include "helpers/HelperFunctions.h"
 #include "platform/rtl/FileNames.h"
+#include "support/MalformedExif.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
 #include "support/RemovedFolder.h"
@@ -409,6 +410,29 @@ TEST_F(EngineProgram, EachOutputFormatReadsBack) {
     // The layered PSD: the photo as opened and the edited one.
     EXPECT_EQ(testsupport::toolOutput("identify", {"-format", "%l|", dir.file("out/r.psd")}),
               "|Original Image|Edited Image|");
+}
+
+// A PNG whose EXIF holds an entry of no TIFF type and shooting tags in the
+// first directory (as some raw developers write it) comes out as a TIFF
+// that every reader opens, with the rest of its metadata.
+TEST_F(EngineProgram, PngWithMalformedExifBecomesAReadableTiff) {
+    const std::string plain = photo("plain.png", "120x80", {"-depth", "8"});
+    const std::string in = dir.file("in.png");
+    testsupport::writePngWithMalformedExif(plain, in);
+    const std::string config = settings("[TiffSettings]\ntiffcompression=LZW\n");
+    const std::string out = dir.file("out/r.tif");
+    const auto run = engine({in, out, config});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(lastLine(run.output), "- READY -");
+    EXPECT_EQ(identifyFormat(out, "%m %w %h"), "TIFF 120 80");
+    EXPECT_EQ(runProgram("convert", {out, dir.file("back.png")}).status, 0);
+    EXPECT_EQ(testsupport::toolOutput("gm", {"identify", "-format", "%m %w %h", out}), "TIFF 120 80");
+    EXPECT_EQ(exifTag(out, "-Compression"), "LZW");
+    EXPECT_EQ(exifTag(out, "-IFD0:Make"), "Testmaker");
+    EXPECT_EQ(exifTag(out, "-IFD0:Model"), "Model X1");
+    EXPECT_EQ(exifTag(out, "-ExifIFD:ExposureTime"), "1/250");
+    EXPECT_EQ(exifTag(out, "-ExifIFD:FNumber"), "5.6");
+    EXPECT_EQ(exifTag(out, "-ExifIFD:ISO"), "400");
 }
 
 TEST_F(EngineProgram, ColourManagedOutputsCarryTheTargetProfile) {
