@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -202,39 +203,43 @@ public:
         std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
         if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path_);
     }
-    ~TFifoHold() {
-        for (const int fd : kept_) ::close(fd);
-    }
     TFifoHold(const TFifoHold&) = delete;
     TFifoHold& operator=(const TFifoHold&) = delete;
 
     const std::string& path() const { return path_; }
 
-    // Lets the readers waiting now go on (they read an empty file: no
-    // write, which could meet a reader gone already), unless heldOneRuns
-    // says that the process to hold runs. It is asked once the set of
-    // readers is closed: the path then names a fresh FIFO, so a process
-    // that comes later waits there, and every reader let go existed when
-    // it was asked. Those readers are kept waiting otherwise. True when
-    // readers were let go.
+    // Lets the readers waiting now go on (they read an empty file), unless
+    // heldOneRuns says that the process to hold runs. The FIFO they wait at
+    // is first exchanged for a fresh one, in one step: a process that comes
+    // later waits at the fresh one, and every reader of the old one existed,
+    // as the program it runs, when heldOneRuns is asked. When the process to
+    // hold runs, the old FIFO's readers are never let go. True when readers
+    // were let go.
+    //
+    // Opening the FIFO for writing lets every waiting reader go, whether
+    // the writer then stays or closes (ImageMagick takes the file's size,
+    // 0, and reads nothing): a reader can only be held where it waits.
     template <class HeldOneRuns>
     bool releaseUnless(HeldOneRuns heldOneRuns) {
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;  // no one waits
-        const std::string fresh = path_ + ".next";
-        if (::mkfifo(fresh.c_str(), 0600) != 0 || ::rename(fresh.c_str(), path_.c_str()) != 0)
-            throw std::runtime_error("cannot replace the FIFO " + path_);
-        if (heldOneRuns()) {
-            kept_.push_back(fd);
-            return false;
+        const std::string aside = path_ + ".aside";
+        if (::mkfifo(aside.c_str(), 0600) != 0 ||
+            ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) != 0)
+            throw std::runtime_error("cannot exchange the FIFO " + path_);
+        bool released = false;
+        if (!heldOneRuns()) {
+            const int fd = ::open(aside.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                released = true;
+            }
         }
-        ::close(fd);
-        return true;
+        // Readers waiting at a FIFO wait at the file, not at its name.
+        ::unlink(aside.c_str());
+        return released;
     }
 
 private:
     std::string path_;
-    std::vector<int> kept_;
 };
 
 // Every ImageMagick program reads the user's policy file, here a FIFO in
