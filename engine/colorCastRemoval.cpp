@@ -18,6 +18,7 @@
 #include "platform/imagepack/ImageIO.h"
 #include "platform/imagepack/Resample.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StopRequest.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace engine {
@@ -78,7 +79,8 @@ TWhiteBalanceMeasurement::TWhiteBalanceMeasurement(const imagepack::TBitmap& pho
         try {
             helpers::WinExecAndWait(command);
         } catch (const std::exception&) {
-            // Nothing may leave the thread; the missing file tells.
+            // Nothing may leave the thread; the missing file tells, and a
+            // stop shows in result().
         }
     });
     started_ = true;
@@ -87,6 +89,9 @@ TWhiteBalanceMeasurement::TWhiteBalanceMeasurement(const imagepack::TBitmap& pho
 TWhiteBalanceCoefficients TWhiteBalanceMeasurement::result() {
     if (!started_) return {};
     if (tool_.joinable()) tool_.join();
+    // A stop ends the tool early, which would read as "no cast": the
+    // stopped run goes no further.
+    rtl::CheckStopRequest();
     return readWhiteBalanceCoefficients(files_.ini);
 }
 

@@ -1,8 +1,10 @@
 #include "helpers/WinExecAndWaitU.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "helpers/HelperFunctions.h"
+#include "platform/rtl/StopRequest.h"
 
 extern char** environ;
 
@@ -65,6 +68,9 @@ public:
     // Standard input and error on /dev/null, standard output on the given
     // descriptor or /dev/null, every other descriptor closed; signals as a
     // fresh program expects them, whatever this thread blocks or ignores.
+    // The child leads a process group of its own: ending the group ends
+    // whatever it started there, and a terminal's interrupt reaches only
+    // the program started from it, which ends its children itself.
     bool prepare(int stdoutFd) {
         if (!okActions_ || !okAttributes_) return false;
         bool ok = posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) == 0;
@@ -79,9 +85,13 @@ public:
         sigemptyset(&empty);
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
+        // A child must end when its parent's stop asks it to.
+        sigaddset(&defaults, SIGTERM);
         ok = ok && posix_spawnattr_setsigmask(&attributes_, &empty) == 0;
         ok = ok && posix_spawnattr_setsigdefault(&attributes_, &defaults) == 0;
-        ok = ok && posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+        ok = ok && posix_spawnattr_setpgroup(&attributes_, 0) == 0;
+        ok = ok && posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                              POSIX_SPAWN_SETPGROUP) == 0;
         return ok;
     }
 
@@ -129,7 +139,7 @@ int openOutputFile(const std::string& path) {
     return fd;
 }
 
-int waitForExit(pid_t pid) {
+int reap(pid_t pid) {
     int status = 0;
     pid_t result;
     do {
@@ -141,10 +151,80 @@ int waitForExit(pid_t pid) {
     return -1;
 }
 
+// Blocks until the child has ended, leaving it unreaped: while it is a
+// zombie its process-group number cannot be given to anyone else.
+void waitForEndUnreaped(pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+}
+
+// The stop of this process reaches the child's whole group: SIGTERM, then,
+// once the child itself has ended, SIGKILL for anything it left running
+// in its group. The child has put its own children in groups of theirs
+// and ends them on that SIGTERM.
+int endChildOnStop(pid_t pid) {
+    if (::kill(-pid, SIGTERM) != 0) ::kill(pid, SIGTERM);
+    waitForEndUnreaped(pid);
+    ::kill(-pid, SIGKILL);
+    return reap(pid);
+}
+
+class PidFd {
+public:
+    explicit PidFd(pid_t pid) : fd_(int(::syscall(SYS_pidfd_open, pid, 0))) {}
+    ~PidFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PidFd(const PidFd&) = delete;
+    PidFd& operator=(const PidFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Waits for the child's end or this process's stop request, whichever
+// comes first. Returns true when the child ended (unreaped).
+bool childEndsBeforeStop(pid_t pid, int stopFd) {
+    const PidFd child(pid);
+    for (;;) {
+        pollfd fds[2] = {{stopFd, POLLIN, 0}, {child.get(), POLLIN, 0}};
+        // Without a process descriptor (a kernel before 5.3) the child is
+        // looked at between short waits for the stop instead.
+        const int timeout = child.get() >= 0 ? -1 : 50;
+        const int ready = ::poll(fds, child.get() >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno != EINTR) {
+            waitForEndUnreaped(pid);
+            return true;
+        }
+        if (rtl::StopRequested()) return false;
+        if (child.get() >= 0) {
+            if (ready > 0 && fds[1].revents != 0) return true;
+        } else {
+            siginfo_t info{};
+            info.si_pid = 0;
+            if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+                return true;
+        }
+    }
+}
+
+int waitForExit(pid_t pid) {
+    const int stopFd = rtl::StopRequestFd();
+    // A program that never takes stop requests simply waits.
+    if (stopFd < 0) return reap(pid);
+    if (childEndsBeforeStop(pid, stopFd)) return reap(pid);
+    endChildOnStop(pid);
+    throw rtl::EStopped(rtl::StopMessage());
+}
+
 }  // namespace
 
 TProcessResult runAndWait(const TCommandLine& command, const std::optional<std::string>& stdoutFile) {
     TProcessResult result;
+    // A stopped program starts nothing more.
+    rtl::CheckStopRequest();
     if (command.argv.empty() || command.argv.front().empty() || !command.fitsLimit()) return result;
 
     UniqueFd output(stdoutFile ? openOutputFile(*stdoutFile) : -1);

@@ -3,8 +3,14 @@
 //
 // Children get /dev/null as standard input, output and error, inherit no
 // other descriptors, and see the parent's environment plus
-// MAGICK_CONFIGURE_PATH pointing at the program folder's "magick/".
-// Several threads may launch at once.
+// MAGICK_CONFIGURE_PATH pointing at the program folder's "magick/". Each
+// child leads a process group of its own. Several threads may launch at
+// once.
+//
+// In a program that takes stop requests (helpers/StopSignals.h), a stop
+// ends the waited-for child's process group (SIGTERM, and SIGKILL for what
+// the ended child left there) and the wait throws rtl::EStopped once the
+// child has ended; once stopped, nothing more is started (rtl::EStopped).
 #include <optional>
 #include <string>
 

@@ -7,7 +7,9 @@
 //
 // A failure prints its message as the last line and ends with status 1;
 // the output file is written only by the final save, so callers judge a
-// run by that file.
+// run by that file. SIGTERM and SIGINT are such a failure: the children
+// the engine started are ended, its temporary files removed, and no output
+// is written (a previous output stays as it was).
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "helpers/CommandLine.h"
 #include "helpers/ConsoleMain.h"
 #include "helpers/HelperFunctions.h"
+#include "helpers/StopSignals.h"
 #include "platform/imagepack/PackSettings.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
@@ -135,6 +138,7 @@ void correctPhoto(TVantorellEngine& engine, TConfigParser& parser, const std::ve
     line("- START -");
     writeEmptyLine();
     engine.openInputImage();
+    helpers::checkStop();
     line("1. Input image loaded");
 
     if (!automatic) {
@@ -150,6 +154,7 @@ void correctPhoto(TVantorellEngine& engine, TConfigParser& parser, const std::ve
     line("2. Processing input image");
     writeEmptyLine();
     engine.processInputImage();
+    helpers::checkStop();
     line("3. Saving output image");
     writeEmptyLine();
     engine.saveOutputImage();
@@ -187,6 +192,10 @@ int runEngineProgram(const std::vector<std::string>& params) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> params(argv + 1, argv + argc);
-    return helpers::runConsoleMain([&] { return runEngineProgram(params); },
-                                   helpers::ErrorLineStyle::MessageOnly);
+    return helpers::runConsoleMain(
+        [&] {
+            helpers::stopOnTerminationSignals();
+            return runEngineProgram(params);
+        },
+        helpers::ErrorLineStyle::MessageOnly);
 }

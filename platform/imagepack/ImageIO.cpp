@@ -14,6 +14,7 @@
 #include "PackSettings.h"
 #include "helpers/HelperFunctions.h"
 #include "platform/rtl/FileNames.h"
+#include "platform/rtl/StopRequest.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -159,6 +160,8 @@ void writeReplacing(const std::string& path, const std::function<void(const std:
         rtl::ExtractFilePath(target) + "." + rtl::ExtractFileName(target) + "." + helpers::NewGuidText() + ".tmp";
     try {
         write(temp);
+        // A stopped run leaves the target as it was.
+        rtl::CheckStopRequest();
         if (std::rename(temp.c_str(), target.c_str()) != 0) codec::fail(path, "cannot be replaced");
     } catch (const EImageError& e) {
         std::remove(temp.c_str());

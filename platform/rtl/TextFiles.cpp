@@ -12,6 +12,7 @@
 
 #include "Exceptions.h"
 #include "FileNames.h"
+#include "StopRequest.h"
 #include "SysUtils.h"
 
 namespace rtl {
@@ -234,6 +235,9 @@ void TAtomicFile::commit() {
     // A replaced file keeps its permissions.
     struct stat old {};
     if (::stat(resolved_.c_str(), &old) == 0) ::chmod(temp_.c_str(), old.st_mode & 07777);
+    // The last point at which a stopped run can still leave the target as
+    // it was; the destructor removes the temporary file.
+    CheckStopRequest();
     if (::rename(temp_.c_str(), resolved_.c_str()) != 0) throwCannotCreate(target_, errorText());
     committed_ = true;
 }

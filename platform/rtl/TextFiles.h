@@ -63,7 +63,8 @@ public:
     const std::string& target() const { return target_; }
     const std::string& tempPath() const { return temp_; }
     // Flushes the temporary file to disk and renames it over the target.
-    // Throws EFCreateError naming the target on failure.
+    // Throws EFCreateError naming the target on failure, and EStopped
+    // (target untouched) once the process was asked to stop.
     void commit();
 
 private:

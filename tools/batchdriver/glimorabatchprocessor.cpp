@@ -3,16 +3,26 @@
 // Corrects every photo of the list with vantorellEngine, one at a time.
 // Exit status 0 when every photo got its output, 1 when any failed or the
 // batch could not run.
+//
+// SIGTERM ends the driver alone: it is how the batch dialog cancels, and
+// the engine run in progress finishes its photo. SIGINT (a terminal's
+// interrupt, which reached the whole job when the engine shared the
+// driver's process group) ends the engine run too, cleanly, and the batch
+// with status 1.
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
 #include "helpers/ConsoleMain.h"
+#include "helpers/StopSignals.h"
 #include "tools/batchdriver/BatchDriver.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     return helpers::runConsoleMain(
         [&] {
+            helpers::stopOnSignals({SIGINT});
             const auto parameters = batchdriver::readParameters(args);
             const int failed = batchdriver::processFileList(parameters);
             batchdriver::printCompletion();

@@ -4,7 +4,8 @@
 // from white and writes one multiplier per channel into section "coeff" of
 // the result file (redratio_value, greenratio_value, blueratio_value).
 // Every image step is an ImageMagick convert beside this program; up to
-// four of them run at once.
+// four of them run at once. SIGTERM or SIGINT ends them, removes the work
+// folder and ends the run with status 1, leaving the result file as it was.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "helpers/CommandLine.h"
 #include "helpers/ConsoleMain.h"
 #include "helpers/HelperFunctions.h"
+#include "helpers/StopSignals.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
@@ -187,6 +189,8 @@ int measure(const std::string& inputParameter, const std::string& resultParamete
     green.WaitFor();
     blue.WaitFor();
     mask.WaitForMask();
+    // A stop ends the commands early: no further step starts.
+    helpers::checkStop();
 
     // Step 3: each channel times the mask and its mean, at once. They need
     // the mask, not its mean, so they run while the mask's mean is taken:
@@ -212,6 +216,7 @@ int measure(const std::string& inputParameter, const std::string& resultParamete
         c.worker.WaitFor();
         c.worker.setMaskMean(mask.maskmean_value);
     }
+    helpers::checkStop();
 
     rtl::WriteIniStrings(resultFile, {
                                          {"coeff", "redratio_value", rtl::FloatToStr(redMean.ratio_value)},
@@ -229,6 +234,10 @@ int main(int argc, char** argv) {
         std::cout << Banner << '\n';
         return 0;
     }
-    return helpers::runConsoleMain([&] { return measure(args[0], args[1]); },
-                                   helpers::ErrorLineStyle::ClassNameAndMessage);
+    return helpers::runConsoleMain(
+        [&] {
+            helpers::stopOnTerminationSignals();
+            return measure(args[0], args[1]);
+        },
+        helpers::ErrorLineStyle::ClassNameAndMessage);
 }

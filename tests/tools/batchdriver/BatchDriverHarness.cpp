@@ -95,9 +95,20 @@ pid_t spawnDriver(const std::string& program, const std::string& folder,
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // The driver starts as from a terminal, whatever this process ignores
+    // (a job started in the background ignores SIGINT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, argvText[0].c_str(), &actions, nullptr, argvPtr.data(),
+    const int rc = ::posix_spawn(&pid, argvText[0].c_str(), &actions, &attributes, argvPtr.data(),
                                  envPtr.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start the driver");
     return pid;

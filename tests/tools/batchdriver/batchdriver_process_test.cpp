@@ -119,5 +119,29 @@ TEST(BatchDriverCancel, EndingTheDriverLeavesTheEngineToFinishItsPhoto) {
     EXPECT_EQ(folder.engineRuns().size(), 1u) << "no further photo was started";
 }
 
+// A terminal's interrupt is no cancel: the engine run in progress is ended
+// too (it cleans up after itself), no output appears, and the batch ends
+// with one line and status 1.
+TEST(BatchDriverCancel, AnInterruptEndsTheEngineRunToo) {
+    BatchFolder folder;
+    const std::string list = folder.writeList({folder.file("hold.jpg"), folder.file("next.jpg")});
+    LiveDriver driver(folder, {"flow.ini", list, "#SAMEASORIGINAL", "_vt", ".jpg"});
+
+    ASSERT_TRUE(waitForFile(folder.file("engine.log")));
+    ASSERT_EQ(::kill(driver.pid(), SIGINT), 0);
+    EXPECT_EQ(driver.wait(), 1);
+
+    std::string line;
+    std::vector<std::string> lines;
+    while (driver.readLine(line)) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Ended by SIGINT");
+
+    // The driver waited for the engine's end before it ended: with the
+    // engine gone, nothing writes the output any more.
+    EXPECT_FALSE(folder.exists("hold_vt.jpg"));
+    EXPECT_EQ(folder.engineRuns().size(), 1u) << "no further photo was started";
+}
+
 }  // namespace
 }  // namespace batchdriver_test

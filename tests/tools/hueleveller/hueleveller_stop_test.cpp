@@ -1,0 +1,84 @@
+// hueleveller ended by SIGTERM or SIGINT while an ImageMagick step runs
+// (as the engine ends it when the engine itself is stopped): the step is
+// ended, the work folder removed, the result file left as it was, and the
+// run ends with status 1 and one line. The step is held at a real
+// ImageMagick start (see StoppedRuns.h).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+#include "support/StoppedRuns.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TStopCase {
+    const char* name;
+    int signal;
+    const char* lastLine;
+};
+
+class HuelevellerStopped : public ::testing::TestWithParam<TStopCase> {};
+
+TEST_P(HuelevellerStopped, EndsItsStepRemovesItsWorkFolderAndKeepsTheResultFile) {
+    const TStopCase& c = GetParam();
+    testsupport::TempDir dir;
+    const std::string folder = fs::canonical(dir.path()).string();
+    const std::string tmp = folder + "/tmp";
+    const std::string results = folder + "/results";
+    fs::create_directories(tmp);
+    fs::create_directories(results);
+    const std::string photo = folder + "/photo.bmp";
+    testsupport::runTool("convert", {"-size", "64x48", "gradient:#806040-#f0e0c0", "-type", "TrueColor", photo});
+    const std::string result = results + "/coefficients.ini";
+    const std::string previous = "[coeff]\r\nredratio_value=7\r\n";
+    testsupport::writeFile(result, previous);
+
+    testsupport::TMagickHold magick(folder + "/config");
+    testsupport::TBackgroundProgram tool({testsupport::programFolder() + "/hueleveller", photo, result},
+                                         {"TMPDIR=" + tmp, magick.environmentEntry()}, folder + "/tool.out");
+    ASSERT_GT(tool.pid(), 0);
+    const auto stepRuns = [&] {
+        for (const auto& entry : testsupport::descendantsOf(tool.pid()))
+            if (entry.parent == tool.pid() && entry.program.starts_with("convert")) return true;
+        return false;
+    };
+    while (!stepRuns()) {
+        ASSERT_TRUE(tool.running()) << "hueleveller ended before its step could be held:\n" << tool.output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    tool.signal(c.signal);
+    const std::optional<int> status = tool.waitForEnd();
+    const std::vector<pid_t> left = testsupport::processesWithEnvironmentEntry("TMPDIR=" + tmp);
+    const std::string leftText = testsupport::describe(left);
+    testsupport::killLeftovers(left);
+
+    ASSERT_TRUE(status.has_value()) << "hueleveller did not end";
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+    if (WIFEXITED(*status)) {
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+    }
+    EXPECT_EQ(tool.lastLine(), c.lastLine) << tool.output();
+    EXPECT_TRUE(left.empty()) << "still running: " << leftText;
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the work folder is left in " << tmp;
+    EXPECT_EQ(testsupport::readAll(result), previous);
+    std::vector<std::string> besideResult;
+    for (const auto& entry : fs::directory_iterator(results)) besideResult.push_back(entry.path().filename().string());
+    EXPECT_EQ(besideResult, std::vector<std::string>{"coefficients.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HuelevellerStopped,
+                         ::testing::Values(TStopCase{"Sigterm", SIGTERM, "EStopped: Ended by SIGTERM"},
+                                           TStopCase{"Sigint", SIGINT, "EStopped: Ended by SIGINT"}),
+                         [](const ::testing::TestParamInfo<TStopCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
