@@ -127,6 +127,8 @@ if [ -x "$reference/editor_bench" ]; then
     compare_editor odd "$work/odd.jpg"
     compare_editor cast "$work/cast.jpg"
     compare_editor gradient "$work/gradient.png"
+    compare_editor dark "$work/dark.jpg"
+    compare_editor underwater "$work/underwater.jpg"
 else
     echo "editor road not compared: no editor_bench in $reference"
 fi

@@ -170,24 +170,13 @@ int endChildOnStop(pid_t pid) {
     return reap(pid);
 }
 
-class PidFd {
-public:
-    explicit PidFd(pid_t pid) : fd_(int(::syscall(SYS_pidfd_open, pid, 0))) {}
-    ~PidFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    PidFd(const PidFd&) = delete;
-    PidFd& operator=(const PidFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+// A descriptor that becomes readable once the process has ended.
+int openPidFd(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 
 // Waits for the child's end or this process's stop request, whichever
 // comes first. Returns true when the child ended (unreaped).
 bool childEndsBeforeStop(pid_t pid, int stopFd) {
-    const PidFd child(pid);
+    const UniqueFd child(openPidFd(pid));
     for (;;) {
         pollfd fds[2] = {{stopFd, POLLIN, 0}, {child.get(), POLLIN, 0}};
         // Without a process descriptor (a kernel before 5.3) the child is
