@@ -174,7 +174,8 @@ TWhiteBalanceCoefficients coefficientsForPhoto(const imagepack::TBitmap& photo, 
 void removeColorCastWithGuard(imagepack::TImageView& view, const TWhiteBalanceCoefficients& measured,
                               const TColorCastRemoval& removal) {
     view.setCurrentLayer(1);
-    // The tool judges its small copy; the whole photo has the last word.
+    // The engine alone judges which channels hold only noise, from the
+    // whole photo; the tool only measures its small copy.
     const TWhiteBalanceCoefficients k = coefficientsForPhoto(view.layer(1).bitmap, measured);
     removeColorCast(view.layer(1).bitmap, k, removal.level);
     if (!removal.guardOn || !highlightsClipped(view.layer(0).bitmap, view.layer(1).bitmap, removal.guard))

@@ -28,7 +28,9 @@ void stopOnSignals(std::initializer_list<int> signalNumbers) {
     }
 }
 
-void stopOnTerminationSignals() { stopOnSignals({SIGTERM, SIGINT}); }
+// SIGHUP too: a closed terminal reaches only the program's own process
+// group, not the groups its children lead.
+void stopOnTerminationSignals() { stopOnSignals({SIGTERM, SIGINT, SIGHUP}); }
 
 void checkStop() { rtl::CheckStopRequest(); }
 

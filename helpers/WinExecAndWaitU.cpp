@@ -165,6 +165,8 @@ void waitForEndUnreaped(pid_t pid) {
 // and ends them on that SIGTERM.
 int endChildOnStop(pid_t pid) {
     if (::kill(-pid, SIGTERM) != 0) ::kill(pid, SIGTERM);
+    // A stopped child would never see the SIGTERM.
+    if (::kill(-pid, SIGCONT) != 0) ::kill(pid, SIGCONT);
     waitForEndUnreaped(pid);
     ::kill(-pid, SIGKILL);
     return reap(pid);

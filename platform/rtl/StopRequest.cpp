@@ -59,6 +59,7 @@ std::string StopMessage() {
     const int signalNumber = stopSignal.load();
     if (signalNumber == SIGTERM) return "Ended by SIGTERM";
     if (signalNumber == SIGINT) return "Ended by SIGINT";
+    if (signalNumber == SIGHUP) return "Ended by SIGHUP";
     return "Ended by signal " + IntToStr(signalNumber);
 }
 

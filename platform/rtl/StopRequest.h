@@ -35,7 +35,8 @@ bool StopRequested() noexcept;
 // PrepareStopRequests was never called.
 int StopRequestFd() noexcept;
 
-// "Ended by SIGTERM", "Ended by SIGINT" or "Ended by signal N".
+// "Ended by SIGTERM", "Ended by SIGINT", "Ended by SIGHUP" or "Ended by
+// signal N".
 std::string StopMessage();
 
 // Throws EStopped when a stop was requested.

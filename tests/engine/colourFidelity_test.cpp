@@ -129,9 +129,10 @@ TEST_P(ColourFidelity, DarkAndStronglyCastRealPhotosComeNearerTheirOriginalColou
     const double n = double(degradationCount);
     std::cout << name << ": mean angle input " << rtl::FloatToStrFixed(sumInput / n, 2) << ", corrected "
               << rtl::FloatToStrFixed(sumNow / n, 2) << ", before " << rtl::FloatToStrFixed(sumBefore / n, 2) << "\n";
-    // Over the photo's cases no farther than before; the figures above are
-    // rounded to a hundredth of a degree.
-    EXPECT_LE(sumNow / n, sumBefore / n + 0.01) << name;
+    // Over the photo's cases no farther than before. The figures above are
+    // rounded to a hundredth of a degree, and another build of the JPEG
+    // codec that makes the degraded photos may move them a little.
+    EXPECT_LE(sumNow / n, sumBefore / n + 0.1) << name;
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 

@@ -113,4 +113,48 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == SIGTERM ? "Sigterm" : "Sigint");
     });
 
+
+// The state letter of a process in /proc ('T' while stopped), 0 when gone.
+char stateOf(pid_t pid) {
+    const std::string stat = testsupport::readAll("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '\0';
+}
+
+// A child that handles SIGTERM itself (as ImageMagick does) and is
+// stopped when the stop comes: its SIGTERM waits until it runs again, so
+// the launcher lets it run. The wait once lasted for good.
+TEST(LauncherStop, AStoppedChildIsLetRunToEnd) {
+    ScratchFolder scratch;
+    const std::string pidFile = scratch / "child.pid";
+    const auto run = [&] {
+        stopOnTerminationSignals();
+        std::thread signaller([&] {
+            pid_t child = 0;
+            while (child <= 0 || stateOf(child) != 'T') {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                child = pid_t(std::atol(testsupport::readAll(pidFile).c_str()));
+            }
+            ::kill(::getpid(), SIGTERM);
+        });
+        int outcome = NotStopped;
+        try {
+            runAndWait(makeCommandLine(
+                {"/bin/sh", "-c", "trap 'exit 0' TERM; echo $$ > \"$0\"; kill -STOP $$; while :; do /bin/sleep 1; done",
+                 pidFile}));
+        } catch (const rtl::EStopped&) {
+            outcome = StoppedAsExpected;
+        }
+        signaller.join();
+        std::_Exit(outcome);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(StoppedAsExpected), "");
+    const pid_t child = pid_t(std::atol(testsupport::readAll(pidFile).c_str()));
+    ASSERT_GT(child, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (alive(child) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(alive(child));
+}
+
 }  // namespace

@@ -5,10 +5,10 @@
 // batch could not run.
 //
 // SIGTERM ends the driver alone: it is how the batch dialog cancels, and
-// the engine run in progress finishes its photo. SIGINT (a terminal's
-// interrupt, which reached the whole job when the engine shared the
-// driver's process group) ends the engine run too, cleanly, and the batch
-// with status 1.
+// the engine run in progress finishes its photo. SIGINT and SIGHUP (a
+// terminal's interrupt and hangup, which reached the whole job when the
+// engine shared the driver's process group) end the engine run too,
+// cleanly, and the batch with status 1.
 #include <signal.h>
 
 #include <string>
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     return helpers::runConsoleMain(
         [&] {
-            helpers::stopOnSignals({SIGINT});
+            helpers::stopOnSignals({SIGINT, SIGHUP});
             const auto parameters = batchdriver::readParameters(args);
             const int failed = batchdriver::processFileList(parameters);
             batchdriver::printCompletion();

@@ -1,5 +1,5 @@
 // The engine program ended by SIGTERM (as `timeout` and service managers
-// end programs) or SIGINT (a terminal's interrupt) while one of its
+// end programs), SIGINT or SIGHUP (a terminal's interrupt or hangup) while one of its
 // children runs: the resolution probe (identify, on a thread of its own
 // while the photo loads) or the white-balance tool hueleveller with its
 // ImageMagick child. The run must end with status 1 and one message line,
@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         TStopCase{"SigtermDuringWhiteBalance", SIGTERM, THeldChild::WhiteBalanceTool, "Ended by SIGTERM"},
         TStopCase{"SigintDuringWhiteBalance", SIGINT, THeldChild::WhiteBalanceTool, "Ended by SIGINT"},
         TStopCase{"SigtermDuringResolutionProbe", SIGTERM, THeldChild::ResolutionProbe, "Ended by SIGTERM"},
-        TStopCase{"SigintDuringResolutionProbe", SIGINT, THeldChild::ResolutionProbe, "Ended by SIGINT"}),
+        TStopCase{"SigintDuringResolutionProbe", SIGINT, THeldChild::ResolutionProbe, "Ended by SIGINT"},
+        // A closed terminal reaches the engine's process group alone.
+        TStopCase{"SighupDuringWhiteBalance", SIGHUP, THeldChild::WhiteBalanceTool, "Ended by SIGHUP"}),
     [](const ::testing::TestParamInfo<TStopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
