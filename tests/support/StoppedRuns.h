@@ -7,6 +7,8 @@
 // The holds are FIFOs. A process that opens a FIFO for reading waits until
 // someone opens it for writing: until the test lets it go, the child is
 // held, however fast or slow the machine is.
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -273,6 +275,37 @@ inline std::string describe(const std::vector<pid_t>& pids) {
         text += std::to_string(pid) + " " + (entry ? entry->program : std::string("?")) + "; ";
     }
     return text;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Signals a program held in the middle of its work and checks that it
+// ended as a stopped run must: with status 1 and `lastLine` as its last
+// line, nothing left running that carries its private TMPDIR (whatever is
+// left is found by that and ended before anything is judged), and that
+// folder empty.
+inline void expectStoppedCleanly(TBackgroundProgram& program, int signal, const std::string& tmp,
+                                 const std::string& lastLine) {
+    program.signal(signal);
+    const std::optional<int> status = program.waitForEnd();
+    const std::vector<pid_t> left = processesWithEnvironmentEntry("TMPDIR=" + tmp);
+    const std::string leftText = describe(left);
+    killLeftovers(left);
+
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+    if (WIFEXITED(*status)) {
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+    }
+    EXPECT_EQ(program.lastLine(), lastLine) << program.output();
+    EXPECT_TRUE(left.empty()) << "still running: " << leftText;
+    EXPECT_EQ(namesIn(tmp), std::vector<std::string>{}) << "left in the temporary folder";
 }
 
 }  // namespace testsupport

@@ -83,29 +83,8 @@ TEST_P(EngineStopped, EndsItsChildrenRemovesItsFilesAndWritesNoOutput) {
         if (!magick.releaseUnless(heldOneRuns)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
-    engine.signal(c.signal);
-    const std::optional<int> status = engine.waitForEnd();
-    // Whatever the run left running is found by its private TMPDIR, and
-    // ended before anything is judged.
-    const std::vector<pid_t> left = testsupport::processesWithEnvironmentEntry("TMPDIR=" + tmp);
-    const std::string leftText = testsupport::describe(left);
-    testsupport::killLeftovers(left);
-
-    ASSERT_TRUE(status.has_value()) << "the engine did not end";
-    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-    if (WIFEXITED(*status)) {
-        EXPECT_EQ(WEXITSTATUS(*status), 1);
-    }
-    EXPECT_EQ(engine.lastLine(), c.lastLine) << engine.output();
-    EXPECT_TRUE(left.empty()) << "still running: " << leftText;
-
-    std::string temporary;
-    for (const auto& entry : fs::directory_iterator(tmp)) temporary += entry.path().filename().string() + " ";
-    EXPECT_EQ(temporary, "") << "left in the temporary folder";
-
-    std::vector<std::string> besideOutput;
-    for (const auto& entry : fs::directory_iterator(out)) besideOutput.push_back(entry.path().filename().string());
-    EXPECT_EQ(besideOutput, std::vector<std::string>{"photo_vt.jpg"});
+    testsupport::expectStoppedCleanly(engine, c.signal, tmp, c.lastLine);
+    EXPECT_EQ(testsupport::namesIn(out), std::vector<std::string>{"photo_vt.jpg"});
     EXPECT_EQ(testsupport::readAll(output), previous);
 }
 

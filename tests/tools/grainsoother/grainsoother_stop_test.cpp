@@ -55,24 +55,9 @@ TEST_P(GrainsootherStopped, EndsGraphicsMagickRemovesItsWorkFolderAndKeepsTheOut
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
-    tool.signal(c.signal);
-    const std::optional<int> status = tool.waitForEnd();
-    const std::vector<pid_t> left = testsupport::processesWithEnvironmentEntry("TMPDIR=" + tmp);
-    const std::string leftText = testsupport::describe(left);
-    testsupport::killLeftovers(left);
-
-    ASSERT_TRUE(status.has_value()) << "grainsoother did not end";
-    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-    if (WIFEXITED(*status)) {
-        EXPECT_EQ(WEXITSTATUS(*status), 1);
-    }
-    EXPECT_EQ(tool.lastLine(), c.lastLine) << tool.output();
-    EXPECT_TRUE(left.empty()) << "still running: " << leftText;
-    EXPECT_TRUE(fs::is_empty(tmp)) << "the work folder is left in " << tmp;
+    testsupport::expectStoppedCleanly(tool, c.signal, tmp, c.lastLine);
     EXPECT_EQ(testsupport::readAll(output), previous);
-    std::vector<std::string> besideOutput;
-    for (const auto& entry : fs::directory_iterator(outputs)) besideOutput.push_back(entry.path().filename().string());
-    EXPECT_EQ(besideOutput, std::vector<std::string>{"smoothed.bmp"});
+    EXPECT_EQ(testsupport::namesIn(outputs), std::vector<std::string>{"smoothed.bmp"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, GrainsootherStopped,

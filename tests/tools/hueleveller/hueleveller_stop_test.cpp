@@ -56,24 +56,9 @@ TEST_P(HuelevellerStopped, EndsItsStepRemovesItsWorkFolderAndKeepsTheResultFile)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
-    tool.signal(c.signal);
-    const std::optional<int> status = tool.waitForEnd();
-    const std::vector<pid_t> left = testsupport::processesWithEnvironmentEntry("TMPDIR=" + tmp);
-    const std::string leftText = testsupport::describe(left);
-    testsupport::killLeftovers(left);
-
-    ASSERT_TRUE(status.has_value()) << "hueleveller did not end";
-    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-    if (WIFEXITED(*status)) {
-        EXPECT_EQ(WEXITSTATUS(*status), 1);
-    }
-    EXPECT_EQ(tool.lastLine(), c.lastLine) << tool.output();
-    EXPECT_TRUE(left.empty()) << "still running: " << leftText;
-    EXPECT_TRUE(fs::is_empty(tmp)) << "the work folder is left in " << tmp;
+    testsupport::expectStoppedCleanly(tool, c.signal, tmp, c.lastLine);
     EXPECT_EQ(testsupport::readAll(result), previous);
-    std::vector<std::string> besideResult;
-    for (const auto& entry : fs::directory_iterator(results)) besideResult.push_back(entry.path().filename().string());
-    EXPECT_EQ(besideResult, std::vector<std::string>{"coefficients.ini"});
+    EXPECT_EQ(testsupport::namesIn(results), std::vector<std::string>{"coefficients.ini"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HuelevellerStopped,
