@@ -27,6 +27,17 @@ inline std::string uniqueName(const std::string& stem, const std::string& ext) {
     return stem + "-removed-cwd-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ext;
 }
 
+// Files and folders a test puts at the root (a fault would read them
+// there) or that a fault would write there: removed when the test ends,
+// however it ends.
+struct TFilesAtRoot {
+    std::vector<std::string> files;
+    ~TFilesAtRoot() {
+        std::error_code ignored;
+        for (const auto& f : files) std::filesystem::remove_all(f, ignored);
+    }
+};
+
 // For the time of the guard this process stands in a folder that was
 // removed after it entered it; then it goes back where it was.
 class InRemovedFolder {

@@ -187,15 +187,9 @@ TEST_F(EngineProgram, RelativeNamesFromARemovedFolderAreRefused) {
     const std::string ini = settings("[Resize]\nmaxWidth=32\n");
     const std::string out = dir.file("out/r.jpg");
     const std::string name = testsupport::uniqueName("engine", "");
-    std::vector<std::string> atRoot{"/" + name + ".jpg", "/" + name + ".ini", "/" + name + "-out.jpg",
-                                    "/" + name + "-template.ini"};
-    struct RemoveAtEnd {
-        const std::vector<std::string>& files;
-        ~RemoveAtEnd() {
-            std::error_code ignored;
-            for (const auto& f : files) fs::remove(f, ignored);
-        }
-    } removeAtEnd{atRoot};
+    const testsupport::TFilesAtRoot root{{"/" + name + ".jpg", "/" + name + ".ini", "/" + name + "-out.jpg",
+                                    "/" + name + "-template.ini"}};
+    const std::vector<std::string>& atRoot = root.files;
     std::error_code noRoot;
     fs::copy_file(in, atRoot[0], noRoot);
     fs::copy_file(ini, atRoot[1], noRoot);

@@ -199,14 +199,8 @@ TEST(BatchDriverRun, RelativePathsFromARemovedFolderAreRefused) {
     folder.writeFile("a.jpg", "photo");
     const std::string photo = folder.file("a.jpg");
     const std::string name = testsupport::uniqueName("batch", "");
-    const std::vector<std::string> atRoot{"/" + name + ".jpg", "/" + name + "_vt.jpg", "/" + name + "-out"};
-    struct RemoveAtEnd {
-        const std::vector<std::string>& paths;
-        ~RemoveAtEnd() {
-            std::error_code ignored;
-            for (const auto& p : paths) fs::remove_all(p, ignored);
-        }
-    } removeAtEnd{atRoot};
+    const testsupport::TFilesAtRoot root{{"/" + name + ".jpg", "/" + name + "_vt.jpg", "/" + name + "-out"}};
+    const std::vector<std::string>& atRoot = root.files;
     std::error_code noRoot;
     fs::copy_file(photo, atRoot[0], noRoot);
 

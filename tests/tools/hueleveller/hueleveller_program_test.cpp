@@ -309,14 +309,8 @@ TEST_F(Hueleveller, RelativePathsFromARemovedFolderAreRefused) {
     const std::string photo = makePhoto("p.png", {"-size", "60x40", "gradient:#D8E0FF-#202020"});
     const std::string result = dir.file("r.ini");
     const std::string name = testsupport::uniqueName("hueleveller", "");
-    const std::vector<std::string> atRoot{"/" + name + ".png", "/" + name + ".ini"};
-    struct RemoveAtEnd {
-        const std::vector<std::string>& files;
-        ~RemoveAtEnd() {
-            std::error_code ignored;
-            for (const auto& f : files) fs::remove(f, ignored);
-        }
-    } removeAtEnd{atRoot};
+    const testsupport::TFilesAtRoot root{{"/" + name + ".png", "/" + name + ".ini"}};
+    const std::vector<std::string>& atRoot = root.files;
     std::error_code noRoot;
     fs::copy_file(photo, atRoot[0], noRoot);
 
