@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -56,11 +57,11 @@ long milliseconds(std::chrono::steady_clock::duration duration) {
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    const size_t length = size * count;
-    if (transfer.received + int64_t(length) > transfer.maxBytes) {
-        transfer.tooLarge = true;
-        return 0;  // a short write ends the transfer
-    }
+    // What fits under the limit is kept; the rest ends the transfer (a short
+    // write), so no byte past the limit reaches the disk or the memory.
+    const size_t offered = size * count;
+    const size_t length = size_t(std::min<int64_t>(int64_t(offered), transfer.maxBytes - transfer.received));
+    if (length < offered) transfer.tooLarge = true;
     if (transfer.memory) {
         transfer.memory->append(data, length);
     } else {
@@ -77,7 +78,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     }
     transfer.received += int64_t(length);
     if (transfer.progress && *transfer.progress) (*transfer.progress)(transfer.received, transfer.expectedSize);
-    return length;
+    return transfer.tooLarge ? 0 : length;
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -135,9 +136,11 @@ void fetch(const std::string& url, const TFetchSettings& settings, Transfer& tra
         throw EWebUpdateError("The server refused " + url + ": " + transfer.info.statusText());
     if (result == CURLE_OK) return;
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
-        throw EWebUpdateError("Download of " + url + " is larger than the " + std::to_string(transfer.maxBytes) +
-                              " bytes expected (" + transfer.info.contentTypeText() + ", " +
-                              transfer.info.statusText() + ")");
+        throw EWebUpdateError("Download of " + url + " is larger than " +
+                              (settings.sizeLimitText.empty()
+                                   ? "the " + std::to_string(transfer.maxBytes) + " bytes expected"
+                                   : settings.sizeLimitText) +
+                              " (" + transfer.info.contentTypeText() + ", " + transfer.info.statusText() + ")");
     if (transfer.writeFailed) throw EWebUpdateError("Cannot write the download of " + url);
     std::string detail = curlError[0] ? curlError : curl_easy_strerror(result);
     // Cut short or stalled after the server answered: what it had sent by then.

@@ -22,6 +22,9 @@ struct TFetchSettings {
     // The whole transfer ends by then, however it trickles.
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* abort = nullptr;  // set: the transfer stops at once
+    // How a refusal names the size limit, after "is larger than ";
+    // "" names it "the <maxBytes> bytes expected".
+    std::string sizeLimitText;
 };
 
 // What the server said about the body it sent.
@@ -41,9 +44,10 @@ struct TFetchInfo {
 // (bytes so far, expected size)
 using TFetchProgress = std::function<void(int64_t position, int64_t size)>;
 
-// The body of url, at most maxBytes. Throws EWebUpdateError on any network
-// failure, an HTTP status of 400 or more, a larger body, the deadline, a
-// stalled transfer, or an abort.
+// The body of url, at most maxBytes: a longer body is stopped as its bytes
+// arrive, before any byte past maxBytes is kept. Throws EWebUpdateError on
+// any network failure, an HTTP status of 400 or more, a larger body, the
+// deadline, a stalled transfer, or an abort.
 std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetchSettings& settings,
                           TFetchInfo* info = nullptr);
 

@@ -34,6 +34,22 @@ constexpr std::size_t Ed25519SignatureBytes = 64;
 constexpr int64_t MaxSignatureFileBytes = 64 * 1024;
 constexpr int ResultGoOn = 1;
 
+// How far a file of the release is downloaded: its announced size, or the
+// size cap where the control file announces more. The transfer stops there
+// as the bytes arrive, so a wrong size in a signed control file cannot fill
+// the disk (or the memory) before the size check; the refusal names the
+// limit that stopped it.
+struct TDownloadLimit {
+    int64_t bytes;
+    std::string text;  // TFetchSettings::sizeLimitText
+};
+
+TDownloadLimit downloadLimit(const TServerFile& file, int64_t cap) {
+    if (file.size <= cap) return {file.size, ""};
+    return {cap, "the size cap of " + std::to_string(cap) + " bytes, below the " + std::to_string(file.size) +
+                     " bytes the control file gives"};
+}
+
 std::string readTextOrEmpty(const std::string& path) {
     try {
         return rtl::ReadFileBytes(path);
@@ -139,7 +155,7 @@ TWebUpdate::TStartRecovery TWebUpdate::FinishInterruptedUpdate(const std::string
 }
 
 TFetchSettings TWebUpdate::checkSettings() const {
-    return {Agent, ConnectTimeoutSeconds, CheckLowSpeedBytesPerSecond, LowSpeedTimeSeconds, checkDeadline_, &aborted_};
+    return {Agent, ConnectTimeoutSeconds, CheckLowSpeedBytesPerSecond, LowSpeedTimeSeconds, checkDeadline_, &aborted_, ""};
 }
 
 std::string TWebUpdate::fetchVerifiedControlFile() const {
@@ -190,8 +206,11 @@ std::string TWebUpdate::fetchNotes() {
     if (notes_) return *notes_;
     if (!control_) throw EWebUpdateError("No release was checked");
     const TServerFile& file = control_->whatsNew;
+    const TDownloadLimit limit = downloadLimit(file, MaxReleaseBytes);
+    TFetchSettings settings = checkSettings();
+    settings.sizeLimitText = limit.text;
     TFetchInfo info;
-    const std::string text = fetchToMemory(resolveServerFile(URL, file.url), file.size, checkSettings(), &info);
+    const std::string text = fetchToMemory(resolveServerFile(URL, file.url), limit.bytes, settings, &info);
     if (int64_t(text.size()) != file.size || sha256Hex(text) != file.sha256)
         throw EWebUpdateError("The release notes do not match the control file (" +
                               info.bodyText(int64_t(text.size())) + ")");
@@ -206,11 +225,13 @@ void TWebUpdate::downloadAndVerify(const TServerFile& file, const std::string& p
     const TFetchProgress progress = [&](int64_t position, int64_t size) {
         if (OnFileProgress) OnFileProgress(file.url, position, size);
     };
+    const TDownloadLimit limit = downloadLimit(file, MaxReleaseBytes);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(DownloadDeadlineBaseSeconds) +
-                          std::chrono::seconds(file.size / std::max<long>(DownloadMinimumBytesPerSecond, 1));
+                          std::chrono::seconds(limit.bytes / std::max<long>(DownloadMinimumBytesPerSecond, 1));
     TFetchInfo info;
-    fetchToFile(resolveServerFile(URL, file.url), path, file.size, file.size,
-                {Agent, ConnectTimeoutSeconds, DownloadLowSpeedBytesPerSecond, LowSpeedTimeSeconds, deadline, &aborted_},
+    fetchToFile(resolveServerFile(URL, file.url), path, limit.bytes, file.size,
+                {Agent, ConnectTimeoutSeconds, DownloadLowSpeedBytesPerSecond, LowSpeedTimeSeconds, deadline, &aborted_,
+                 limit.text},
                 progress, &info);
     // An error page sent with 200 comes through the download: the message
     // says what came instead.

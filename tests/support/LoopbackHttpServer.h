@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP/1.0 server on 127.0.0.1 for tests: serves byte strings by
 // path, keeps a log of the requests, and can misbehave on purpose (send a
-// body short and close, or stop answering half way).
+// body short and close, stop answering half way, or send a body of no
+// announced length, so that only the client can stop it).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -36,6 +37,7 @@ public:
         ShortThenClose,    // announces the whole length, sends sentBytes, closes
         ShortThenSilence,  // announces the whole length, sends sentBytes, then nothing
         Trickle,           // one byte every half second
+        WithoutLength,     // the whole body with no length announced, then closes
     };
 
     LoopbackHttpServer() : noProxy_("no_proxy", "127.0.0.1,localhost") {
@@ -161,14 +163,16 @@ private:
             return finish(fd);
         }
         const std::string type = route->contentType.empty() ? "" : "Content-Type: " + route->contentType + "\r\n";
-        sendAll(fd, "HTTP/1.0 200 OK\r\n" + type + "Content-Length: " + std::to_string(route->body.size()) +
-                        "\r\nConnection: close\r\n\r\n");
+        const std::string length = route->delivery == Delivery::WithoutLength
+                                       ? ""
+                                       : "Content-Length: " + std::to_string(route->body.size()) + "\r\n";
+        sendAll(fd, "HTTP/1.0 200 OK\r\n" + type + length + "Connection: close\r\n\r\n");
         if (route->delivery == Delivery::Trickle) {
             for (std::size_t i = 0; i < route->body.size() && !stopping_; ++i) {
                 if (::send(fd, route->body.data() + i, 1, MSG_NOSIGNAL) != 1) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
             }
-        } else if (route->delivery == Delivery::Whole) {
+        } else if (route->delivery == Delivery::Whole || route->delivery == Delivery::WithoutLength) {
             sendAll(fd, route->body);
         } else {
             sendAll(fd, route->body.substr(0, route->sentBytes));

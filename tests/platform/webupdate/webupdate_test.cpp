@@ -448,6 +448,79 @@ TEST(WebUpdateInstall, APageInPlaceOfTheArchiveIsLoggedAsWhatItIs) {
     }
 }
 
+// A server that sends more than the control file announced, with no length
+// of its own: the download stops as the bytes arrive at the announced size
+// or at the size cap, whichever is smaller, and the log names that limit.
+// (A signed control file announcing 10^12 bytes once filled the disk.)
+TEST(WebUpdateInstall, ADownloadStopsAtItsAnnouncedSizeOrTheCapWhileItRuns) {
+    const std::string archive = newRelease();
+    const int64_t cap = 256 * 1024;
+    const std::string sent = archive + std::string(4 * 1024 * 1024, 'x');
+    const struct {
+        const char* what;
+        int64_t announced;
+        int64_t stopsAt;
+        std::string logged;
+    } cases[] = {
+        {"announced below the cap", int64_t(archive.size()), int64_t(archive.size()),
+         " is larger than the " + std::to_string(archive.size()) + " bytes expected (no content type, HTTP status 200 (OK))\r\n"},
+        {"announced above the cap", 1000000000000, cap,
+         " is larger than the size cap of 262144 bytes, below the 1000000000000 bytes the control file gives "
+         "(no content type, HTTP status 200 (OK))\r\n"},
+    };
+    for (const auto& c : cases) {
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        auto control = site.publish("5.2", archive);
+        control.files[0].size = c.announced;
+        site.publishControl(control);
+        site.server.serve(site.archivePath("5.2"), sent, LoopbackHttpServer::Delivery::WithoutLength);
+        const auto before = snapshot(installation.bin, NotPartOfTheInstallation);
+
+        TWebUpdate component;
+        configure(component, site, installation);
+        component.MaxReleaseBytes = cap;
+        int64_t furthest = 0;
+        component.OnFileProgress = [&](const std::string&, int64_t position, int64_t) {
+            furthest = std::max(furthest, position);
+        };
+        EXPECT_THROW(component.DoUpdate(), EWebUpdateError) << c.what;
+
+        EXPECT_EQ(furthest, c.stopsAt) << c.what;  // no byte further, and stopped on the way
+        EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before) << c.what;
+        EXPECT_FALSE(hasStagingLeftovers(installation.bin)) << c.what;
+        const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find("Update failed: Download of " + site.server.url(site.archivePath("5.2")) + c.logged),
+                  std::string::npos)
+            << c.what << ": " << log;
+    }
+}
+
+// The release notes come into memory: the same limits hold for them.
+TEST(WebUpdateCheck, ReleaseNotesStopAtTheSizeCapWhileTheyArrive) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    auto control = site.publish("5.2", newRelease());
+    control.whatsNew.size = 1000000000000;
+    site.publishControl(control);
+    site.server.serve("/update/Glimora/whatsnew.txt", std::string(4 * 1024 * 1024, 'n'),
+                      LoopbackHttpServer::Delivery::WithoutLength);
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    component.MaxReleaseBytes = 256 * 1024;
+    ASSERT_TRUE(component.NewVersionAvailable(false));
+    try {
+        component.NewWhatsNew(false);
+        ADD_FAILURE() << "notes larger than the cap were taken";
+    } catch (const EWebUpdateError& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "Download of " + site.server.url("/update/Glimora/whatsnew.txt") +
+                      " is larger than the size cap of 262144 bytes, below the 1000000000000 bytes the control file "
+                      "gives (no content type, HTTP status 200 (OK))");
+    }
+}
+
 // Another update (another user's, say) is replacing the files: a second
 // one must not take its journal and backups for leftovers of its own.
 TEST(WebUpdateInstall, NoUpdateStartsWhileAnotherUpdatesJournalIsThere) {
