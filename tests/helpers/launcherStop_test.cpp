@@ -45,6 +45,8 @@ struct TGroupCase {
     // runs until it is ended.
     const char* grandchild;
 };
+// The case's name where gtest shows the parameter (ctest -N).
+void PrintTo(const TGroupCase& c, std::ostream* os) { *os << c.name; }
 
 enum TOutcome { StoppedAsExpected = 3, NotStopped = 4, WrongMessage = 5, StartedAfterStop = 6 };
 

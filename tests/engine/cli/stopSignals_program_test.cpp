@@ -36,6 +36,8 @@ struct TStopCase {
     THeldChild held;
     const char* lastLine;
 };
+// The case's name where gtest shows the parameter (ctest -N).
+void PrintTo(const TStopCase& c, std::ostream* os) { *os << c.name; }
 
 // The ImageMagick process that is to be held, when it has started.
 bool heldChildRuns(pid_t engine, THeldChild held) {

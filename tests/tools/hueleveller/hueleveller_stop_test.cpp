@@ -25,6 +25,8 @@ struct TStopCase {
     int signal;
     const char* lastLine;
 };
+// The case's name where gtest shows the parameter (ctest -N).
+void PrintTo(const TStopCase& c, std::ostream* os) { *os << c.name; }
 
 class HuelevellerStopped : public ::testing::TestWithParam<TStopCase> {};
 
