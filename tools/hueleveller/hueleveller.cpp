@@ -22,6 +22,7 @@
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "tools/hueleveller/ImageMagickInputName.h"
 #include "tools/hueleveller/imagemagickCommandMaskMeanU.h"
 #include "tools/hueleveller/imagemagickCommandMeanU.h"
 #include "tools/hueleveller/imagemagickCommandU.h"
@@ -142,13 +143,18 @@ void preferHugePagesForImageMagick() {
 
 // The result file is INI text the coefficients are added to, never the
 // photo being measured (under any name: a link, a hard link, another
-// spelling) nor any other file of binary data: such a file is refused, as
-// it stands, before anything is measured.
+// spelling, or a name convert reads as that file, such as "b.ppm[0]")
+// nor any other file of binary data: such a file is refused, as it stands,
+// before anything is measured. A photo in a text format (plain PNM, SVG,
+// XPM) holds no binary data, so only its name tells it.
 std::string checkedResultPath(const std::string& input, const std::string& resultParameter) {
     const std::string result = rtl::ExpandFileName(resultParameter);
-    if (rtl::SameFile(input, result))
-        throw rtl::EFCreateError("Cannot write \"" + resultParameter +
-                                 "\": it is the input photo, not INI text; it was left as it is.");
+    std::vector<std::string> photos = hueleveller::filesImageMagickMayRead(input);
+    photos.push_back(input);  // also when it names no file yet
+    for (const std::string& photo : photos)
+        if (rtl::SameFile(photo, result))
+            throw rtl::EFCreateError("Cannot write \"" + resultParameter +
+                                     "\": it is the input photo, not INI text; it was left as it is.");
     rtl::CheckIniFileRewritable(result);
     return result;
 }

@@ -259,6 +259,46 @@ TEST_F(Hueleveller, AResultFileThatIsNoIniTextIsRefusedAndKept) {
     EXPECT_EQ(rtl::TIniFile(existing).ReadString("other", "keep", ""), "1");
 }
 
+// convert does not take an input name as it stands when no file has it:
+// "b.ppm[0]" is the first frame of b.ppm, "b.pp?" every file the pattern
+// matches, "d%d.ppm[1]" the file d1.ppm. A result file convert would read
+// under the input's name is the photo, refused as such; a photo in a text
+// format holds no binary data, so nothing else would stop the rewrite.
+// Names are given relative to the photos' folder, as typed in a shell.
+TEST_F(Hueleveller, AResultFileConvertReadsUnderTheInputsNameIsRefused) {
+    const std::string cast = "gradient:#D8E0FF-#202020";
+    makePhoto("b.ppm", {"-size", "60x40", cast, "-compress", "none"});
+    makePhoto("c.xpm", {"-size", "12x8", cast});
+    makePhoto("d1.ppm", {"-size", "60x40", cast, "-compress", "none"});
+    const struct {
+        const char* input;
+        const char* result;
+    } cases[] = {
+        {"b.ppm[0]", "b.ppm"},       {"b.ppm[1x1+0+0]", "b.ppm"}, {"b.pp?", "b.ppm"},
+        {"c.{png,xpm}", "c.xpm"},    {"[abc].xpm[0]", "c.xpm"},   {"d%d.ppm[1]", "d1.ppm"},
+        {"./b.ppm[50%]", "./b.ppm"},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.input) + " " + k.result);
+        const std::string bytes = testsupport::readAll(dir.file(k.result));
+        ASSERT_EQ(bytes.find('\0'), std::string::npos) << "a text format";
+        const auto r = run({k.input, k.result});
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(r.output, std::string("EFCreateError: Cannot write \"") + k.result +
+                                "\": it is the input photo, not INI text; it was left as it is.\n");
+        EXPECT_TRUE(testsupport::readAll(dir.file(k.result)) == bytes) << "the photo was changed";
+        EXPECT_TRUE(toolTmpEmpty());
+    }
+    // Those names still measure the photo convert reads.
+    const auto r = run({"b.ppm[0]", "r.ini"});
+    fs::current_path(before);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const Ratios k = readRatios(dir.file("r.ini"));
+    EXPECT_GT(k.red, k.blue);
+}
+
 TEST_F(Hueleveller, PathsWithBlanksEverywhere) {
     // Input, result and the work folder (under "tool tmp") all hold blanks.
     const std::string sub = dir.file("my photos");
