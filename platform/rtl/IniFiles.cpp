@@ -172,7 +172,7 @@ namespace {
 
 // The text of an existing INI file a write is about to rewrite, as its
 // bytes; empty for a missing file.
-std::string rewritableIniBytes(const std::string& path) {
+std::string rewritableIniBytes(const std::string& path, std::string_view shownName = {}) {
     if (!FileExists(path)) return {};
     std::string bytes;
     try {
@@ -181,13 +181,16 @@ std::string rewritableIniBytes(const std::string& path) {
         throw EFCreateError(e.what());
     }
     if (HoldsBinaryData(bytes))
-        throw EFCreateError("Cannot write \"" + path + "\": it holds binary data, not INI text; it was left as it is.");
+        throw EFCreateError("Cannot write \"" + (shownName.empty() ? path : std::string(shownName)) +
+                            "\": it holds binary data, not INI text; it was left as it is.");
     return bytes;
 }
 
 }  // namespace
 
-void CheckIniFileRewritable(const std::string& path) { rewritableIniBytes(path); }
+void CheckIniFileRewritable(const std::string& path, std::string_view shownName) {
+    rewritableIniBytes(path, shownName);
+}
 
 void WriteIniStrings(const std::string& path,
                      const std::vector<std::tuple<std::string, std::string, std::string>>& values) {

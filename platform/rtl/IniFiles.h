@@ -60,8 +60,9 @@ void WriteIniString(const std::string& path, std::string_view section,
 // Throws EFCreateError naming the file when an existing file at path is no
 // text an INI writer may rewrite: binary data (HoldsBinaryData), a device,
 // FIFO or socket, or larger than a text file can sensibly be. A missing
-// file passes (it is made).
-void CheckIniFileRewritable(const std::string& path);
+// file passes (it is made). shownName, when given, is the name the refusal
+// of binary data uses (the path as the user gave it).
+void CheckIniFileRewritable(const std::string& path, std::string_view shownName = {});
 
 // Several values at once, one rewrite of the file.
 void WriteIniStrings(const std::string& path,

@@ -85,6 +85,11 @@ void blendFiltered(imagepack::TBitmap& unfiltered, const imagepack::TBitmap& fil
 void reduceNoise(const std::vector<std::string>& args) {
     printLine(Banner);
     const TNoiseReductionParameters parameters = readParameters(args);
+    // Started from a folder that was removed, a relative name finds no file:
+    // refused here with the reason, before GraphicsMagick runs on it. gm and
+    // the image reader are given the names as they stand.
+    for (const std::string* path : {&parameters.input, &parameters.output})
+        static_cast<void>(rtl::ExpandFileName(*path));
 
     const TWorkFolder work;
     const std::string result = work.path() + "/GMOUT_" + helpers::NewGuidText() + ".bmp";

@@ -155,7 +155,7 @@ std::string checkedResultPath(const std::string& input, const std::string& resul
         if (rtl::SameFile(photo, result))
             throw rtl::EFCreateError("Cannot write \"" + resultParameter +
                                      "\": it is the input photo, not INI text; it was left as it is.");
-    rtl::CheckIniFileRewritable(result);
+    rtl::CheckIniFileRewritable(result, resultParameter);
     return result;
 }
 

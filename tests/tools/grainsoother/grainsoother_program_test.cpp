@@ -14,6 +14,7 @@
 #include "support/EnvGuard.h"
 #include "support/PrivateTmpDir.h"
 #include "support/ProgramRun.h"
+#include "support/RemovedFolder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -197,6 +198,49 @@ TEST_F(GrainsootherTest, AnUnreadableInputLeavesTheOutputAlone) {
     const TRun r = grainsoother({bogus, output, "0", "100"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(testsupport::readAll(output), "previous");
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+// Started from a folder that was removed (a shell left standing in it), a
+// relative path names no file: the run is refused after the banner with the
+// line every program gives, before GraphicsMagick runs, and nothing under
+// "/" takes the place of the missing folder. Where this process may write
+// "/" (as root in CI), a picture lies there under the name a fault would
+// read. Absolute paths need no current folder.
+TEST_F(GrainsootherTest, RelativePathsFromARemovedFolderAreRefused) {
+    const std::string output = work_.write("out.bmp", "previous");
+    const std::string name = testsupport::uniqueName("grainsoother", "");
+    const testsupport::TFilesAtRoot root{{"/" + name + ".bmp", "/" + name + "-out.bmp"}};
+    std::error_code noRoot;
+    fs::copy_file(input_, root.files[0], noRoot);
+
+    const std::string tool = bin("grainsoother");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {"relative input", {tool, name + ".bmp", output, "0", "100"}, name + ".bmp"},
+        {"relative output", {tool, input_, name + "-out.bmp", "0", "100"}, name + "-out.bmp"},
+        {"relative output beside the input's name", {tool, input_, "./" + name + "-out.bmp", "0", "100"},
+         "./" + name + "-out.bmp"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto r = testsupport::runInRemovedFolder(k.args);
+        const std::vector<std::string> lines = splitLines(r.output);
+        EXPECT_EQ(r.status, 1) << r.output;
+        ASSERT_EQ(lines.size(), 2u) << r.output;  // the banner and the refusal: no gm command
+        EXPECT_EQ(lines[1], "EInOutError: Cannot use the relative path \"" + k.named +
+                                "\": the current folder cannot be read (No such file or directory)");
+        EXPECT_EQ(testsupport::readAll(output), "previous");
+        EXPECT_FALSE(fs::exists(root.files[1]));
+        EXPECT_TRUE(temporaryFolderEmpty());
+    }
+
+    const auto r = testsupport::runInRemovedFolder({tool, input_, output, "0", "100"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(header(output), "BM");
     EXPECT_TRUE(temporaryFolderEmpty());
 }
 

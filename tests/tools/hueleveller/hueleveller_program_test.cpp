@@ -299,6 +299,25 @@ TEST_F(Hueleveller, AResultFileConvertReadsUnderTheInputsNameIsRefused) {
     EXPECT_GT(k.red, k.blue);
 }
 
+// Each refusal names the result file as it was given, as the README shows.
+TEST_F(Hueleveller, ARefusedResultFileIsNamedAsGiven) {
+    makePhoto("p.jpg", {"-size", "60x40", "gradient:#D8E0FF-#202020"});
+    dir.write("data.ini", std::string("[coeff]\r\n") + std::string("\0\x01", 2));
+    const struct {
+        const char* result;
+        const char* reason;
+    } cases[] = {{"p.jpg", "it is the input photo"}, {"data.ini", "it holds binary data"}};
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    for (const auto& k : cases) {
+        const auto r = run({"p.jpg", k.result});
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(r.output, std::string("EFCreateError: Cannot write \"") + k.result + "\": " + k.reason +
+                                ", not INI text; it was left as it is.\n");
+    }
+    fs::current_path(before);
+}
+
 TEST_F(Hueleveller, PathsWithBlanksEverywhere) {
     // Input, result and the work folder (under "tool tmp") all hold blanks.
     const std::string sub = dir.file("my photos");
