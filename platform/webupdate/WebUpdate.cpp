@@ -155,7 +155,8 @@ TWebUpdate::TStartRecovery TWebUpdate::FinishInterruptedUpdate(const std::string
 }
 
 TFetchSettings TWebUpdate::checkSettings() const {
-    return {Agent, ConnectTimeoutSeconds, CheckLowSpeedBytesPerSecond, LowSpeedTimeSeconds, checkDeadline_, &aborted_, ""};
+    return {Agent, ConnectTimeoutSeconds, CheckLowSpeedBytesPerSecond, LowSpeedTimeSeconds, checkDeadline_,
+            &aborted_, ""};
 }
 
 std::string TWebUpdate::fetchVerifiedControlFile() const {

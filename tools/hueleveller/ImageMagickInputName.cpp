@@ -100,7 +100,8 @@ std::vector<std::string> filesImageMagickMayRead(const std::string& absolutePath
             if (exists(folder + "/" + candidate)) files.push_back(folder + "/" + candidate);
             continue;
         }
-        for (std::string& pattern : braceAlternatives(framesAsWildcards(candidate))) patterns.push_back(std::move(pattern));
+        for (std::string& pattern : braceAlternatives(framesAsWildcards(candidate)))
+            patterns.push_back(std::move(pattern));
     }
     if (!patterns.empty()) addMatches(folder, patterns, files);
     return files;

@@ -463,7 +463,8 @@ TEST(WebUpdateInstall, ADownloadStopsAtItsAnnouncedSizeOrTheCapWhileItRuns) {
         std::string logged;
     } cases[] = {
         {"announced below the cap", int64_t(archive.size()), int64_t(archive.size()),
-         " is larger than the " + std::to_string(archive.size()) + " bytes expected (no content type, HTTP status 200 (OK))\r\n"},
+         " is larger than the " + std::to_string(archive.size()) +
+             " bytes expected (no content type, HTTP status 200 (OK))\r\n"},
         {"announced above the cap", 1000000000000, cap,
          " is larger than the size cap of 262144 bytes, below the 1000000000000 bytes the control file gives "
          "(no content type, HTTP status 200 (OK))\r\n"},
