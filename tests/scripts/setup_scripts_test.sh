@@ -51,6 +51,8 @@ EOF
 chmod +x "$standins/apt-get"
 export PATH="$standins:$PATH"
 apt_calls() { cat "$scratch/apt-calls" 2>/dev/null; }
+# A make of its own, whatever make runs the tests.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 
 # A package named $1 holding the files under $scratch/pkgroot/$1.
 build_package() {
