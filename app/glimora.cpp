@@ -73,10 +73,9 @@ int main(int argc, char** argv) {
         return 1;
 
     // SIGTERM, SIGINT and SIGHUP (a closed terminal) close the window as the
-    // user would: running work ends first and the settings are written.
-    // Once the main window has
-    // closed, the program is ending and a signal ends the event loop itself:
-    // closing the closed window again would do nothing at all.
+    // user would: running work ends first and the settings are written. Once
+    // the main window has closed, the program is ending and a signal ends the
+    // event loop itself: closing the closed window again would do nothing.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
