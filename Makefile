@@ -1,4 +1,6 @@
-# Thin front end: every target first makes sure the Debian packages are there.
+# Thin front end: every target first makes sure the Debian packages are there
+# (offline once they are). Only the tests need the network beyond that, for
+# their real photos (test-photos), which they fetch before anything is built.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
@@ -10,10 +12,15 @@ DEBUG_INFO ?= full
 # (outside input and whole programs).
 SANITIZE_TESTS ?=
 
-.PHONY: deps configure programs build demo check build-sanitize check-sanitize clean
+.PHONY: deps test-photos configure programs build demo check build-sanitize check-sanitize clean
 
 deps:
 	scripts/install-deps
+
+# The real photos of the tests, checked against their recorded checksums
+# (scripts/test-photos.list); fetches only those missing or different.
+test-photos:
+	scripts/fetch-test-photos
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORELL_DEBUG_INFO=$(DEBUG_INFO)
@@ -26,10 +33,15 @@ programs: configure
 build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target all vantorell_tests benchmarks
 
-demo: programs
-	scripts/demo $(BUILD)/bin
+DEMO_OUTPUT ?= demo-output
 
-check: build
+demo: programs
+	scripts/demo $(BUILD)/bin $(DEMO_OUTPUT)
+
+# The photos come first, so that a machine without them stops at once
+# rather than after the build.
+check: test-photos
+	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # A second tree with AddressSanitizer, LeakSanitizer and UBSan; any report
@@ -45,7 +57,8 @@ build-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORELL_SANITIZE=ON
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target all vantorell_tests
 
-check-sanitize: build-sanitize
+check-sanitize: test-photos
+	$(MAKE) build-sanitize
 	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) $(SANITIZE_TESTS)
 
 clean:

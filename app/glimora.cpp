@@ -10,6 +10,7 @@
 #include "app/core/ExclusiveTask.h"
 #include "app/core/fileVersion.h"
 #include "app/core/vantorellProcessorU.h"
+#include "app/core/workFiles.h"
 #include "app/widgets/KeyRepeat.h"
 #include "app/windows/mainWindow.h"
 #include "helpers/HelperFunctions.h"
@@ -43,6 +44,17 @@ int main(int argc, char** argv) {
     // (starting again from the restored program file when it was undone
     // under this one).
     webupdate::TWebUpdate::FinishInterruptedUpdate(helpers::programFolder(), argv);
+    // The work files go into a folder of this process's own, locked while it
+    // runs, so that what a killed or cut-off run left (its lock gone with
+    // it) is told apart from the work of a running one and cleared here.
+    // Before any thread starts: every work file name comes from it.
+    std::unique_ptr<glimora::TworkFolder> workFolder;
+    glimora::runGuarded("work folder", [&] {
+        const std::string temporary = helpers::GetTempFolder();
+        glimora::clearStaleWorkFolders(temporary);
+        workFolder = std::make_unique<glimora::TworkFolder>(temporary);
+        helpers::UseWorkFolder(workFolder->path());
+    });
     GlimoraApplication app(argc, argv);
     QApplication::setApplicationName("glimora");
     QApplication::setApplicationDisplayName("GLIMORA PRO");
@@ -60,10 +72,10 @@ int main(int argc, char** argv) {
         }))
         return 1;
 
-    // SIGTERM and SIGINT close the window as the user would: running work
-    // ends first and the settings are written. Once the main window has
-    // closed, the program is ending and a signal ends the event loop itself:
-    // closing the closed window again would do nothing at all.
+    // SIGTERM, SIGINT and SIGHUP (a closed terminal) close the window as the
+    // user would: running work ends first and the settings are written. Once
+    // the main window has closed, the program is ending and a signal ends the
+    // event loop itself: closing the closed window again would do nothing.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
@@ -80,10 +92,12 @@ int main(int argc, char** argv) {
         action.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &action, nullptr);
         ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGHUP, &action, nullptr);
     }
 
     window->show();
     const int status = app.exec();
     window.reset();
+    helpers::UseWorkFolder({});
     return status;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -199,7 +200,17 @@ std::string programPath(std::string_view name) {
     return programFolder() + "/" + std::string(name);
 }
 
+namespace {
+std::string& workFolder() {
+    static std::string folder;
+    return folder;
+}
+}  // namespace
+
+void UseWorkFolder(std::string folder) { workFolder() = std::move(folder); }
+
 std::string GetTempFolder() {
+    if (!workFolder().empty()) return workFolder();
     const char* variable = std::getenv("TMPDIR");
     std::string folder = variable ? rtl::Trim(variable) : std::string();
     if (folder.empty() || folder.front() != '/' || holdsMagickPatternCharacters(folder)) folder = "/tmp";

@@ -14,7 +14,12 @@ std::string programPath(std::string_view name);
 // $TMPDIR when set and absolute, else "/tmp"; trimmed; always ends in "/".
 // A $TMPDIR holding a character that ImageMagick or GraphicsMagick read
 // specially in file names (% [ ] : @ * ? ~) gives "/tmp" as well.
+// Once UseWorkFolder has named a folder, that folder.
 std::string GetTempFolder();
+// Puts this process's own work files (not its children's) into folder, an
+// absolute path ending in "/" (a program's private, locked work folder;
+// empty goes back to the temporary folder). Called before any thread runs.
+void UseWorkFolder(std::string folder);
 // A fresh random (version 4) GUID as 32 upper-case hexadecimal digits.
 // Throws when the random source fails: never an empty GUID.
 std::string NewGuidText();

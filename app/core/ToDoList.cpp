@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
+#include "app/core/workFiles.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/SysUtils.h"
@@ -36,16 +38,18 @@ int compareNumbers(QStringView a, QStringView b) {
 }
 
 // Top level only and regular files only: subfolders are never entered.
-// The file system lists in no useful order; the names are ordered as a
-// file manager shows them, so the first photo opened is the first the
-// user sees there.
+// Hidden files are not photos the user sees in the folder, and among them
+// are the work files of saves in progress (or cut short). The file system
+// lists in no useful order; the names are ordered as a file manager shows
+// them, so the first photo opened is the first the user sees there.
 std::vector<std::string> folderFiles(const std::string& folder) {
     namespace fs = std::filesystem;
     std::vector<std::string> names;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+        std::string name = it->path().filename().string();
+        if (!isHiddenName(name) && it->is_regular_file(typeError)) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), fileManagerLess);
     const std::string prefix = rtl::IncludeTrailingPathDelimiter(folder);
@@ -211,14 +215,20 @@ bool isCurrentPhoto(const std::string& entryPath, const std::string& currentPhot
 
 std::vector<std::string> expandPaths(const std::vector<std::string>& items) {
     std::vector<std::string> paths;
+    std::set<std::string> photoFolders;
     for (const auto& item : items) {
         if (rtl::DirectoryExists(item)) {
+            photoFolders.insert(item);
             auto files = folderFiles(item);
             paths.insert(paths.end(), files.begin(), files.end());
-        } else {
+        } else if (!isSaveWorkFileName(rtl::ExtractFileName(item))) {
+            photoFolders.insert(rtl::ExtractFileDir(item));
             paths.push_back(item);
         }
     }
+    // Where these photos are saved, what a killed save left goes.
+    for (const auto& folder : photoFolders)
+        if (!folder.empty()) clearStaleSaveWorkFiles(folder);
     return paths;
 }
 

@@ -88,8 +88,10 @@ std::string unlistablePathsNotice(const std::vector<std::string>& refused);
 bool fileManagerLess(const std::string& a, const std::string& b);
 
 // The paths of a drop or an open: a folder gives its top-level regular
-// files in file-manager order (no subfolders); anything else stays as it
-// is.
+// files that are not hidden, in file-manager order (no subfolders); a
+// save's work file is left out; anything else stays as it is. The work
+// files that killed saves left in those folders are removed
+// (clearStaleSaveWorkFiles).
 std::vector<std::string> expandPaths(const std::vector<std::string>& items);
 // The same for command-line arguments, each made absolute first so the
 // photo's folder (and the output next to it) is known. An argument that

@@ -1,5 +1,9 @@
 #include "ImageIO.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -154,10 +158,33 @@ TBitmap load(const std::string& path, TIOParams& params) {
 // Writes through a temporary file beside the target, then renames it over.
 // A link as the target stays and the file it names is replaced; a device,
 // FIFO, socket or folder is refused before anything is written.
+//
+// The temporary file is held under an flock until the rename: the kernel
+// drops it when the writer dies, however it dies, so a program that finds
+// ".<name>.<GUID>.tmp" unlocked beside a photo knows it for the leftover
+// of a killed save and may remove it.
+class TWriterLock {
+public:
+    explicit TWriterLock(const std::string& temp)
+        : fd_(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666)) {
+        // Without it the writer reports why the file cannot be made.
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~TWriterLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TWriterLock(const TWriterLock&) = delete;
+    TWriterLock& operator=(const TWriterLock&) = delete;
+
+private:
+    int fd_;
+};
+
 void writeReplacing(const std::string& path, const std::function<void(const std::string&)>& write) {
     const std::string target = rtl::WritableTarget(path);
     const std::string temp =
         rtl::ExtractFilePath(target) + "." + rtl::ExtractFileName(target) + "." + helpers::NewGuidText() + ".tmp";
+    const TWriterLock lock(temp);
     try {
         write(temp);
         // A stopped run leaves the target as it was.

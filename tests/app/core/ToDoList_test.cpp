@@ -246,6 +246,23 @@ TEST_F(FolderPaths, OtherItemsStayAsTheyAre) {
     EXPECT_EQ(expandPaths(items), (Paths{dir.file("b.jpg"), "/no/such/file.jpg", "relative.jpg", dir.file("sub/c.jpg")}));
 }
 
+// What a save writes beside its photo until it renames it into place (or
+// what a killed save left there) is no photo, nor is any hidden file of a
+// folder: a half-written JPEG would open as one.
+TEST_F(FolderPaths, HiddenFilesAndSaveWorkFilesAreNeverListedAsPhotos) {
+    const std::string whole = "\xFF\xD8\xFF\xE0 a JPEG cut short";
+    dir.write(".a_vt.jpg.0123456789ABCDEF0123456789ABCDEF.tmp", whole);
+    dir.write(".b_vt.jpg.tmp-4242-0-77", whole);
+    dir.write(".hidden.jpg", whole);
+    EXPECT_EQ(expandPaths({dir.path()}), (Paths{dir.file("a.jpg"), dir.file("b.jpg"), dir.file("notes.txt")}));
+    // Named on their own: a work file stays out, a hidden photo comes in.
+    EXPECT_EQ(expandPaths({dir.file(".b_vt.jpg.tmp-4242-0-77"), dir.file(".hidden.jpg")}),
+              (Paths{dir.file(".hidden.jpg")}));
+    std::vector<std::string> refusals;
+    EXPECT_EQ(commandLinePaths({dir.file(".b_vt.jpg.tmp-4242-0-77"), dir.path()}, refusals),
+              (Paths{dir.file("a.jpg"), dir.file("b.jpg"), dir.file("notes.txt")}));
+}
+
 TEST_F(FolderPaths, CommandLinePathsBecomeAbsolute) {
     const std::string before = rtl::GetCurrentDir();
     rtl::SetCurrentDir(dir.path());

@@ -9,8 +9,11 @@
 #include <QImage>
 #include <QJsonArray>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -173,10 +176,11 @@ TEST_F(GlimoraXvfbTest, TruncatedPhotoBesideAGoodOneDoesNotBringTheProgramDown) 
     terminate(glimora);
 }
 
-// Closing on SIGTERM or SIGINT writes the nine settings, whether the
-// program was idle or still opening the first photo. The opening is held
-// (GLIMORA_TEST_HOLD_OPENING) until the program is asked to close, so the
-// signal comes while the photo is being opened however fast the machine.
+// Closing on SIGTERM, SIGINT or SIGHUP (a closed terminal) writes the nine
+// settings and leaves no work file, whether the program was idle or still
+// opening the first photo. The opening is held (GLIMORA_TEST_HOLD_OPENING)
+// until the program is asked to close, so the signal comes while the photo
+// is being opened however fast the machine.
 struct SigtermCase {
     const char* name;
     int signal;
@@ -198,6 +202,8 @@ TEST_P(GlimoraSigtermTest, ClosesGracefullyAndStoresTheNineDefaults) {
         testsupport::writeFile(hold, "");
         env["GLIMORA_TEST_HOLD_OPENING"] = hold;
     }
+    fs::create_directories(dir.file("tmp"));
+    env["TMPDIR"] = dir.file("tmp");
     XServer x(1920, 1080);
     Glimora glimora(x, dir, args, env);
     ASSERT_TRUE(glimora.waitForActivation()) << glimora.errors();
@@ -213,12 +219,69 @@ TEST_P(GlimoraSigtermTest, ClosesGracefullyAndStoresTheNineDefaults) {
     EXPECT_EQ(after["closeWaiting"].toBool(), c.whileOpening);
     EXPECT_EQ(after["processRuns"].toInt(), 0);
     EXPECT_EQ(storedKeys(glimora.settingsDatabase()), defaultKeys());
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("glimora-") || name.ends_with(".tmp") || name.find(".tmp-") != std::string::npos)
+            ADD_FAILURE() << "left behind: " << entry.path();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, GlimoraSigtermTest,
                          ::testing::Values(SigtermCase{"Idle", SIGTERM, false}, SigtermCase{"WhileOpening", SIGTERM, true},
-                                           SigtermCase{"InterruptWhileOpening", SIGINT, true}),
+                                           SigtermCase{"InterruptWhileOpening", SIGINT, true},
+                                           SigtermCase{"HangupWhileOpening", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The number of a process that has ended (and been reaped).
+long goneProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return long(child);
+}
+
+// What killed runs left: the work folder of an editor that ended abruptly,
+// and beside the photos the work file of a save cut short (a JPEG cut in
+// half, which would open as a photo). The next start lists only the
+// photos, hidden ones left out, and clears both leftovers; what a running
+// editor's folder or a running save holds stays.
+TEST_F(GlimoraXvfbTest, AStartClearsWhatKilledRunsLeftAndListsOnlyPhotos) {
+    makePhoto(dir.file("photos/a.jpg"), "600x400");
+    const std::string whole = testsupport::readAll(dir.file("photos/a.jpg"));
+    const std::string staleSave = dir.file("photos/.a_vt.jpg.0123456789ABCDEF0123456789ABCDEF.tmp");
+    const std::string runningSave = dir.file("photos/.a_vt.jpg.FEDCBA9876543210FEDCBA9876543210.tmp");
+    testsupport::writeFile(staleSave, whole.substr(0, whole.size() / 2));
+    testsupport::writeFile(runningSave, whole.substr(0, whole.size() / 2));
+    testsupport::writeFile(dir.file("photos/.hidden.jpg"), whole);
+    const std::string staleWork =
+        dir.file("tmp/glimora-" + std::to_string(goneProcess()) + "-0123456789ABCDEF0123456789ABCDEF");
+    const std::string runningWork =
+        dir.file("tmp/glimora-" + std::to_string(::getpid()) + "-0123456789ABCDEF0123456789ABCDEF");
+    for (const std::string& work : {staleWork, runningWork}) {
+        fs::create_directories(work);
+        testsupport::writeFile(work + "/noise.ppm", "work");
+    }
+    // The running save's writer holds its file.
+    const int writer = ::open(runningSave.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    XServer x(1920, 1080);
+    Glimora glimora(x, dir, {"photos"}, {{"TMPDIR", dir.file("tmp")}});
+    ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    EXPECT_EQ(entriesOf(glimora.state()), std::vector<std::string>{dir.file("photos/a.jpg")});
+    EXPECT_FALSE(fs::exists(staleSave));
+    EXPECT_FALSE(fs::exists(staleWork));
+    EXPECT_TRUE(fs::exists(runningSave));
+    EXPECT_TRUE(fs::exists(runningWork + "/noise.ppm"));
+    terminate(glimora);
+    ::close(writer);
+    // Its own work folder went with it.
+    std::vector<std::string> workFolders;
+    for (const auto& entry : fs::directory_iterator(dir.file("tmp")))
+        if (entry.path().filename().string().starts_with("glimora-")) workFolders.push_back(entry.path().string());
+    EXPECT_EQ(workFolders, std::vector<std::string>{runningWork});
+}
 
 // The window's size and what the work view shows, by screen size.
 struct ScreenCase {
