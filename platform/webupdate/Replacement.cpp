@@ -40,8 +40,6 @@ std::vector<std::string> entriesOf(const std::string& folder) {
 
 bool lstatOf(const std::string& path, struct stat& info) { return ::lstat(path.c_str(), &info) == 0; }
 
-std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
 // Makes a folder of the release in parent with the release's mode:
 // mkdir's mode passes through the umask, and an update run under "umask
 // 077" would lock every other user out of the new folder. The folder takes
@@ -170,6 +168,12 @@ void TReplacement::apply() {
             const std::string path = target_ + "/" + plan_[i].path;
             TPlace to = reachParent(targetFd_.get(), plan_[i].path);
             if (!to.parent) throw EWebUpdateError("Cannot reach " + path + ": " + stopReason(target_, to));
+            // Leftovers of an update of old would pass for this one's
+            // backup: they go before anything of the entry changes.
+            if (plan_[i].hadOld)
+                for (const std::string& leftover : {backupName(to.name), besideName(to.name)})
+                    if (::unlinkat(to.parent.get(), leftover.c_str(), 0) != 0 && errno != ENOENT)
+                        throw EWebUpdateError(failedStep("Cannot remove " + path + leftover.substr(to.name.size()), errno));
             // From here on something may change for the entry: a rollback undoes it.
             begun_ = i + 1;
             place(plan_[i], to);
@@ -210,10 +214,6 @@ void TReplacement::placeBesideTheOld(const std::string& path, const TPlace& from
     const int parent = to.parent.get();
     const char* name = to.name.c_str();
     const std::string backup = backupName(to.name), beside = besideName(to.name);
-    // Leftovers of an update of old would pass for this one's.
-    for (const std::string& leftover : {backup, beside})
-        if (::unlinkat(parent, leftover.c_str(), 0) != 0 && errno != ENOENT)
-            throw EWebUpdateError(failedStep("Cannot remove " + path + leftover.substr(to.name.size()), errno));
     if (::linkat(parent, name, parent, backup.c_str(), 0) == 0) {
         stepDone();
         if (::renameat(from.parent.get(), from.name.c_str(), parent, name) != 0)

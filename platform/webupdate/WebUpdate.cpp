@@ -237,8 +237,9 @@ void TWebUpdate::install(const TStagingFolder& staging) {
                      control_->newVersion + "\n");
     const std::string folder = appFolder();
     const std::vector<TJournalEntry> plan = planReplacement(stagedTree, folder, ApplicationName);
-    // Backups left by an update of old would pass for this update's.
-    dropBackups(folder, plan);
+    // Backups left by an update of old would pass for this update's: one
+    // that cannot go stops the update before anything changes.
+    if (const TStepFailures stale = dropBackups(folder, plan); !stale.empty()) throw EWebUpdateError(stale.front());
 
     int step = 0;
     const auto stepDone = [&] {
@@ -312,7 +313,7 @@ bool TWebUpdate::DoUpdate() {
         if (OnDownloadedWhatsNew) OnDownloadedWhatsNew(fetchNotes(), res);
         if (res != ResultGoOn) throw EWebUpdateError("The update was declined");
 
-        const std::string tree = staging.path() + "/" + StagedTreeName;
+        const std::string tree = staging.path() + "/tree";
         if (::mkdir(tree.c_str(), 0700) != 0) throw EWebUpdateError("Cannot make " + tree);
         for (std::size_t i = 0; i < control_->files.size(); ++i) {
             const std::string download = staging.path() + "/download-" + std::to_string(i + 1);
