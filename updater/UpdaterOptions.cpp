@@ -21,7 +21,8 @@ TUpdaterOptions readUpdaterOptions(const std::string& programFolder, const std::
 
 void noteStartRecovery(TUpdaterOptions& options, const webupdate::TWebUpdate::TStartRecovery& recovery) {
     options.interruptedUpdateWaits = recovery.outcome == webupdate::TRecoveryOutcome::CannotFinish;
-    options.updateInTheWay =
-        recovery.outcome == webupdate::TRecoveryOutcome::UpdateRuns ? recovery.inTheWay : std::string();
+    const bool inTheWay = recovery.outcome == webupdate::TRecoveryOutcome::UpdateRuns ||
+                          recovery.outcome == webupdate::TRecoveryOutcome::JournalRefused;
+    options.updateInTheWay = inTheWay ? recovery.inTheWay : std::string();
     options.recoveryLogFile = recovery.logFile;
 }

@@ -24,8 +24,9 @@ struct TUpdaterOptions {
     // that it waits for someone who can, instead of checking.
     bool interruptedUpdateWaits = false;
     // Set: another update holds the program folder, or may hold it (a
-    // staging folder this user cannot open), so no update can be installed
-    // now; the window shows this text instead of checking.
+    // staging folder this user cannot open), or a journal that is not
+    // followed stands there, so no update can be installed now; the window
+    // shows this text instead of checking.
     std::string updateInTheWay;
     std::string recoveryLogFile;  // where the start's recovery logged; "" for nowhere
 };

@@ -92,4 +92,11 @@ bool syncFolderAt(int folder) {
     return readable && ::fsync(readable.get()) == 0;
 }
 
+bool syncFileAt(int folder, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return true;
+    const TFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return file && ::fsync(file.get()) == 0;
+}
+
 }  // namespace webupdate

@@ -70,5 +70,9 @@ int kindAt(int folder, const std::string& name);
 
 // fsync of a folder opened by openFolder or reachParent.
 bool syncFolderAt(int folder);
+// fsync of the file at name in the folder (a link or anything but a file
+// counts as done: its folder is synced instead). False with errno set on a
+// failed sync.
+bool syncFileAt(int folder, const std::string& name);
 
 }  // namespace webupdate

@@ -64,8 +64,11 @@ struct FdClose {
 };
 
 bool isStagingName(const std::string& name) {
-    return name.starts_with(StagingPrefix) && name != JournalName && name != std::string(JournalName) + ".new";
+    return name.starts_with(StagingPrefix) && name != JournalName && name != std::string(JournalName) + ".new" &&
+           name.find('/') == std::string::npos;
 }
+
+std::string stagingNameOf(const TJournal& journal) { return journal.staging.substr(journal.staging.rfind('/') + 1); }
 
 // Removes name in folder with everything in it, without following links:
 // a folder swapped for a link on the way stops the removal. "" once it is
@@ -149,14 +152,15 @@ std::string mayStillRun(const std::string& staging, int error) {
 
 // What a journal names that this start will not follow, as the end of
 // the log line "The update journal ... names ..."; "" when it names only
-// the program folder's own staging folder and paths inside the folder.
+// a staging folder's name and paths inside the folder. The staging folder
+// is the last name of the recorded path: only that name is taken, as a
+// child of the program folder, wherever the folder was when the journal
+// was written.
 std::string outsideNames(const std::string& programFolder, const TJournal& journal) {
     for (const TJournalEntry& entry : journal.entries)
         if (!isPlainRelative(entry.path))
             return "names " + entry.path + ", which is outside the program folder " + programFolder;
-    const std::size_t slash = journal.staging.rfind('/');
-    if (slash == std::string::npos || journal.staging.substr(0, slash) != programFolder ||
-        !isStagingName(journal.staging.substr(slash + 1)))
+    if (!isStagingName(stagingNameOf(journal)))
         return "names the staging folder " + journal.staging + ", which is not a staging folder of " + programFolder;
     return "";
 }
@@ -183,24 +187,30 @@ std::string linkedNames(int folder, const std::string& programFolder, const TJou
     return "";
 }
 
-// The journal's update: rolled back or finished, or left as it is.
-// journalLeft: a journal that is not followed (not one of ours, or one
-// that reaches outside the folder); nothing was changed.
+// The journal's update: rolled back or finished, or left as it is
+// (JournalRefused: not one of ours, or one that reaches outside the
+// folder; nothing was changed).
 TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecoveryLog& log,
-                               const TReplacementHook& hook, bool& journalLeft, std::string& inTheWay) {
+                               const TReplacementHook& hook, std::string& inTheWay) {
     const std::string journalPath = programFolder + "/" + JournalName;
     if (::access(journalPath.c_str(), F_OK) != 0) return TRecoveryOutcome::Clean;
+    // Its backups are the only whole copy of the old release: no update
+    // may take them for its own or write its journal over this one.
     const auto leftAsItIs = [&](const std::string& why) {
-        log("The update journal " + journalPath + " " + why + "; it is left as it is");
-        journalLeft = true;
-        return TRecoveryOutcome::Clean;
+        const std::string refused = "The update journal " + journalPath + " " + why;
+        log(refused + "; it is left as it is");
+        inTheWay = refused + ". It is left as it is, and no update is installed over it";
+        return TRecoveryOutcome::JournalRefused;
     };
     // A journal that is none of ours is not followed: logged and left alone.
     const std::optional<TJournal> journal = readJournal(programFolder);
     if (!journal) return leftAsItIs("cannot be read");
     // The journal acts only inside the program folder, whoever wrote it.
     if (const std::string why = outsideNames(programFolder, *journal); !why.empty()) return leftAsItIs(why);
-    const std::string staging = journal->staging;
+    const std::string staging = programFolder + "/" + stagingNameOf(*journal);
+    if (staging != journal->staging)
+        log("The update journal " + journalPath + " was written for the staging folder " + journal->staging +
+            "; the program folder's own " + staging + " is taken for it");
     FdClose lock;
     const TFolderLock held = lockFolder(staging);
     switch (held.state) {
@@ -220,6 +230,9 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
         default:
             lock.fd = held.fd;
     }
+    // The staged release tells the new file from the old one beside it.
+    const TFd stagedTree(lock.fd >= 0 ? ::openat(lock.fd, StagedTreeName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                      : -1);
     // No update works in the folder now: the way to each entry is checked
     // as the folder holds it, and each step goes that way again.
     const TFd folder = openFolder(programFolder);
@@ -240,7 +253,7 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
                                                        undone = step;
                                                        if (hook) hook(step);
                                                    },
-                                                   log);
+                                                   log, stagedTree ? stagedTree.get() : -1);
     const std::string update = "An interrupted update to version " + journal->version;
     if (!failures.empty()) {
         for (const std::string& failure : failures) log(failure);
@@ -284,10 +297,9 @@ TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const
     std::string& blocker = inTheWay ? *inTheWay : ignored;
     blocker.clear();
     try {
-        bool journalLeft = false;
-        TRecoveryOutcome outcome = finishJournal(programFolder, log, hook, journalLeft, blocker);
+        TRecoveryOutcome outcome = finishJournal(programFolder, log, hook, blocker);
         // A journal that is not followed leaves everything as it is.
-        if (outcome != TRecoveryOutcome::Clean || journalLeft) return outcome;
+        if (outcome != TRecoveryOutcome::Clean) return outcome;
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(programFolder.c_str()), ::closedir);
         if (!dir) return outcome;
         std::vector<std::string> leftovers;

@@ -21,10 +21,13 @@
 //
 // The journal is followed only inside the program folder, whoever wrote
 // it (in a folder a group may write, any member could): its staging folder
-// must be the folder's own ".wupdate-" child and a real folder, and each
-// entry is reached without following a link. A journal that names
-// anything else is logged with the reason and left as it is, and that
-// start changes nothing at all.
+// is known by its name alone, as the folder's own ".wupdate-" child, and
+// must be a real folder (the path the journal recorded is never followed:
+// the installation may have been moved, renamed or mounted elsewhere since),
+// and each entry is reached without following a link. A journal that
+// names anything else is logged with the reason and left as it is, and
+// that start changes nothing at all; while it stands, no update is
+// installed over it.
 #include <functional>
 #include <string>
 
@@ -33,6 +36,8 @@
 namespace webupdate {
 
 inline constexpr const char* StagingPrefix = ".wupdate-";
+// The folder in a staging folder that holds the expanded release.
+inline constexpr const char* StagedTreeName = "tree";
 
 // A staging folder made in parent and locked while the object lives; it
 // is removed with everything in it when the object goes.
@@ -44,6 +49,10 @@ public:
     TStagingFolder(const TStagingFolder&) = delete;
     TStagingFolder& operator=(const TStagingFolder&) = delete;
     const std::string& path() const { return path_; }
+    // The folder's descriptor: what is in it is reached from here, never
+    // by its path, which a user who may write the program folder could
+    // point elsewhere.
+    int fd() const { return lock_; }
 
 private:
     std::string path_;
@@ -57,14 +66,16 @@ enum class TRecoveryOutcome {
     Clean,         // nothing an interrupted update left waits to be finished
     UpdateRuns,    // an update holds (or may hold) the folder: nothing was touched
     CannotFinish,  // a step failed: the journal and the backups wait for someone who can write the folder
+    JournalRefused,  // a journal that is not followed stands in the folder: nothing was touched
 };
 
 // Finishes what an interrupted update left in the program folder (see
 // above) and logs each thing it does. Does nothing while an update runs.
-// The hook watches the rollback's renames and removals. With UpdateRuns,
-// inTheWay (when given) gets what stands in the way, for the user: another
-// update that holds its staging folder, or a staging folder that cannot be
-// opened, with its owner.
+// The hook watches the rollback's renames and removals. With UpdateRuns or
+// JournalRefused, inTheWay (when given) gets what stands in the way, for
+// the user: another update that holds its staging folder, a staging folder
+// that cannot be opened, with its owner, or the journal and why it is not
+// followed.
 TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
                                          const TReplacementHook& hook = {}, std::string* inTheWay = nullptr) noexcept;
 

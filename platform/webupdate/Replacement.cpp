@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <cstring>
 #include <set>
 
 #include "platform/webupdate/DurableFiles.h"
@@ -39,22 +40,74 @@ std::vector<std::string> entriesOf(const std::string& folder) {
 
 bool lstatOf(const std::string& path, struct stat& info) { return ::lstat(path.c_str(), &info) == 0; }
 
-std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
-// Makes a folder of the release with the release's mode: mkdir's mode
-// passes through the umask, and an update run under "umask 077" would
-// lock every other user out of the new folder. A set-group-ID bit the
-// folder got from its parent stays, so that a shared installation's group
-// goes on to what the folder holds.
-bool makeReleaseFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), ReleaseFolderMode) != 0) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info {};
-    const bool done =
-        fd >= 0 && ::fstat(fd, &info) == 0 && ::fchmod(fd, ReleaseFolderMode | (info.st_mode & S_ISGID)) == 0;
-    if (fd >= 0) ::close(fd);
-    return done;
+// Makes a folder of the release in parent with the release's mode:
+// mkdir's mode passes through the umask, and an update run under "umask
+// 077" would lock every other user out of the new folder. The folder takes
+// the group write of the folder it is made in, and keeps a set-group-ID bit
+// it got from it, so that a shared installation's group goes on to what it
+// holds and its next member can update that. False with errno set.
+bool makeReleaseFolderAt(int parent, const std::string& name) {
+    if (::mkdirat(parent, name.c_str(), ReleaseFolderMode) != 0) return false;
+    const TFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat made {}, around {};
+    return folder && ::fstat(folder.get(), &made) == 0 && ::fstat(parent, &around) == 0 &&
+           ::fchmod(folder.get(), ReleaseFolderMode | (around.st_mode & S_IWGRP) | (made.st_mode & S_ISGID)) == 0;
 }
+
+// Whether two names are links to one file.
+bool sameInodeAt(int folderA, const std::string& nameA, int folderB, const std::string& nameB) {
+    struct stat a {}, b {};
+    return ::fstatat(folderA, nameA.c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(folderB, nameB.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// Whether two names hold files of the same bytes.
+bool sameBytesAt(int folderA, const std::string& nameA, int folderB, const std::string& nameB) {
+    struct stat a {}, b {};
+    if (::fstatat(folderA, nameA.c_str(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(folderB, nameB.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode) || a.st_size != b.st_size) return false;
+    const TFd fileA(::openat(folderA, nameA.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const TFd fileB(::openat(folderB, nameB.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fileA || !fileB) return false;
+    std::vector<char> bufferA(1 << 16), bufferB(1 << 16);
+    while (true) {
+        const ssize_t countA = ::read(fileA.get(), bufferA.data(), bufferA.size());
+        if (countA < 0) return false;
+        std::size_t got = 0;
+        while (got < std::size_t(countA)) {
+            const ssize_t countB = ::read(fileB.get(), bufferB.data() + got, std::size_t(countA) - got);
+            if (countB <= 0) return false;
+            got += std::size_t(countB);
+        }
+        if (countA == 0) return ::read(fileB.get(), bufferB.data(), 1) == 0;
+        if (std::memcmp(bufferA.data(), bufferB.data(), std::size_t(countA)) != 0) return false;
+    }
+}
+
+// The folders a replacement, a rollback or a clean-up changed, synced
+// once at its end.
+class TChangedFolders {
+public:
+    void add(TPlace& place) {
+        if (!folders_.contains(place.parentPath)) folders_.emplace(place.parentPath, std::move(place.parent));
+    }
+    // The first folder that could not be synced, and why; "" when all were.
+    std::string sync(const std::string& targetFolder) {
+        std::string failure;
+        for (const auto& [path, folder] : folders_)
+            if (!syncFolderAt(folder.get()) && failure.empty())
+                failure = failedStep("Cannot sync the folder " + targetFolder + (path.empty() ? "" : "/" + path), errno);
+        folders_.clear();
+        return failure;
+    }
+    ~TChangedFolders() { sync(""); }
+
+private:
+    std::map<std::string, TFd> folders_;
+};
 
 void planFolder(const std::string& staged, const std::string& target, const std::string& relative,
                 std::vector<TJournalEntry>& plan) {
@@ -77,6 +130,7 @@ void planFolder(const std::string& staged, const std::string& target, const std:
 }  // namespace
 
 std::string backupName(const std::string& target) { return target + ".wupdate-old"; }
+std::string besideName(const std::string& target) { return target + ".wupdate-new"; }
 
 std::vector<TJournalEntry> planReplacement(const std::string& stagedFolder, const std::string& targetFolder,
                                            const std::string& programName) {
@@ -89,9 +143,9 @@ std::vector<TJournalEntry> planReplacement(const std::string& stagedFolder, cons
 }
 
 TReplacement::TReplacement(std::string stagedFolder, std::string targetFolder, std::vector<TJournalEntry> plan,
-                           TReplacementHook hook)
+                           TReplacementHook hook, TFd stagedTree)
     : staged_(std::move(stagedFolder)), target_(std::move(targetFolder)), plan_(std::move(plan)),
-      hook_(std::move(hook)) {}
+      hook_(std::move(hook)), stagedFd_(std::move(stagedTree)) {}
 
 TReplacement::~TReplacement() {
     if (open_) rollback();
@@ -105,37 +159,79 @@ void TReplacement::stepDone() {
 void TReplacement::apply() {
     open_ = true;
     try {
-        for (const TJournalEntry& entry : plan_) place(entry);
-        std::set<std::string> folders{target_};
-        for (const TJournalEntry& entry : plan_) folders.insert(parentOf(target_ + "/" + entry.path));
-        for (const std::string& folder : folders)
-            if (!syncFolder(folder)) throw EWebUpdateError("Cannot sync the folder " + folder);
+        targetFd_ = openFolder(target_);
+        if (!targetFd_) throw EWebUpdateError(failedStep("Cannot open the folder " + target_, errno));
+        if (!stagedFd_) stagedFd_ = openFolder(staged_);
+        if (!stagedFd_) throw EWebUpdateError(failedStep("Cannot open the folder " + staged_, errno));
+        TChangedFolders changed;
+        for (std::size_t i = 0; i < plan_.size(); ++i) {
+            const std::string path = target_ + "/" + plan_[i].path;
+            TPlace to = reachParent(targetFd_.get(), plan_[i].path);
+            if (!to.parent) throw EWebUpdateError("Cannot reach " + path + ": " + stopReason(target_, to));
+            // Leftovers of an update of old would pass for this one's
+            // backup: they go before anything of the entry changes.
+            if (plan_[i].hadOld)
+                for (const std::string& leftover : {backupName(to.name), besideName(to.name)})
+                    if (::unlinkat(to.parent.get(), leftover.c_str(), 0) != 0 && errno != ENOENT)
+                        throw EWebUpdateError(failedStep("Cannot remove " + path + leftover.substr(to.name.size()), errno));
+            // From here on something may change for the entry: a rollback undoes it.
+            begun_ = i + 1;
+            place(plan_[i], to);
+            changed.add(to);
+        }
+        if (const std::string failure = changed.sync(target_); !failure.empty()) throw EWebUpdateError(failure);
     } catch (...) {
         rollback();
         throw;
     }
 }
 
-void TReplacement::place(const TJournalEntry& entry) {
-    const std::string to = target_ + "/" + entry.path;
+void TReplacement::place(const TJournalEntry& entry, TPlace& to) {
+    const std::string path = target_ + "/" + entry.path;
+    const int parent = to.parent.get();
     if (entry.folder) {
         // A folder made but not given its mode is removed by the rollback.
-        if (!makeReleaseFolder(to)) throw EWebUpdateError("Cannot make the folder " + to);
+        if (!makeReleaseFolderAt(parent, to.name)) throw EWebUpdateError(failedStep("Cannot make the folder " + path, errno));
         stepDone();
         return;
     }
-    const std::string from = staged_ + "/" + entry.path;
-    if (!syncFile(from)) throw EWebUpdateError("Cannot sync " + from);
+    const std::string stagedPath = staged_ + "/" + entry.path;
+    const TPlace from = reachParent(stagedFd_.get(), entry.path);
+    if (!from.parent) throw EWebUpdateError("Cannot reach " + stagedPath + ": " + stopReason(staged_, from));
+    if (!syncFileAt(from.parent.get(), from.name)) throw EWebUpdateError(failedStep("Cannot sync " + stagedPath, errno));
     if (entry.hadOld) {
-        // A second name for the old file: the name itself changes in one
-        // rename. A folder without hard links moves the old file aside.
-        const std::string backup = backupName(to);
-        ::unlink(backup.c_str());
-        if (::link(to.c_str(), backup.c_str()) != 0 && std::rename(to.c_str(), backup.c_str()) != 0)
-            throw EWebUpdateError("Cannot keep a copy of " + to);
-        stepDone();
+        placeBesideTheOld(path, from, to);
+        return;
     }
-    if (std::rename(from.c_str(), to.c_str()) != 0) throw EWebUpdateError("Cannot put the new " + to + " in place");
+    if (::renameat(from.parent.get(), from.name.c_str(), parent, to.name.c_str()) != 0)
+        throw EWebUpdateError(failedStep("Cannot put the new " + path + " in place", errno));
+    stepDone();
+}
+
+// The old file keeps its name until the new one takes it in one step, and
+// is left as the backup.
+void TReplacement::placeBesideTheOld(const std::string& path, const TPlace& from, const TPlace& to) {
+    const int parent = to.parent.get();
+    const char* name = to.name.c_str();
+    const std::string backup = backupName(to.name), beside = besideName(to.name);
+    if (::linkat(parent, name, parent, backup.c_str(), 0) == 0) {
+        stepDone();
+        if (::renameat(from.parent.get(), from.name.c_str(), parent, name) != 0)
+            throw EWebUpdateError(failedStep("Cannot put the new " + path + " in place", errno));
+        stepDone();
+        return;
+    }
+    // Not linked (the old file is not this user's, say). The new file is
+    // this update's own: it may take a second name beside the old one, and
+    // the two names swap.
+    if (::linkat(from.parent.get(), from.name.c_str(), parent, beside.c_str(), 0) != 0)
+        throw EWebUpdateError(failedStep("Cannot keep a copy of " + path, errno));
+    stepDone();
+    if (::renameat2(parent, beside.c_str(), parent, name, RENAME_EXCHANGE) != 0)
+        throw EWebUpdateError(failedStep("Cannot exchange " + path + " for the new file", errno));
+    stepDone();
+    if (::renameat(parent, beside.c_str(), parent, backup.c_str()) != 0)
+        throw EWebUpdateError(failedStep("Cannot keep a copy of " + path, errno));
     stepDone();
 }
 
@@ -145,7 +241,10 @@ std::size_t TReplacement::replacedCount() const {
 
 TStepFailures TReplacement::rollback(const TStepNote& note) noexcept {
     open_ = false;
-    return restoreEntries(target_, plan_, {}, note);
+    // Only what was begun: a later entry's name may hold someone else's file.
+    const std::size_t begun = std::min(begun_, plan_.size());
+    return restoreEntries(target_, std::vector<TJournalEntry>(plan_.begin(), plan_.begin() + std::ptrdiff_t(begun)), {},
+                          note, stagedFd_ ? stagedFd_.get() : -1);
 }
 
 TStepFailures TReplacement::commit() noexcept {
@@ -155,20 +254,6 @@ TStepFailures TReplacement::commit() noexcept {
 
 namespace {
 
-// The folders a rollback or a clean-up changed, synced once at its end.
-class TChangedFolders {
-public:
-    void add(TPlace& place) {
-        if (!folders_.contains(place.parentPath)) folders_.emplace(place.parentPath, std::move(place.parent));
-    }
-    ~TChangedFolders() {
-        for (const auto& [path, folder] : folders_) syncFolderAt(folder.get());
-    }
-
-private:
-    std::map<std::string, TFd> folders_;
-};
-
 bool isInFolder(const std::string& path, const std::string& folder) {
     return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
 }
@@ -176,7 +261,7 @@ bool isInFolder(const std::string& path, const std::string& folder) {
 }  // namespace
 
 TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
-                             const TReplacementHook& hook, const TStepNote& note) noexcept {
+                             const TReplacementHook& hook, const TStepNote& note, int stagedTree) noexcept {
     TStepFailures failures;
     try {
         int step = 0;
@@ -233,12 +318,45 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
                     failedUnless(true, entry->path, [&] { return "Cannot remove the folder " + path; });
                 }
             } else if (entry->hadOld) {
-                const std::string backup = place.name + ".wupdate-old";
+                const std::string backup = backupName(place.name);
                 const std::string backupPath = backupName(path);
                 const int kind = kindAt(parent, backup);
-                if (kind <= 0) {
-                    // Never moved: the old file is in place.
-                    if (kind < 0) failedUnless(true, entry->path, [&] { return "Cannot look at " + backupPath; });
+                if (kind < 0) {
+                    failedUnless(true, entry->path, [&] { return "Cannot look at " + backupPath; });
+                    continue;
+                }
+                if (kind == 0) {
+                    // No backup: the old file is in place, or it was exchanged
+                    // for the new file that had been linked in beside it.
+                    const std::string beside = besideName(place.name);
+                    const std::string besidePath = besideName(path);
+                    const int besideKind = kindAt(parent, beside);
+                    if (besideKind < 0) failedUnless(true, entry->path, [&] { return "Cannot look at " + besidePath; });
+                    if (besideKind <= 0) continue;
+                    const TPlace staged = stagedTree >= 0 ? reachParent(stagedTree, entry->path) : TPlace{};
+                    if (!staged.parent || kindAt(staged.parent.get(), staged.name) <= 0) {
+                        failures.push_back("Cannot put back " + path + ": without the staged file it cannot be told "
+                                           "whether " + besidePath + " is the old or the new file");
+                        failed.push_back(entry->path);
+                        continue;
+                    }
+                    const int stagedParent = staged.parent.get();
+                    // The staged file's second name is the new file; in a copy
+                    // of the installation that lost its links, its bytes are.
+                    const bool besideIsNew =
+                        sameInodeAt(parent, beside, stagedParent, staged.name) ||
+                        (!sameInodeAt(parent, place.name, stagedParent, staged.name) &&
+                         sameBytesAt(parent, beside, stagedParent, staged.name));
+                    if (besideIsNew ? ::unlinkat(parent, beside.c_str(), 0) != 0
+                                    : ::renameat(parent, beside.c_str(), parent, name) != 0) {
+                        failedUnless(besideIsNew, entry->path, [&] {
+                            return besideIsNew ? "Cannot remove " + besidePath
+                                               : "Cannot put back " + path + " from " + besidePath;
+                        });
+                        continue;
+                    }
+                    stepDone();
+                    changed.add(place);
                     continue;
                 }
                 if (::renameat(parent, backup.c_str(), parent, name) != 0) {
@@ -286,9 +404,13 @@ TStepFailures dropBackups(const std::string& targetFolder, const std::vector<TJo
                     failures.push_back("Cannot reach " + backupPath + ": " + stopReason(targetFolder, place));
                 continue;
             }
-            if (::unlinkat(place.parent.get(), (place.name + ".wupdate-old").c_str(), 0) != 0) {
+            for (const std::string& leftover : {backupName(place.name), besideName(place.name)}) {
+                if (::unlinkat(place.parent.get(), leftover.c_str(), 0) == 0) continue;
                 const int error = errno;
-                if (error != ENOENT) failures.push_back(failedStep("Cannot remove " + backupPath, error));
+                if (error != ENOENT)
+                    failures.push_back(failedStep("Cannot remove " + targetFolder + "/" + entry.path +
+                                                      leftover.substr(place.name.size()),
+                                                  error));
             }
             changed.add(place);
         }

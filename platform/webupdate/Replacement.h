@@ -3,15 +3,30 @@
 //
 // The plan lists every entry in the order it is put in place, the program
 // ("glimora") last, so that a rollback, which goes backwards, restores it
-// first. An existing file is first linked to "<name>.wupdate-old" and then
-// replaced by one rename, so its name never goes missing and running
-// programs keep their open file. Every placed file is synced before the
-// rename that publishes it. The same rollback serves a failure in this
-// process and a journal left by a killed one.
+// first. Every name of the program folder and of the staged tree is
+// reached from that folder's descriptor, one folder at a time and never
+// through a link (InsideFolder.h): a folder of the installation swapped
+// for a link between planning and placing stops the replacement instead
+// of leading it out. A made folder takes the group write of the folder it
+// is made in, so that the next member of a group that shares the
+// installation can update what it holds.
+//
+// An existing file keeps its name at every moment: it is first linked to
+// "<name>.wupdate-old" and then replaced by one rename. Where it cannot be
+// linked (the kernel's protected hard links refuse a user a link to a file
+// that is not theirs, which is every file of a root-owned installation a
+// group member updates), the new file is linked in beside it as
+// "<name>.wupdate-new" (a file of the update's own), the two names are
+// exchanged in one step, and the old file takes the backup name. Running
+// programs keep their open file either way, and the old file itself, with
+// its owner, is what a rollback puts back. Every placed file is synced
+// before the rename that publishes it. The same rollback serves a failure
+// in this process and a journal left by a killed one.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/webupdate/InsideFolder.h"
 #include "platform/webupdate/Journal.h"
 
 namespace webupdate {
@@ -38,8 +53,10 @@ std::vector<TJournalEntry> planReplacement(const std::string& stagedFolder, cons
 
 class TReplacement {
 public:
+    // stagedTree: the staged folder's descriptor, where the caller holds
+    // one (the staging folder it locked); else stagedFolder is opened.
     TReplacement(std::string stagedFolder, std::string targetFolder, std::vector<TJournalEntry> plan,
-                 TReplacementHook hook = {});
+                 TReplacementHook hook = {}, TFd stagedTree = {});
     ~TReplacement();
     TReplacement(const TReplacement&) = delete;
     TReplacement& operator=(const TReplacement&) = delete;
@@ -55,13 +72,16 @@ public:
     std::size_t replacedCount() const;
 
 private:
-    void place(const TJournalEntry& entry);
+    void place(const TJournalEntry& entry, TPlace& to);
+    void placeBesideTheOld(const std::string& path, const TPlace& from, const TPlace& to);
     void stepDone();
 
     std::string staged_, target_;
     std::vector<TJournalEntry> plan_;
     TReplacementHook hook_;
+    TFd stagedFd_, targetFd_;
     int steps_ = 0;
+    std::size_t begun_ = 0;  // the entries the replacement has changed anything for
     bool open_ = false;
 };
 
@@ -72,14 +92,21 @@ private:
 // holds files once everything the update put in it is gone holds someone
 // else's: it stays, and the note says so. Each entry is reached inside
 // the target folder only, never through a link; one that cannot be is a
-// failed step. Never throws.
+// failed step. A "<name>.wupdate-new" is told apart by the staged tree
+// (stagedTree, a descriptor; -1 for none): the staged file's second name
+// goes, the old file after the exchange goes back; without the staged
+// file the step fails. Never throws.
 TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
-                             const TReplacementHook& hook = {}, const TStepNote& note = {}) noexcept;
+                             const TReplacementHook& hook = {}, const TStepNote& note = {},
+                             int stagedTree = -1) noexcept;
 // Removes the backups of the planned entries (one already gone counts as
-// removed), reached as restoreEntries reaches them. Never throws.
+// removed) and a new file's second name left beside one, reached as
+// restoreEntries reaches them. Never throws.
 TStepFailures dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries) noexcept;
 
 // The name the previous file has while a replacement is open.
 std::string backupName(const std::string& target);
+// The name the new file has beside the old one before they are exchanged.
+std::string besideName(const std::string& target);
 
 }  // namespace webupdate

@@ -12,7 +12,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextFiles.h"
 #include "platform/webupdate/DetachedStart.h"
+#include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/HttpFetch.h"
+#include "platform/webupdate/InsideFolder.h"
 #include "platform/webupdate/Journal.h"
 #include "platform/webupdate/ProcessEnding.h"
 #include "platform/webupdate/ProgramRestart.h"
@@ -61,10 +63,10 @@ std::string readTextOrEmpty(const std::string& path) {
 // Writes a file of the release into the staged tree (in place of one of
 // that name), with the release's mode for a file that is not a program:
 // every user reads the installed version, whatever the umask of the update.
-void writeReleaseFile(const std::string& path, const std::string& bytes) {
-    ::unlink(path.c_str());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw EWebUpdateError("Cannot write " + path);
+void writeReleaseFile(int folder, const std::string& name, const std::string& path, const std::string& bytes) {
+    ::unlinkat(folder, name.c_str(), 0);
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw EWebUpdateError(failedStep("Cannot write " + path, errno));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -246,24 +248,30 @@ void TWebUpdate::downloadAndVerify(const TServerFile& file, const std::string& p
         throw EWebUpdateError(file.url + " does not match its SHA-256 sum (" + info.bodyText(size) + ")");
 }
 
-void TWebUpdate::install(const std::string& stagedTree, const std::string& stagingFolder) {
+void TWebUpdate::install(const TStagingFolder& staging) {
+    // The staged release is reached from the staging folder's descriptor.
+    const std::string stagedTree = staging.path() + "/" + StagedTreeName;
+    TFd tree(::openat(staging.fd(), StagedTreeName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!tree) throw EWebUpdateError(failedStep("Cannot open " + stagedTree, errno));
     // The new manifest travels with the files, so that a rollback restores
     // the old one with them and the manifest always names the files.
-    writeReleaseFile(stagedTree + "/" + VersionManifestName, control_->newVersion + "\n");
+    writeReleaseFile(tree.get(), VersionManifestName, stagedTree + "/" + VersionManifestName,
+                     control_->newVersion + "\n");
     const std::string folder = appFolder();
     const std::vector<TJournalEntry> plan = planReplacement(stagedTree, folder, ApplicationName);
-    // Backups left by an update of old would pass for this update's.
-    dropBackups(folder, plan);
+    // Backups left by an update of old would pass for this update's: one
+    // that cannot go stops the update before anything changes.
+    if (const TStepFailures stale = dropBackups(folder, plan); !stale.empty()) throw EWebUpdateError(stale.front());
 
     int step = 0;
     const auto stepDone = [&] {
         ++step;
         if (OnReplacementStep) OnReplacementStep(step);
     };
-    TJournal journal{TJournal::State::Replacing, stagingFolder, control_->newVersion, plan};
+    TJournal journal{TJournal::State::Replacing, staging.path(), control_->newVersion, plan};
     writeJournal(folder, journal, OnJournalHalfWritten);
     const std::string journalPath = folder + "/" + JournalName;
-    TReplacement replacement(stagedTree, folder, plan, [&](int) { stepDone(); });
+    TReplacement replacement(stagedTree, folder, plan, [&](int) { stepDone(); }, std::move(tree));
     try {
         replacement.apply();
         // The commit point: from here on an interruption is finished, not undone.
@@ -308,13 +316,15 @@ bool TWebUpdate::DoUpdate() {
     try {
         // Another update's journal or staging folder: that update runs
         // (another user's, perhaps), may run (a folder this user cannot
-        // open), or waits for someone who can write the folder. Its backups
+        // open), waits for someone who can write the folder, or is not
+        // followed (a journal that reaches outside the folder). Its backups
         // and journal must not be taken for this update's.
         std::string inTheWay;
         switch (FinishInterruptedUpdate(&inTheWay)) {
             case TRecoveryOutcome::Clean:
                 break;
             case TRecoveryOutcome::UpdateRuns:
+            case TRecoveryOutcome::JournalRefused:
                 throw EUpdateInTheWay(inTheWay);
             case TRecoveryOutcome::CannotFinish:
                 throw EWebUpdateError("An interrupted update of " + appFolder() + " is not finished");
@@ -337,7 +347,7 @@ bool TWebUpdate::DoUpdate() {
 
         endedCount = endProgramProcesses(appFolder(), ApplicationName);
         log("Ended " + std::to_string(endedCount) + " running " + ApplicationName);
-        install(tree, staging.path());
+        install(staging);
     } catch (const std::exception& failure) {
         log("Update failed: " + std::string(failure.what()));
         if (endedCount > 0) restartApplication();

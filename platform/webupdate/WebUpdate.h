@@ -15,7 +15,8 @@
 // by FinishInterruptedUpdate() at the next start of the updater or of the
 // program: the folder always holds exactly one release, and the program
 // that found it runs that release. No update starts while the journal of
-// another is in the folder (it runs, or waits to be finished).
+// another is in the folder (it runs, waits to be finished, or is not
+// followed).
 //
 // Every network step ends in bounded time: the check (control file,
 // signature, notes) within CheckDeadlineSeconds, a download within a time
@@ -98,7 +99,8 @@ public:
     void Abort() { aborted_ = true; }
     // Rolls back (or finishes) an update that was killed in the program
     // folder, removes its leftovers and logs what it did. Never throws.
-    // With UpdateRuns, inTheWay (when given) gets what stands in the way.
+    // With UpdateRuns or JournalRefused, inTheWay (when given) gets what
+    // stands in the way.
     TRecoveryOutcome FinishInterruptedUpdate(std::string* inTheWay = nullptr) const noexcept;
     // What the recovery at a program's start found, what stands in the way
     // of an update (with UpdateRuns: another update, or a staging folder
@@ -136,7 +138,7 @@ private:
     std::string fetchVerifiedControlFile() const;
     std::string fetchNotes();
     void downloadAndVerify(const TServerFile& file, const std::string& path);
-    void install(const std::string& stagedTree, const std::string& stagingFolder);
+    void install(const TStagingFolder& staging);
     bool restartApplication();
 
     std::chrono::steady_clock::time_point checkDeadline_;

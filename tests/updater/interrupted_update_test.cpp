@@ -24,7 +24,8 @@ std::string newRelease() {
 bool hasUpdateLeftovers(const std::string& folder) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old")) return true;
+        if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old") || name.ends_with(".wupdate-new"))
+            return true;
     }
     return false;
 }
@@ -412,4 +413,96 @@ TEST(InterruptedUpdate, AStagingFolderTheUserCannotOpenIsShownInsteadOfAnOffer) 
         EXPECT_EQ(snapshotWithOwners(bin, NotPartOfTheRelease), oldRelease);
         EXPECT_FALSE(hasUpdateLeftovers(bin));
     }
+}
+
+// An update killed half way, and the installation then moved (renamed, or
+// mounted at another path): its journal holds the staging folder's path
+// of the time it was written. The start took the journal for a foreign one
+// and left it, so glimora ran on files of two releases, and once the
+// version file had been placed the window said "You are using the latest
+// version". Killed before and after the version file was placed, the
+// moved installation is rolled back where it is now, file by file with
+// owners and modes, and the release is offered again.
+TEST(InterruptedUpdate, AnUpdateKilledBeforeTheInstallationMovedIsRolledBackWhereItIsNow) {
+    bool before = false, after = false;
+    for (int step = 2; !(before && after); ++step) {
+        ASSERT_LT(step, 40) << "the version file was never placed";
+        KilledUpdate update;
+        const auto oldRelease = snapshotWithOwners(update.installation.bin, NotPartOfTheRelease);
+        ASSERT_TRUE(WIFSIGNALED(update.updateKilledAt(std::to_string(step)))) << step;
+        const auto journal = webupdate::readJournal(update.installation.bin);
+        ASSERT_TRUE(journal && journal->state == webupdate::TJournal::State::Replacing) << step;
+        const bool versionPlaced = readAll(update.installation.bin + "/glimora.version") == "5.2\n";
+        if (versionPlaced ? after : before) continue;
+        (versionPlaced ? after : before) = true;
+        SCOPED_TRACE(versionPlaced ? "killed after the version file was placed" : "killed before it was placed");
+
+        const std::string moved = update.installation.root.file("moved");
+        std::filesystem::rename(update.installation.bin, moved);
+        TempDir scratch("window");
+        const EnvGuard folder("UPDATER_WINDOW_FOLDER", moved);
+        const TProgramRun run = runCapturing({UPDATER_WINDOW_CHILD}, scratch.file("window.out"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(linesOf(run.output), (std::vector<std::string>{"Vantorell Glimora Software Update Available",
+                                                                 "A version 5.2 of Vantorell Glimora is available!",
+                                                                 "enabled"}));
+        const auto now = snapshotWithOwners(moved, NotPartOfTheRelease);
+        EXPECT_TRUE(now == oldRelease) << "differs from the old release in" << differences(now, oldRelease);
+        EXPECT_FALSE(hasUpdateLeftovers(moved));
+        const std::string log = readAll(moved + "/WUPDATE.LOG");
+        EXPECT_NE(log.find("The update journal " + moved + "/.wupdate-journal was written for the staging folder " +
+                           journal->staging + "; the program folder's own " + moved + "/" +
+                           std::filesystem::path(journal->staging).filename().string() + " is taken for it"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("An interrupted update to version 5.2 was rolled back ("), std::string::npos) << log;
+    }
+}
+
+// A journal that is not followed (here its staging folder was swapped for
+// a link) still names the only whole copy of the old release, its
+// backups. The update was offered all the same, and its run dropped those
+// backups and wrote its own journal over the refused one. While such a
+// journal stands, the window says why and offers nothing, and an update
+// started all the same installs nothing: the installation stays as it is.
+TEST(InterruptedUpdate, NoUpdateIsInstalledOverAJournalThatIsNotFollowed) {
+    KilledUpdate update;
+    const std::string& bin = update.installation.bin;
+    // Killed once the version file had its backup, before it was replaced.
+    ASSERT_TRUE(WIFSIGNALED(update.updateKilledAt("3")));
+    ASSERT_TRUE(std::filesystem::exists(bin + "/glimora.version.wupdate-old"));
+    ASSERT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.1");
+    const auto journal = webupdate::readJournal(bin);
+    ASSERT_TRUE(journal && journal->state == webupdate::TJournal::State::Replacing);
+    const auto downloads = [&] {
+        int count = 0;
+        for (const THttpRequest& request : update.site.server.requests())
+            count += request.path == update.site.archivePath("5.2");
+        return count;
+    };
+    const int downloadsBefore = downloads();
+    TempDir elsewhere("elsewhere");
+    std::filesystem::rename(journal->staging, elsewhere.file("staging"));
+    std::filesystem::create_directory_symlink(elsewhere.file("staging"), journal->staging);
+    const auto refused = snapshotWithOwners(bin, NotPartOfTheRelease);
+    const std::string why = "The update journal " + bin + "/.wupdate-journal names the staging folder " +
+                            journal->staging + ", which is a link. It is left as it is, and no update is installed over it";
+
+    TempDir scratch("window");
+    const int checksBefore = update.site.controlFileRequests();
+    {
+        const EnvGuard folder("UPDATER_WINDOW_FOLDER", bin);
+        const TProgramRun run = runCapturing({UPDATER_WINDOW_CHILD}, scratch.file("window.out"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(linesOf(run.output), (std::vector<std::string>{"Vantorell Glimora Software Update", why, "disabled"}));
+    }
+    EXPECT_EQ(update.site.controlFileRequests(), checksBefore);  // nothing offered
+
+    const EnvGuard url("WEBUPDATE_URL", update.site.controlUrl());
+    const EnvGuard folder("WEBUPDATE_FOLDER", bin);
+    const TProgramRun run = runCapturing({WEBUPDATE_CHILD, "update"}, scratch.file("update.out"));
+    EXPECT_EQ(run.output, "EUpdateInTheWay: " + why + "\n");
+    EXPECT_EQ(downloads(), downloadsBefore);
+    const auto after = snapshotWithOwners(bin, NotPartOfTheRelease);
+    EXPECT_TRUE(after == refused) << "changed:" << differences(after, refused);
 }

@@ -126,9 +126,10 @@ struct ForeignJournal {
 
 }  // namespace
 
-// A journal is followed only inside its program folder: one that names a
-// staging folder elsewhere, or entries reached through a link, is left as
-// it is and logged, and neither the folder nor anything outside changes.
+// A journal is followed only inside its program folder: one that names no
+// staging folder, or entries reached through a link, is left as it is and
+// logged, neither the folder nor anything outside changes, and what
+// stands in the way of an update says why.
 TEST(Recovery, AJournalThatReachesOutsideTheFolderChangesNothing) {
     using State = TJournal::State;
     struct Case {
@@ -138,17 +139,16 @@ TEST(Recovery, AJournalThatReachesOutsideTheFolderChangesNothing) {
         std::function<std::string(ForeignJournal&)> prepare;
     };
     const Case cases[] = {
-        {"a staging folder elsewhere", State::Replacing,
+        {"a staging folder of another name", State::Replacing,
          [](ForeignJournal& f) {
-             f.writeJournal(State::Replacing, f.outside + "/.wupdate-zzz", {{"docs/added.txt", false, false}});
-             return "names the staging folder " + f.outside + "/.wupdate-zzz, which is not a staging folder of " +
-                    f.folder.bin;
+             f.writeJournal(State::Replacing, f.outside + "/zzz", {{"docs/added.txt", false, false}});
+             return "names the staging folder " + f.outside + "/zzz, which is not a staging folder of " + f.folder.bin;
          }},
-        {"a committed update's staging folder elsewhere", State::Committed,
+        {"a committed update's staging folder named as the journal", State::Committed,
          [](ForeignJournal& f) {
-             f.writeJournal(State::Committed, f.outside + "/.wupdate-zzz", {{"glimora", false, true}});
-             return "names the staging folder " + f.outside + "/.wupdate-zzz, which is not a staging folder of " +
-                    f.folder.bin;
+             f.writeJournal(State::Committed, f.folder.bin + "/.wupdate-journal", {{"glimora", false, true}});
+             return "names the staging folder " + f.folder.bin +
+                    "/.wupdate-journal, which is not a staging folder of " + f.folder.bin;
          }},
         {"a staging folder that is a link", State::Replacing,
          [](ForeignJournal& f) {
@@ -188,14 +188,45 @@ TEST(Recovery, AJournalThatReachesOutsideTheFolderChangesNothing) {
         const auto outsideBefore = ownedSnapshot(f.outside);
         const auto folderBefore = ownedSnapshot(f.folder.bin);
 
+        std::string inTheWay;
         EXPECT_EQ(webupdate::finishInterruptedUpdate(
-                      f.folder.bin, [&](const std::string& line) { f.folder.logged.push_back(line); }),
-                  webupdate::TRecoveryOutcome::Clean);
+                      f.folder.bin, [&](const std::string& line) { f.folder.logged.push_back(line); }, {}, &inTheWay),
+                  webupdate::TRecoveryOutcome::JournalRefused);
         EXPECT_EQ(ownedSnapshot(f.outside), outsideBefore);
         EXPECT_EQ(ownedSnapshot(f.folder.bin), folderBefore);  // the journal too
         ASSERT_EQ(f.folder.logged.size(), 1u);
         EXPECT_EQ(f.folder.logged[0], "The update journal " + f.journalPath + " " + reason + "; it is left as it is");
+        EXPECT_EQ(inTheWay, "The update journal " + f.journalPath + " " + reason +
+                                ". It is left as it is, and no update is installed over it");
     }
+}
+
+// The journal records the staging folder's path as it was when it was
+// written; the installation may have been moved or mounted elsewhere
+// since. Only the staging folder's name counts, as a child of the program
+// folder: the journal is finished inside the folder, and the recorded
+// path, which now leads elsewhere, is never followed.
+TEST(Recovery, AJournalWrittenUnderAnotherPathIsFinishedInTheFolderItIsIn) {
+    ForeignJournal f;
+    const std::string staging = f.folder.bin + "/.wupdate-zzz";
+    std::filesystem::create_directories(staging + "/tree");
+    writeFile(f.folder.bin + "/glimora", "new");
+    f.writeJournal(TJournal::State::Replacing, f.outside + "/.wupdate-zzz",
+                   {{"docs/added.txt", false, false}, {"glimora", false, true}});
+    const auto outsideBefore = ownedSnapshot(f.outside);
+
+    EXPECT_EQ(webupdate::finishInterruptedUpdate(f.folder.bin,
+                                                 [&](const std::string& line) { f.folder.logged.push_back(line); }),
+              webupdate::TRecoveryOutcome::Clean);
+    EXPECT_EQ(ownedSnapshot(f.outside), outsideBefore);
+    EXPECT_EQ(readAll(f.folder.bin + "/glimora"), "older");
+    for (const char* gone : {"docs/added.txt", "glimora.wupdate-old", ".wupdate-journal", ".wupdate-zzz"})
+        EXPECT_FALSE(std::filesystem::exists(f.folder.bin + "/" + gone)) << gone;
+    ASSERT_EQ(f.folder.logged.size(), 2u);
+    EXPECT_EQ(f.folder.logged[0], "The update journal " + f.journalPath + " was written for the staging folder " +
+                                      f.outside + "/.wupdate-zzz; the program folder's own " + staging +
+                                      " is taken for it");
+    EXPECT_EQ(f.folder.logged[1], "An interrupted update to version 5.2 was rolled back (2 changes undone)");
 }
 
 namespace {
@@ -439,4 +470,191 @@ TEST(Recovery, AStagingFolderAnotherUserCannotOpenIsNamedWithItsOwner) {
     EXPECT_EQ(updateAsNobody(), "installed\n");
     EXPECT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.2");
     EXPECT_FALSE(update.hasLeftovers());
+}
+
+namespace {
+
+bool protectedHardLinks() { return readAll("/proc/sys/fs/protected_hardlinks").starts_with("1"); }
+
+// The names a killed or finished update leaves, which no release has.
+bool hasUpdateNames(const std::string& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old") || name.ends_with(".wupdate-new"))
+            return true;
+    }
+    return false;
+}
+
+std::string differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::string text;
+    for (const auto& [name, value] : a)
+        if (!b.contains(name) || b.at(name) != value) text += " " + name;
+    for (const auto& [name, value] : b)
+        if (!a.contains(name)) text += " -" + name;
+    return text;
+}
+
+// Each test site has its own key: the release leaves it alone.
+const std::vector<std::string> NotPartOfAnyRelease = {"WUPDATE.LOG", "updateGlimora.pub"};
+
+// A root-owned installation with both programs that the group nogroup
+// shares (its folders 2775, its files root's own), and members of the
+// group who update it.
+struct SharedInstallation {
+    TUpdateSite site;
+    TInstallation installation{site.keys};
+    const std::string& bin = installation.bin;
+    TempDir users{"members"};  // the members' program copies and state folders
+
+    explicit SharedInstallation(const std::string& version, const std::string& archive) {
+        ::chmod(installation.root.path().c_str(), 0755);
+        installStandIn(bin, "updateGlimora", "old updater");
+        shareWithNogroup(bin, true);
+        site.publish(version, archive);
+    }
+    // The update component run as the user, with settings; what it printed
+    // and its exit status.
+    TProgramRun runAs(unsigned user, const std::vector<std::pair<std::string, std::string>>& settings,
+                      const std::string& mode) const {
+        const std::string state = users.file("state-" + std::to_string(user));
+        std::filesystem::create_directories(state);
+        ::chown(state.c_str(), user, NobodyId);
+        const EnvGuard stateHome("XDG_STATE_HOME", state);
+        std::vector<std::unique_ptr<EnvGuard>> guards;
+        for (const auto& [name, value] : settings) guards.push_back(std::make_unique<EnvGuard>(name, value));
+        return runAsUser(user, WEBUPDATE_CHILD, {mode}, users);
+    }
+    // Installs the published release as the user: "installed", or the failure.
+    std::string updateAs(unsigned user) const {
+        const TProgramRun run = runAs(user, {{"WEBUPDATE_URL", site.controlUrl()}, {"WEBUPDATE_FOLDER", bin}}, "update");
+        EXPECT_EQ(run.status, 0) << run.output;
+        return run.output;
+    }
+    // Installs it as the user, killed after the step; the exit status.
+    int updateKilledAs(unsigned user, int step) const {
+        return runAs(user,
+                     {{"WEBUPDATE_KILL_URL", site.controlUrl()},
+                      {"WEBUPDATE_KILL_FOLDER", bin},
+                      {"WEBUPDATE_KILL_STEP", std::to_string(step)}},
+                     "interrupted-update")
+            .status;
+    }
+    // What a program of the installation does first, started by the user.
+    void recoverAs(unsigned user) const {
+        const TProgramRun run = runAs(user, {{"WEBUPDATE_RECOVER_FOLDER", bin}}, "recover");
+        EXPECT_EQ(run.status, 0) << run.output;
+    }
+};
+
+std::string bothProgramsRelease() {
+    return tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755),
+                  fileEntry("updateGlimora", readAll(GLIMORA_STANDIN) + "new updater", 0755),
+                  fileEntry("readme.txt", "new readme"), fileEntry("magick/policy.xml", "new policy"),
+                  fileEntry("docs/added.txt", "added")});
+}
+
+}  // namespace
+
+// A member of the group updates a root-owned shared installation. The
+// kernel's protected hard links refuse the member a link to any of its
+// files, and the old file was then renamed aside: killed there, the
+// installation had no glimora. Killed after every step in turn, both
+// programs are there, and the member's next start leaves exactly the old
+// release or exactly the new one, file by file with owners and modes.
+TEST(SharedInstallation, AGroupMembersUpdateKeepsBothProgramNamesAtEveryStep) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "updating as a group member needs root and setpriv (CI runs as root)";
+    if (!protectedHardLinks()) GTEST_SKIP() << "needs fs.protected_hardlinks=1 (Debian's default)";
+    const std::string release = bothProgramsRelease();
+    std::map<std::string, std::string> newRelease;
+    {
+        const SharedInstallation whole("5.2", release);
+        ASSERT_EQ(whole.updateAs(NobodyId), "installed\n");
+        newRelease = snapshotWithOwners(whole.bin, NotPartOfAnyRelease);
+    }
+    bool sawOld = false, sawNew = false, exchanged = false;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed after step " + std::to_string(step));
+        ASSERT_LT(step, 60) << "the update never ran through";
+        const SharedInstallation shared("5.2", release);
+        const std::string& bin = shared.bin;
+        const auto oldRelease = snapshotWithOwners(bin, NotPartOfTheRelease);
+        const int status = shared.updateKilledAs(NobodyId, step);
+        if (status == 0) break;
+        ASSERT_EQ(status, 128 + SIGKILL);
+        for (const char* program : {"glimora", "updateGlimora"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(bin + "/" + program)) << program << " is missing";
+        exchanged |= std::filesystem::exists(bin + "/readme.txt.wupdate-new");
+
+        shared.recoverAs(NobodyId);
+        const auto after = snapshotWithOwners(bin, NotPartOfTheRelease);
+        const bool isOld = after == oldRelease;
+        const bool isNew = snapshotWithOwners(bin, NotPartOfAnyRelease) == newRelease;
+        EXPECT_TRUE(isOld || isNew) << "differs from the old release in" << differences(after, oldRelease)
+                                    << "; from the new one in"
+                                    << differences(snapshotWithOwners(bin, NotPartOfAnyRelease), newRelease);
+        sawOld |= isOld;
+        sawNew |= isNew;
+        EXPECT_FALSE(hasUpdateNames(bin));
+    }
+    EXPECT_TRUE(sawOld && sawNew);
+    EXPECT_TRUE(exchanged) << "no file was exchanged: the member could link the old files";
+}
+
+// Two members of the group update one after the other. The folders the
+// first one's update made came out 2755 in a 2775 installation, and the
+// second one's update failed with "Cannot keep a copy of ...", which gave
+// no reason. A made folder takes the group write of the folder it is made
+// in, so the second update goes through; where a folder still cannot be
+// written, the failure says why, and the installation is as it was.
+TEST(SharedInstallation, TwoGroupMembersUpdateOneAfterTheOther) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "updating as group members needs root and setpriv (CI runs as root)";
+    const auto release = [](const std::string& version) {
+        return tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + version, 0755),
+                      fileEntry("extras/deep/info.txt", "info " + version)});
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& bin)> between;  // after the first member's update
+        std::string secondOutput;                             // "" for "installed"
+    };
+    const Case cases[] = {
+        {"folders as the first update made them", [](const std::string&) {}, ""},
+        {"a made folder the group cannot write",
+         [](const std::string& bin) { ::chmod((bin + "/extras/deep").c_str(), 02755); },
+         "EWebUpdateError: Cannot keep a copy of {bin}/extras/deep/info.txt: Permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SharedInstallation shared("5.2", release("5.2"));
+        const std::string& bin = shared.bin;
+        ASSERT_EQ(shared.updateAs(NobodyId), "installed\n");
+        const auto madeBy = ownedSnapshot(bin);
+        for (const char* folder : {"extras", "extras/deep"})
+            EXPECT_EQ(madeBy.at(folder), "65534:65534:" + std::to_string(S_IFDIR | 02775) + ":") << folder;
+        c.between(bin);
+        const auto before = ownedSnapshot(bin);
+
+        shared.site.publish("5.3", release("5.3"));
+        const std::string output = shared.updateAs(SecondMemberId);
+        auto after = ownedSnapshot(bin);
+        after.erase("WUPDATE.LOG");
+        auto expected = before;
+        expected.erase("WUPDATE.LOG");
+        if (c.secondOutput.empty()) {
+            EXPECT_EQ(output, "installed\n");
+            // What the release holds is the second member's; the rest is as it was.
+            const std::string second = std::to_string(SecondMemberId) + ":" + std::to_string(NobodyId) + ":";
+            expected["glimora"] = second + std::to_string(S_IFREG | 0755) + ":" + readAll(GLIMORA_STANDIN) + "5.3";
+            expected["extras/deep/info.txt"] = second + std::to_string(S_IFREG | 0644) + ":info 5.3";
+            expected["glimora.version"] = second + std::to_string(S_IFREG | 0644) + ":5.3\n";
+        } else {
+            std::string wanted = c.secondOutput;
+            wanted.replace(wanted.find("{bin}"), 5, bin);
+            EXPECT_EQ(output, wanted);
+        }
+        for (const auto& [path, value] : expected)
+            EXPECT_TRUE(after.contains(path) && after.at(path) == value) << path;
+        EXPECT_EQ(after.size(), expected.size()) << differences(after, expected);
+    }
 }

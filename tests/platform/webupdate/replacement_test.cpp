@@ -159,3 +159,49 @@ TEST(Replacement, UndoingNeverGoesThroughALinkOutOfTheFolder) {
               webupdate::TStepFailures{"Cannot reach " + area.installed + "/sub/y.wupdate-old: " + link});
     EXPECT_EQ(snapshot(outside), before);
 }
+
+// Killed once the new file was linked in beside the old one, before or
+// after the two names were exchanged: the name alone cannot say which
+// file "<name>.wupdate-new" is. The staged file tells, also in a copy of
+// the folder that lost its links (by the bytes); without it nothing is
+// changed and the step fails with the reason.
+TEST(Replacement, TheFileBesideTheOldOneIsToldApartByTheStagedFile) {
+    struct Case {
+        const char* what;
+        bool exchanged;
+        bool linksLost;   // the folder was copied without its hard links
+        bool stagedGone;  // the staging folder was removed
+    };
+    const Case cases[] = {
+        {"linked in beside", false, false, false},
+        {"exchanged", true, false, false},
+        {"linked in beside, in a copy", false, true, false},
+        {"exchanged, in a copy", true, true, false},
+        {"exchanged, no staged file", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplaceArea area;
+        const std::string name = area.installed + "/glimora", beside = webupdate::besideName(name);
+        const auto before = snapshot(area.installed);
+        if (c.linksLost)
+            writeFile(beside, readAll(area.staged + "/glimora"));
+        else
+            std::filesystem::create_hard_link(area.staged + "/glimora", beside);
+        if (c.exchanged) ASSERT_EQ(::renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE), 0);
+        if (c.stagedGone) std::filesystem::remove(area.staged + "/glimora");
+        const auto killed = snapshot(area.installed);
+
+        const webupdate::TFd staged = webupdate::openFolder(area.staged);
+        const auto failures = webupdate::restoreEntries(area.installed, {{"glimora", false, true}}, {}, {}, staged.get());
+        if (c.stagedGone) {
+            EXPECT_EQ(failures, webupdate::TStepFailures{"Cannot put back " + name +
+                                                         ": without the staged file it cannot be told whether " +
+                                                         beside + " is the old or the new file"});
+            EXPECT_EQ(snapshot(area.installed), killed);
+        } else {
+            EXPECT_EQ(failures, webupdate::TStepFailures{});
+            EXPECT_EQ(snapshot(area.installed), before);
+        }
+    }
+}

@@ -685,3 +685,53 @@ TEST(WebUpdateInstall, AnUpdateUnderAnyUmaskGivesTheReleaseItsOwnModes) {
     }
     EXPECT_EQ(installed[077].size(), installed[022].size());
 }
+
+// A user who may write the installation swaps one of its folders for a
+// link to a folder of root's own outside it, between the planning of
+// root's update and the placing of the file in that folder. The update
+// replaced the file where the link led and said "files replaced". Every
+// name is reached from the program folder without following a link: the
+// update stops there, says why, and rolls back; nothing outside changes.
+TEST(WebUpdateInstall, AFolderSwappedForALinkWhileFilesArePlacedStopsTheUpdate) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    const std::string& bin = installation.bin;
+    site.publish("5.2", newRelease());
+    const std::string outside = installation.logs.file("root-only");
+    std::filesystem::create_directories(outside);
+    ::chmod(outside.c_str(), 0700);
+    writeFile(outside + "/policy.xml", "root's own policy");
+    const auto outsideBefore = snapshotWithOwners(outside);
+    auto expected = snapshotWithOwners(bin, NotPartOfTheInstallation);
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    component.OnAppRestart = [](bool& allow) { allow = false; };
+    // Once the version file is placed, magick/policy.xml comes next.
+    bool swapped = false;
+    component.OnReplacementStep = [&](int) {
+        if (swapped || readAll(bin + "/glimora.version") != "5.2\n") return;
+        std::filesystem::rename(bin + "/magick", bin + "/magick.real");
+        std::filesystem::create_directory_symlink(outside, bin + "/magick");
+        swapped = true;
+    };
+    EXPECT_THROW(component.DoUpdate(), EWebUpdateError);
+    ASSERT_TRUE(swapped);
+
+    EXPECT_EQ(snapshotWithOwners(outside), outsideBefore);
+    // The installation is the old release, but for the swap.
+    for (const std::string moved : {"magick", "magick/policy.xml"}) {
+        const std::string value = expected.at(moved);
+        expected.erase(moved);
+        expected[moved == "magick" ? "magick.real" : "magick.real/policy.xml"] = value;
+    }
+    ASSERT_TRUE(std::filesystem::is_symlink(bin + "/magick"));
+    std::filesystem::remove(bin + "/magick");
+    EXPECT_EQ(snapshotWithOwners(bin, NotPartOfTheInstallation), expected);
+    EXPECT_FALSE(hasStagingLeftovers(bin));
+    const std::string log = readAll(bin + "/WUPDATE.LOG");
+    EXPECT_NE(log.find("Update failed: Cannot reach " + bin + "/magick/policy.xml: " + bin + "/magick is a link\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("files replaced"), std::string::npos) << log;
+}
