@@ -35,7 +35,7 @@ protected:
 
     std::unique_ptr<TGlimoraUpdate> openWindow(bool restartApp = false, int lowSpeedTimeSeconds = 2) {
         auto window = std::make_unique<TGlimoraUpdate>(
-            TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", restartApp, ""});
+            TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", restartApp, "", false, "", ""});
         window->WebUpdate1.LowSpeedTimeSeconds = lowSpeedTimeSeconds;
         window->show();
         return window;
@@ -211,7 +211,7 @@ TEST_F(UpdateWindow, ATricklingServerEndsTheCheckAtItsDeadline) {
     // One byte every half second: fast enough for any lowest speed, never done.
     site.server.serve(ControlPath, std::string(200, 'x'), LoopbackHttpServer::Delivery::Trickle);
     auto window = std::make_unique<TGlimoraUpdate>(
-        TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", false, ""});
+        TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", false, "", false, "", ""});
     window->WebUpdate1.CheckDeadlineSeconds = 2;
     QElapsedTimer checking;
     checking.start();
@@ -315,7 +315,7 @@ TEST_F(UpdateWindow, AStartupFailureIsShownInsteadOfACheck) {
     site.publish("5.2", newRelease());
     const std::string failure = "The lock file /home/u/.cache/vantorell-locks/x.lock cannot be made: Permission denied";
     auto window = std::make_unique<TGlimoraUpdate>(
-        TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", true, failure});
+        TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", true, failure, false, "", ""});
     window->show();
     waitWithEvents([] { return false; }, 300);
     EXPECT_TRUE(window->appstarted);
@@ -370,7 +370,7 @@ TEST_F(UpdateWindow, EveryStatusTextIsShownWholeWithLongPaths) {
     std::filesystem::create_directory(bin + "/WUPDATE.LOG");
 
     const auto open = [&](bool interruptedUpdateWaits, const std::string& updateInTheWay = "") {
-        TUpdaterOptions options{bin, site.controlUrl(), "updateGlimora.pub", false, ""};
+        TUpdaterOptions options{bin, site.controlUrl(), "updateGlimora.pub", false, "", false, "", ""};
         options.interruptedUpdateWaits = interruptedUpdateWaits;
         options.updateInTheWay = updateInTheWay;
         options.recoveryLogFile = logFolder + "/WUPDATE.LOG";

@@ -188,7 +188,9 @@ TEST(Replacement, TheFileBesideTheOldOneIsToldApartByTheStagedFile) {
             writeFile(beside, readAll(area.staged + "/glimora"));
         else
             std::filesystem::create_hard_link(area.staged + "/glimora", beside);
-        if (c.exchanged) ASSERT_EQ(::renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE), 0);
+        if (c.exchanged) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE), 0);
+        }
         if (c.stagedGone) std::filesystem::remove(area.staged + "/glimora");
         const auto killed = snapshot(area.installed);
 
