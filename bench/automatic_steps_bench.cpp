@@ -85,7 +85,7 @@ BENCHMARK(BM_ResolutionProbe)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WhiteBalanceMeasurement(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(engine::measureWhiteBalanceCoefficients(decoded(), programFolder() + "/hueleveller"));
+        benchmark::DoNotOptimize(engine::measureWhiteBalanceCoefficients(decoded(), engine::TNoiseChannels{}, programFolder() + "/hueleveller"));
 }
 BENCHMARK(BM_WhiteBalanceMeasurement)->Unit(benchmark::kMillisecond)->UseRealTime();
 

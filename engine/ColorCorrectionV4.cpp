@@ -79,43 +79,31 @@ THistogramCounts toCounts(const imagepack::THistogram256& h) {
 
 }  // namespace
 
-namespace {
-
-template <class Count>
-TChannelSpread spreadOf(std::span<const Count> counts) {
-    TChannelSpread s;
-    s.mean = histogramMoments(counts).Mean;
-    uint64_t total = 0, awayFromBlack = 0, awayFromWhite = 0, nearBlack = 0, nearWhite = 0;
-    const int last = int(counts.size()) - 1;
-    for (int i = 0; i <= last; ++i) {
-        const uint64_t c = uint32_t(counts[size_t(i)]);
-        total += c;
-        if (i > NoiseReach) awayFromBlack += c;
-        if (i < last - NoiseReach) awayFromWhite += c;
-        if (i <= NoiseNear) nearBlack += c;
-        if (i >= last - NoiseNear) nearWhite += c;
+imagepack::TGreyCoefficients toneWeights(imagepack::TGreyCoefficients weights, const TNoiseChannels& noise) {
+    const TNoiseChannels tone = noise.forTone();
+    if (!tone.any()) return weights;
+    int32_t kept[3] = {tone.only[0] ? 0 : weights.red, tone.only[1] ? 0 : weights.green,
+                       tone.only[2] ? 0 : weights.blue};
+    const int32_t sum = kept[0] + kept[1] + kept[2];
+    // Weights of 0 for every channel that carries the picture: they share
+    // the grey alike.
+    if (sum <= 0) {
+        const int32_t pictureChannels = int32_t(!tone.only[0]) + int32_t(!tone.only[1]) + int32_t(!tone.only[2]);
+        for (int c = 0; c < 3; ++c) kept[c] = tone.only[size_t(c)] ? 0 : 100 / pictureChannels;
+        return {kept[0], kept[1], kept[2]};
     }
-    if (total > 0) {
-        auto percent = [total](uint64_t part) { return double(part) / double(total) * 100.0; };
-        s.percentAwayFromBlack = percent(awayFromBlack);
-        s.percentAwayFromWhite = percent(awayFromWhite);
-        s.percentNearBlack = percent(nearBlack);
-        s.percentNearWhite = percent(nearWhite);
+    // Scaled to a sum of 100 (rounded half to even), the last kept channel
+    // taking the remainder.
+    int32_t scaled[3] = {0, 0, 0}, given = 0, last = -1;
+    for (int c = 0; c < 3; ++c)
+        if (kept[c] > 0) last = c;
+    for (int c = 0; c < 3; ++c) {
+        if (kept[c] == 0 || c == last) continue;
+        scaled[c] = int32_t(rtl::roundHalfEven(int64_t(kept[c]) * 100, int64_t(sum)));
+        given += scaled[c];
     }
-    return s;
-}
-
-}  // namespace
-
-TChannelSpread channelSpread(std::span<const uint32_t> counts) { return spreadOf(counts); }
-TChannelSpread channelSpread(std::span<const int32_t> counts) { return spreadOf(counts); }
-
-TNoiseChannels noiseChannels(const imagepack::TChannelHistograms& h) {
-    TNoiseChannels n;
-    n.only[0] = holdsOnlyNoise(channelSpread(h.red));
-    n.only[1] = holdsOnlyNoise(channelSpread(h.green));
-    n.only[2] = holdsOnlyNoise(channelSpread(h.blue));
-    return n;
+    scaled[last] = 100 - given;
+    return {scaled[0], scaled[1], scaled[2]};
 }
 
 TColorCorrection::TColorCorrection() {
@@ -128,25 +116,28 @@ TColorCorrection::TColorCorrection() {
 }
 
 void TColorCorrection::CalculateColorCorrection(const imagepack::TBitmap& ToAnalyze) {
-    CalculateColorCorrection(imagepack::channelHistograms(ToAnalyze));
+    const TNoiseChannels noise = noiseChannels(ToAnalyze);
+    CalculateColorCorrection(
+        imagepack::channelHistograms(ToAnalyze, toneWeights(imagepack::greyCoefficients(), noise)), noise);
 }
 
-void TColorCorrection::CalculateColorCorrection(const imagepack::TChannelHistograms& histograms) {
+void TColorCorrection::CalculateColorCorrection(const imagepack::TChannelHistograms& histograms,
+                                                const TNoiseChannels& noise) {
+    noise_ = noise;
     calculateStatistics(histograms);
     calculateBalanceTables();
     calculateAutomaticDecisions();
 }
 
 void TColorCorrection::analyseStatistics(const ThistogramStatItem& red, const ThistogramStatItem& green,
-                                         const ThistogramStatItem& blue, const ThistogramStatItem& white) {
+                                         const ThistogramStatItem& blue, const ThistogramStatItem& white,
+                                         const TNoiseChannels& noise) {
     Stats_RED = red;
     Stats_GREEN = green;
     Stats_BLUE = blue;
     Stats_WHITE = white;
-    // No counts: every share is unknown, only the mean can tell.
-    auto byMean = [](const ThistogramStatItem& s) { return holdsOnlyNoise(TChannelSpread{s.Mean, 100.0, 100.0}); };
-    noise_.only = {byMean(red), byMean(green), byMean(blue)};
-    meanValue = int32_t(roundedOr((red.Mean + green.Mean + blue.Mean) / 3, 0));
+    noise_ = noise;
+    meanValue = pictureMean();
     calculateBalanceTables();
     calculateAutomaticDecisions();
 }
@@ -160,9 +151,24 @@ void TColorCorrection::calculateStatistics(const imagepack::TChannelHistograms& 
     Stats_GREEN = HistogramStatistics(balanceHistogramData.greenData);
     Stats_BLUE = HistogramStatistics(balanceHistogramData.blueData);
     Stats_WHITE = HistogramStatistics(balanceHistogramData.whiteData);
-    noise_ = noiseChannels(h);
+    meanValue = pictureMean();
+}
+
+int32_t TColorCorrection::pictureMean() const {
+    // The brightness of the picture: a channel that holds only noise is
+    // not part of it (counted, an emptied blue would have the luminosity
+    // step lift red and green by a third).
+    const TNoiseChannels tone = noise_.forTone();
+    const double means[3] = {Stats_RED.Mean, Stats_GREEN.Mean, Stats_BLUE.Mean};
+    double sum = 0.0;
+    int counted = 0;
+    for (int c = 0; c < 3; ++c)
+        if (!tone.only[size_t(c)]) {
+            sum += means[c];
+            ++counted;
+        }
     // An empty photo has no means: its mean value is 0.
-    meanValue = int32_t(roundedOr((Stats_RED.Mean + Stats_GREEN.Mean + Stats_BLUE.Mean) / 3, 0));
+    return int32_t(roundedOr(sum / counted, 0));
 }
 
 void TColorCorrection::calculateBalanceTables() {
@@ -188,7 +194,9 @@ void TColorCorrection::calculateBalanceTables() {
 
     automatic_hlight_dynamic_value = 0;
     if (Stats_WHITE.Maximum < 255) {
-        const int r = Stats_RED.Maximum, g = Stats_GREEN.Maximum, b = Stats_BLUE.Maximum;
+        // A channel of noise has no highlight to keep: it never leads.
+        const int r = tone.only[0] ? -1 : Stats_RED.Maximum, g = tone.only[1] ? -1 : Stats_GREEN.Maximum,
+                  b = tone.only[2] ? -1 : Stats_BLUE.Maximum;
         int m = Stats_WHITE.Maximum;
         if (r > g && r > b) m = r;
         if (g > r && g > b) m = g;

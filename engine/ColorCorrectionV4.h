@@ -27,12 +27,11 @@ namespace engine {
 
 class TEngineSettings;
 
-// The spread of one channel from its 256 counts.
-TChannelSpread channelSpread(std::span<const uint32_t> counts);
-TChannelSpread channelSpread(std::span<const int32_t> counts);
-
-// Which channels of a photo hold only noise, judged from its histograms.
-TNoiseChannels noiseChannels(const imagepack::TChannelHistograms& histograms);
+// The grey weights that decide a photo's tone: those of the channels that
+// carry the picture, scaled to a sum of 100; a channel that holds only
+// noise weighs nothing (unless every channel does). The tone of a photo
+// with an emptied channel is the tone of what is left of its picture.
+imagepack::TGreyCoefficients toneWeights(imagepack::TGreyCoefficients weights, const TNoiseChannels& noise);
 
 // Ten equaliser band values, band 1 first.
 struct TeqDisplayValues {
@@ -48,15 +47,17 @@ public:
     // balance and exposure on and builds the band curves and step tables.
     TColorCorrection();
 
-    // Statistics, white-balance tables and automatic decisions of a photo.
+    // Statistics, white-balance tables and automatic decisions of a photo,
+    // whose channels of noise are judged from the photo itself.
     void CalculateColorCorrection(const imagepack::TBitmap& ToAnalyze);
     // The same for the view's current layer.
     void CalculateColorCorrection(const imagepack::TImageView& ToAnalyze) {
         CalculateColorCorrection(ToAnalyze.bitmap());
     }
-    // The same from the photo's histograms, counted with the grey
-    // coefficients that stand at this call.
-    void CalculateColorCorrection(const imagepack::TChannelHistograms& histograms);
+    // The same from the photo's histograms, with the channels of noise as
+    // the engine judged them; the grey counts are to be made with
+    // toneWeights of that judgement.
+    void CalculateColorCorrection(const imagepack::TChannelHistograms& histograms, const TNoiseChannels& noise);
 
     void setAutomaticCorrection(bool whitebalanceValue, bool exposureValue, bool dynamicValue);
     // Exposure tables: newValue (plus the automatic value when automatic
@@ -89,7 +90,8 @@ public:
     // Number of the rule that decided the automatic exposure (diagnostic).
     int32_t automaticExposureCase = 0;
     TLUT8 colorCorrection_LUT_Red{}, colorCorrection_LUT_Green{}, colorCorrection_LUT_Blue{};
-    // Mean of the three channel means, rounded; 0 for an empty photo.
+    // Mean of the channel means, rounded, of the channels that carry the
+    // picture (TNoiseChannels::forTone); 0 for an empty photo.
     int32_t meanValue = 0;
 
     // Read access for the pipeline's neighbours and for checks.
@@ -123,12 +125,12 @@ public:
     // The channels of the analysed photo that hold only noise.
     const TNoiseChannels& channelsHoldingOnlyNoise() const { return noise_; }
 
-    // Statistics put in directly, as if measured: the automatic decisions
-    // are a pure function of them. Runs the white-balance and decision
-    // steps of CalculateColorCorrection; without counts, a channel holds
-    // only noise by its mean alone.
+    // Statistics put in directly, as if measured, with the channels of
+    // noise as judged: the automatic decisions are a pure function of them.
+    // Runs the white-balance and decision steps of CalculateColorCorrection.
     void analyseStatistics(const ThistogramStatItem& red, const ThistogramStatItem& green,
-                           const ThistogramStatItem& blue, const ThistogramStatItem& white);
+                           const ThistogramStatItem& blue, const ThistogramStatItem& white,
+                           const TNoiseChannels& noise = {});
 
     // Channel tables of one equaliser band (1..10): raising or lowering.
     struct TBandCurves {
@@ -141,6 +143,7 @@ public:
 
 private:
     void calculateStatistics(const imagepack::TChannelHistograms& h);
+    int32_t pictureMean() const;
     void calculateBalanceTables();
     void calculateAutomaticDecisions();
 

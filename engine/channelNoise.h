@@ -1,23 +1,36 @@
 #pragma once
-// Whether a colour channel holds only compression noise: a channel that is
-// empty (0) or clipped (255) over the photo, in which all that varies is
-// what JPEG compression scattered around that end. Stretching such a
-// channel, by a white-balance ratio, a balance table or a tone curve,
-// turns the noise into speckle, streaks and edges of a colour the photo
-// never had; every step that corrects channels one by one leaves it alone.
+// Whether a colour channel holds only compression noise: a channel that
+// was emptied (0), clipped (255) or set to one level over the photo, in
+// which all that varies is what JPEG compression scattered around that
+// level. Stretching such a channel, by a white-balance ratio, a balance
+// table or a tone curve, turns the noise into speckle, streaks and blocks
+// of a colour the photo never had; every step that corrects channels one
+// by one leaves it alone, and the tone is decided from the other channels.
 //
-// The engine is the one judge, from the whole photo: the white-balance
-// tool measures a small copy and reports every channel's ratio, which the
-// engine sets to 1 for a channel judged here.
+// The engine is the one judge, once per photo, from the whole photo: the
+// white-balance tool measures a small copy and reports every channel's
+// ratio, which the engine sets to 1 for a channel judged here.
+//
+// A channel's levels alone cannot tell: ringing along edges lifts an
+// emptied channel's mean to 6 in a detailed photo, while a channel of an
+// underexposed or night photo, or a dim channel under water or tungsten
+// light, falls to 3. What tells them apart is what the channel follows:
+// - a channel that carries the picture follows the picture of the other
+//   two, their levels: where they are bright it is bright;
+// - ringing follows the detail of the other two, not their levels: it
+//   rises where they have edges, wherever those lie in brightness.
+// Both are measured on a coarse grid of cells (means over blocks of the
+// photo), so that the JPEG noise of single pixels averages out.
 #include <array>
-#include <cmath>
 #include <cstdint>
+#include <span>
 
-#include "platform/rtl/SysUtils.h"
+#include "platform/imagepack/Bitmap.h"
 
 namespace engine {
 
-// How one channel's values lie against the two ends of the scale.
+// How one channel's values lie against the two ends of the scale and
+// around its own middle.
 struct TChannelSpread {
     // Mean level, 0..255; not a number when there is no pixel.
     double mean = 0.0;
@@ -29,45 +42,58 @@ struct TChannelSpread {
     // NoiseNear levels below 255.
     double percentNearBlack = 0.0;
     double percentNearWhite = 0.0;
+    // The level at or below which half the pixels lie; 0 without pixels.
+    int median = 0;
 };
 
-// A channel whose mean, rounded half to even, lies this close to an end is
-// empty or clipped: a JPEG of a channel that is 0 everywhere measures a
-// mean up to about 1, one of 0 to 8 levels up to about 2.6.
-inline constexpr int64_t NoiseMeanMargin = 4;
+// What one channel follows over the photo's cells: the correlation of its
+// cell means with the mean of the other two channels' cell means (their
+// picture), and with the mean of their detail (how much they change from
+// pixel to pixel within the cell). Not a number where the channel or the
+// others do not vary from cell to cell.
+struct TChannelFollowing {
+    double picture = 0.0;
+    double detail = 0.0;
+};
 
-// Ringing along edges lifts the mean of an empty channel far beyond that
-// margin in a detailed photo (a blue channel set to 0 in a photo of fur,
-// saved at quality 85, averages about 5; in a checkered one, about 8). Two
-// things still tell it from a dim channel that carries a picture (a red
-// channel under water, a blue one under tungsten light, any channel of an
-// underexposed photo), whose mean can be as low:
-// - the tail: ringing lifts few pixels far, even at quality 30 under 6 %
-//   of them lie more than 48 levels from the end, and under 2 % at the
-//   usual qualities;
-// - the middle: ringing leaves most pixels at the end, an emptied channel
-//   keeps more than half of them (54 to 100 % at qualities 30 to 95)
-//   within 2 levels of it, while a dim channel of a real photo, even at
-//   0.15 of its level, keeps at most about a third there (its median lies
-//   5 levels or more from the end).
-// Only a channel that rests at the end in both ways holds only noise.
+// Everything the judge reads of a photo, red, green, blue.
+struct TPhotoChannels {
+    std::array<TChannelSpread, 3> spread{};
+    std::array<TChannelFollowing, 3> following{};
+};
+
+// The levels: a channel that holds only noise rests at one level near an
+// end (0, 255, or the few levels a channel set by hand to a constant
+// sits at), half its pixels within NoiseRestLevels of the end, and JPEG
+// ringing takes few of them far: even at quality 30 under 5 % lie more
+// than NoiseReach levels from the end (2.2 % in a detailed photo, 1 %
+// usually). Channels of underexposed and night photos rest there too.
+inline constexpr int NoiseRestLevels = 8;
 inline constexpr int NoiseReach = 48;
-inline constexpr double NoiseSharePercent = 2.0;
+inline constexpr double NoiseTailPercent = 5.0;
 inline constexpr int NoiseNear = 2;
-inline constexpr double NoiseNearPercent = 50.0;
 
-// Empty or clipped: the mean within the margin of an end, or, at one end,
-// fewer than NoiseSharePercent of the pixels beyond NoiseReach from it and
-// at least NoiseNearPercent of them within NoiseNear of it. A channel
-// without pixels counts as such a channel.
-inline bool holdsOnlyNoise(const TChannelSpread& s) {
-    if (std::isnan(s.mean)) return true;
-    const int64_t rounded = rtl::roundHalfEven(s.mean);
-    if (rounded <= NoiseMeanMargin || rounded >= 255 - NoiseMeanMargin) return true;
-    const bool restsAtBlack = s.percentAwayFromBlack < NoiseSharePercent && s.percentNearBlack >= NoiseNearPercent;
-    const bool restsAtWhite = s.percentAwayFromWhite < NoiseSharePercent && s.percentNearWhite >= NoiseNearPercent;
-    return restsAtBlack || restsAtWhite;
-}
+// What the channel follows, measured on 11 real photos at JPEG qualities
+// 30 to 95 with 4:2:0 and 4:4:4 sampling (768 channels emptied, clipped
+// or set to 3 to 6 levels): such a channel follows the others' picture at
+// most 0.45; where it follows it more than their detail (by up to 0.19, a
+// channel set to a few levels at quality 95, without ringing), it follows
+// it at most 0.10. A dim channel that carries the picture (x 0.10 or
+// x 0.15, a night look, the blue of a warm photo) follows the picture at
+// least 0.6, or at least 0.2 and by 0.2 or more than the detail, in all
+// but a few cases at quality 50 or 85 with 4:2:0 sampling, where ringing
+// outweighs a picture at a tenth of its level.
+inline constexpr double FollowsThePicture = 0.56;
+inline constexpr double FollowsThePictureMoreThanDetail = 0.10;
+inline constexpr double FollowsThePictureAtLeast = 0.20;
+
+// A channel at least this share as far from its end as the others are
+// (their farthest) is as dim as the photo: a photo dark or washed out as a
+// whole is corrected as a whole. An emptied channel is 4 % as bright as
+// the others at most, one set to 6 levels in a dark photo 12 %; the
+// dimmest channel of a photo darkened as a whole (the blue of a warm one)
+// is 27 % as bright as the brightest.
+inline constexpr double AsDimAsTheOthers = 0.2;
 
 // Which channels of a photo hold only noise: red, green, blue. Neither
 // the white balance (its tables and the cast removal) nor the tone steps
@@ -78,10 +104,24 @@ struct TNoiseChannels {
     bool any() const { return only[0] || only[1] || only[2]; }
     bool all() const { return only[0] && only[1] && only[2]; }
     // The channels a tone step leaves alone. A photo whose every channel
-    // rests at an end is dark or bright as a whole, not missing a colour:
+    // holds only noise is black or white as a whole, not missing a colour:
     // its tone is corrected in every channel, as in any other photo.
     TNoiseChannels forTone() const { return all() ? TNoiseChannels{} : *this; }
     friend bool operator==(const TNoiseChannels&, const TNoiseChannels&) = default;
 };
+
+// The spread of one channel from its 256 counts.
+TChannelSpread channelSpread(std::span<const uint32_t> counts);
+TChannelSpread channelSpread(std::span<const int32_t> counts);
+
+// The measurements of a photo: the spreads from all its pixels, what each
+// channel follows from its grid of cells.
+TPhotoChannels measurePhotoChannels(const imagepack::TBitmap& photo);
+
+// The rule, on the measurements.
+TNoiseChannels judgeNoiseChannels(const TPhotoChannels& photo);
+
+// The judge: measurePhotoChannels, then judgeNoiseChannels.
+TNoiseChannels noiseChannels(const imagepack::TBitmap& photo);
 
 }  // namespace engine

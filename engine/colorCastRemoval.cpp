@@ -48,21 +48,35 @@ TWhiteBalanceMeasurement::TTemporaryFiles::~TTemporaryFiles() {
 namespace {
 
 // The copy the tool measures.
-imagepack::TBitmap whiteBalanceSample(const imagepack::TBitmap& photo) {
+imagepack::TBitmap whiteBalanceSample(const imagepack::TBitmap& photo, const TNoiseChannels& noise) {
     imagepack::TBitmap sample;
     if (photo.empty()) return sample;
     const TSampleSize size = analysisSampleSize(photo.width(), photo.height(), WhiteBalanceSampleWidth);
     imagepack::resampleTo(photo, sample, size.width, size.height, imagepack::rfNone);
     // The tool measures colour only; an alpha plane would change the BMP.
     sample.removeAlpha();
+    const TNoiseChannels filled = noise.forTone();
+    if (!filled.any()) return sample;
+    const int pictureChannels = int(!filled.only[0]) + int(!filled.only[1]) + int(!filled.only[2]);
+    for (int64_t y = 0; y < sample.height(); ++y) {
+        uint8_t* p = sample.scanline(y);
+        for (int64_t x = 0; x < sample.width(); ++x, p += 3) {
+            int sum = 0;
+            for (int c = 0; c < 3; ++c)
+                if (!filled.only[size_t(c)]) sum += p[c];
+            const uint8_t mean = uint8_t(rtl::roundHalfEven(int64_t(sum), int64_t(pictureChannels)));
+            for (int c = 0; c < 3; ++c)
+                if (filled.only[size_t(c)]) p[c] = mean;
+        }
+    }
     return sample;
 }
 
 }  // namespace
 
-TWhiteBalanceMeasurement::TWhiteBalanceMeasurement(const imagepack::TBitmap& photo,
+TWhiteBalanceMeasurement::TWhiteBalanceMeasurement(const imagepack::TBitmap& photo, const TNoiseChannels& noise,
                                                    const std::string& huelevellerPath)
-    : sample_(whiteBalanceSample(photo)) {
+    : sample_(whiteBalanceSample(photo, noise)) {
     if (photo.empty()) return;
     const imagepack::TBitmap& sample = sample_;
 
@@ -95,13 +109,13 @@ TWhiteBalanceCoefficients TWhiteBalanceMeasurement::result() {
     return readWhiteBalanceCoefficients(files_.ini);
 }
 
-bool TWhiteBalanceMeasurement::measuresTheSameAs(const imagepack::TBitmap& photo) const {
-    return whiteBalanceSample(photo) == sample_;
+bool TWhiteBalanceMeasurement::measuresTheSameAs(const imagepack::TBitmap& photo, const TNoiseChannels& noise) const {
+    return whiteBalanceSample(photo, noise) == sample_;
 }
 
-TWhiteBalanceCoefficients measureWhiteBalanceCoefficients(const imagepack::TBitmap& photo,
+TWhiteBalanceCoefficients measureWhiteBalanceCoefficients(const imagepack::TBitmap& photo, const TNoiseChannels& noise,
                                                           const std::string& huelevellerPath) {
-    return TWhiteBalanceMeasurement(photo, huelevellerPath).result();
+    return TWhiteBalanceMeasurement(photo, noise, huelevellerPath).result();
 }
 
 TColorCastTable colorCastTable(long double k, int32_t Intensity) {
@@ -159,12 +173,9 @@ bool highlightsClipped(const imagepack::TBitmap& original, const imagepack::TBit
     return double(guard.tolerance) < highlightShareRatio(original, corrected, guard);
 }
 
-TWhiteBalanceCoefficients coefficientsForPhoto(const imagepack::TBitmap& photo, const TWhiteBalanceCoefficients& k) {
+TWhiteBalanceCoefficients coefficientsForPhoto(const TNoiseChannels& noise, const TWhiteBalanceCoefficients& k) {
     TWhiteBalanceCoefficients applied{usableCoefficient(k.red), usableCoefficient(k.green),
                                       usableCoefficient(k.blue)};
-    // A photo the coefficients leave unchanged needs no count of its pixels.
-    if (applied == TWhiteBalanceCoefficients{} || photo.empty()) return applied;
-    const TNoiseChannels noise = noiseChannels(imagepack::channelHistograms(photo));
     if (noise.only[0]) applied.red = 1.0L;
     if (noise.only[1]) applied.green = 1.0L;
     if (noise.only[2]) applied.blue = 1.0L;
@@ -172,11 +183,11 @@ TWhiteBalanceCoefficients coefficientsForPhoto(const imagepack::TBitmap& photo, 
 }
 
 void removeColorCastWithGuard(imagepack::TImageView& view, const TWhiteBalanceCoefficients& measured,
-                              const TColorCastRemoval& removal) {
+                              const TColorCastRemoval& removal, const TNoiseChannels& noise) {
     view.setCurrentLayer(1);
     // The engine alone judges which channels hold only noise, from the
     // whole photo; the tool only measures its small copy.
-    const TWhiteBalanceCoefficients k = coefficientsForPhoto(view.layer(1).bitmap, measured);
+    const TWhiteBalanceCoefficients k = coefficientsForPhoto(noise, measured);
     removeColorCast(view.layer(1).bitmap, k, removal.level);
     if (!removal.guardOn || !highlightsClipped(view.layer(0).bitmap, view.layer(1).bitmap, removal.guard))
         return;

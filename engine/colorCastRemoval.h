@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/channelNoise.h"
 #include "platform/imagepack/Bitmap.h"
 #include "platform/imagepack/ImageView.h"
 
@@ -53,14 +54,23 @@ TWhiteBalanceCoefficients readWhiteBalanceCoefficients(const std::string& iniPat
 // file gives 1, 1, 1.
 class TWhiteBalanceMeasurement {
 public:
-    TWhiteBalanceMeasurement(const imagepack::TBitmap& photo, const std::string& huelevellerPath);
+    // noise: the photo's channels of noise, as the engine judged them. The
+    // tool finds the brightest, least saturated pixels, and an emptied
+    // channel makes every pixel saturated: its mask then falls on wherever
+    // ringing lifted that channel, and the picture's channels get ratios
+    // that blow them out. In the copy the tool measures, such a channel
+    // is the mean of the picture's channels, so that the mask falls on the
+    // photo's bright neutral pixels as it would in the whole photo; its
+    // own ratio is not applied.
+    TWhiteBalanceMeasurement(const imagepack::TBitmap& photo, const TNoiseChannels& noise,
+                             const std::string& huelevellerPath);
     TWhiteBalanceMeasurement(const TWhiteBalanceMeasurement&) = delete;
     TWhiteBalanceMeasurement& operator=(const TWhiteBalanceMeasurement&) = delete;
 
     TWhiteBalanceCoefficients result();
     // Whether a measurement started now on the photo would give the tool
     // the same copy, and so the same result.
-    bool measuresTheSameAs(const imagepack::TBitmap& photo) const;
+    bool measuresTheSameAs(const imagepack::TBitmap& photo, const TNoiseChannels& noise) const;
 
 private:
     imagepack::TBitmap sample_;
@@ -76,6 +86,7 @@ private:
 
 // The whole measurement at once: TWhiteBalanceMeasurement's result.
 TWhiteBalanceCoefficients measureWhiteBalanceCoefficients(const imagepack::TBitmap& photo,
+                                                          const TNoiseChannels& noise,
                                                           const std::string& huelevellerPath);
 
 // The 256-entry table of one channel: c' = round(c * k) at Intensity 100,
@@ -104,15 +115,15 @@ double highlightShareRatio(const imagepack::TBitmap& original, const imagepack::
 bool highlightsClipped(const imagepack::TBitmap& original, const imagepack::TBitmap& corrected,
                        const THighlightGuard& guard);
 
-// The coefficients the removal applies to this photo: a channel that holds
-// only noise (noiseChannels of the whole photo) gets 1 and keeps its
-// values, whatever the tool measured on it; the others keep their
-// coefficients.
-TWhiteBalanceCoefficients coefficientsForPhoto(const imagepack::TBitmap& photo, const TWhiteBalanceCoefficients& k);
+// The coefficients the removal applies to a photo: a channel that holds
+// only noise (as the engine judged the whole photo, noiseChannels) gets 1
+// and keeps its values, whatever the tool measured on it; the others keep
+// their coefficients, however large.
+TWhiteBalanceCoefficients coefficientsForPhoto(const TNoiseChannels& noise, const TWhiteBalanceCoefficients& k);
 
 // The removal as the pipeline runs it on a working view whose layer 1 is a
 // copy of layer 0: the coefficients (as coefficientsForPhoto gives them for
-// layer 1 before the removal) at `level`; when the guard is on and trips,
+// the photo's channels of noise) at `level`; when the guard is on and trips,
 // layer 1 is copied from layer 0 again and the coefficients applied at
 // level - correction (0 when below). One retry at most. Layer 1 ends
 // current.
@@ -123,6 +134,6 @@ struct TColorCastRemoval {
     int32_t correction = 20;
 };
 void removeColorCastWithGuard(imagepack::TImageView& view, const TWhiteBalanceCoefficients& k,
-                              const TColorCastRemoval& removal);
+                              const TColorCastRemoval& removal, const TNoiseChannels& noise);
 
 }  // namespace engine

@@ -82,6 +82,7 @@ void TVantorellEngine::openInputImage() {
     needFreshImage = false;
     // The last photo's measurement, should nothing have taken it.
     whiteBalanceMeasurement.reset();
+    photoNoise.reset();
 
     while (imageToProcess.layerCount() > 2) imageToProcess.removeLayer(2);
     imageToProcess.setCurrentLayer(0);
@@ -106,7 +107,8 @@ void TVantorellEngine::openInputImage() {
     // The editor processes every photo right after opening it, nearly
     // always with the colour cast removed: the measurement starts now and
     // runs beside the rest of the opening.
-    if (isglimora) whiteBalanceMeasurement.emplace(imageToProcess.layer(0).bitmap, utilProgram("hueleveller"));
+    if (isglimora)
+        whiteBalanceMeasurement.emplace(imageToProcess.layer(0).bitmap, channelsOfNoise(), utilProgram("hueleveller"));
 
     originalKept = false;
     if (keepsOriginalAtOpen()) keepOriginal();
@@ -186,6 +188,7 @@ void TVantorellEngine::processInputImage() {
     // 2. The run starts from the photo as opened when geometry was applied
     //    to layer 0 by an earlier run.
     restoreFreshOriginal();
+    channelsOfNoise();
 
     // 3. White-balance coefficients, measured once per opened photo.
     // 4. The edited photo starts as a copy of the original, or of the
@@ -275,6 +278,11 @@ void TVantorellEngine::restoreFreshOriginal() {
         imageToProcess.assignLayer(0, storageImage.layer(0));
         imageToProcess.setCurrentLayer(0);
     }
+}
+
+const TNoiseChannels& TVantorellEngine::channelsOfNoise() {
+    if (!photoNoise) photoNoise = noiseChannels(imageToProcess.layer(0).bitmap);
+    return *photoNoise;
 }
 
 void TVantorellEngine::keepOriginal() {

@@ -291,6 +291,13 @@ private:
         imagepack::TChannelHistograms histograms;
     };
     std::optional<TStoredAnalysis> storedAnalysis;
+    // Which channels of the opened photo hold only noise: judged once, from
+    // the whole photo as opened (layer 0 at the start of a run), and
+    // followed by every step that corrects channels one by one, the cast
+    // removal, the luminosity, the dynamics and the tone tables. Cleared by
+    // openInputImage.
+    const TNoiseChannels& channelsOfNoise();
+    std::optional<TNoiseChannels> photoNoise;
 
     // Saving (vantorellEngineV4_save.cpp).
     void prepareEditedLayer(imagepack::TImageView& view);

@@ -27,9 +27,10 @@ bool TVantorellEngine::startWhiteBalanceMeasurement() {
     const bool needed = kitbenchEngine || glimora_memory_fix || settings.automatic_color_cast_remove;
     if (!needed) return false;
     const imagepack::TBitmap& original = imageToProcess.layer(0).bitmap;
-    if (!whiteBalanceMeasurement || !whiteBalanceMeasurement->measuresTheSameAs(original)) {
+    const TNoiseChannels& noise = channelsOfNoise();
+    if (!whiteBalanceMeasurement || !whiteBalanceMeasurement->measuresTheSameAs(original, noise)) {
         whiteBalanceMeasurement.reset();
-        whiteBalanceMeasurement.emplace(original, utilProgram("hueleveller"));
+        whiteBalanceMeasurement.emplace(original, noise, utilProgram("hueleveller"));
     }
     return true;
 }
@@ -59,7 +60,7 @@ void TVantorellEngine::removeColorCastWithGuard() {
     removal.guard = highlightGuard(settings);
     removal.correction = settings.avoid_highlights_clipping_correction;
     engine::removeColorCastWithGuard(
-        imageToProcess, {colorcast_coeff_red, colorcast_coeff_green, colorcast_coeff_blue}, removal);
+        imageToProcess, {colorcast_coeff_red, colorcast_coeff_green, colorcast_coeff_blue}, removal, channelsOfNoise());
 }
 
 }  // namespace engine

@@ -80,15 +80,16 @@ int TVantorellEngine::cachedAnalysisStart() const {
 
 void TVantorellEngine::analyseEditedPhoto() {
     imageToProcess.setCurrentLayer(1);
-    const imagepack::TGreyCoefficients weights = imagepack::greyCoefficients();
+    const TNoiseChannels& noise = channelsOfNoise();
+    const imagepack::TGreyCoefficients weights = toneWeights(imagepack::greyCoefficients(), noise);
     if (editedIsStoredAs >= 0 && storedAnalysis && storedAnalysis->storageLayer == editedIsStoredAs &&
         storedAnalysis->weights == weights) {
-        vantorellColorCorrection->CalculateColorCorrection(storedAnalysis->histograms);
+        vantorellColorCorrection->CalculateColorCorrection(storedAnalysis->histograms, noise);
         return;
     }
     const imagepack::TChannelHistograms histograms =
         imagepack::channelHistograms(imageToProcess.layer(1).bitmap, weights);
-    vantorellColorCorrection->CalculateColorCorrection(histograms);
+    vantorellColorCorrection->CalculateColorCorrection(histograms, noise);
     if (editedIsStoredAs >= 0) storedAnalysis = TStoredAnalysis{editedIsStoredAs, weights, histograms};
 }
 
@@ -111,7 +112,11 @@ void TVantorellEngine::castAndLuminosityStep(int restoredThrough) {
             if (StoredLuminosity > restoredThrough) restoreCachedResult(StoredLuminosity);
         } else {
             imageToProcess.setCurrentLayer(1);
-            vantorellColorCorrection->CalculateColorCorrection(imageToProcess);
+            const TNoiseChannels& noise = channelsOfNoise();
+            vantorellColorCorrection->CalculateColorCorrection(
+                imagepack::channelHistograms(imageToProcess.layer(1).bitmap,
+                                             toneWeights(imagepack::greyCoefficients(), noise)),
+                noise);
             addLuminosityLayer(vantorellColorCorrection->meanValue);
             cacheResult(StoredLuminosity, luminance_tempImage_created);
         }
@@ -123,8 +128,7 @@ void TVantorellEngine::dynamicsStep(int restoredThrough) {
         if (cachedResultUsable(dynamics_tempImage_created)) {
             if (StoredDynamics > restoredThrough) restoreCachedResult(StoredDynamics);
         } else {
-            const TNoiseChannels leaveAlone =
-                noiseChannels(imagepack::channelHistograms(imageToProcess.layer(1).bitmap)).forTone();
+            const TNoiseChannels leaveAlone = channelsOfNoise().forTone();
             blendDynamicsLayer(imageToProcess,
                                {settings.DynamicCorrection_level, settings.DynamicCorrection_blur,
                                 settings.DynamicCorrection_darkshadow},

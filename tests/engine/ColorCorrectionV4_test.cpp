@@ -159,9 +159,9 @@ TEST(CalculateColorCorrection, AnalysesTheViewsCurrentLayer) {
 }
 
 TEST(CalculateColorCorrection, MeanValueRoundsHalfToEven) {
-    // Means 0.5, 0 and 1: (0.5 + 0 + 1) / 3 = 0.5 -> 0.
+    // Means 0.5, 0.5 and 0.5: 1.5 / 3 = 0.5 -> 0.
     TColorCorrection cc;
-    cc.CalculateColorCorrection(pixels({{0, 0, 1}, {1, 0, 1}}));
+    cc.CalculateColorCorrection(pixels({{0, 1, 0}, {1, 0, 1}}));
     EXPECT_EQ(cc.meanValue, 0);
     // Means 2.5, 2 and 3: 7.5 / 3 = 2.5 -> 2.
     cc.CalculateColorCorrection(pixels({{2, 2, 3}, {3, 2, 3}}));
@@ -197,34 +197,27 @@ TEST(WhiteBalance, NeutralPhotoGivesIdentityTables) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(cc.balanceLUT(c), engine::identityLUT());
 }
 
-TEST(WhiteBalance, ChannelsEmptyOrClippedKeepTheIdentity) {
-    // Within 4 levels of 0 or 255 (after rounding half to even) a channel's
-    // mean is compression noise on an empty or clipped channel; from 5 and
-    // up to 250 it is bent onto the grey mean as usual.
-    struct Case {
-        double mean;
-        bool identity;
-    };
-    const Case cases[] = {
-        {0.0, true},   {0.4, true},   {1.0, true},   {2.0, true},    {4.0, true},    {4.5, true},
-        {4.51, false}, {5.0, false},  {60.0, false}, {250.0, false}, {250.5, false}, {250.51, true},
-        {251.0, true}, {253.0, true}, {253.7, true}, {254.0, true},  {255.0, true},
-    };
+TEST(WhiteBalance, AChannelJudgedToHoldOnlyNoiseKeepsTheIdentity) {
+    // Whatever its mean: a channel of a photo darkened to a twentieth may
+    // average 4.5 and carries the picture; an emptied one may average 6.
     const ThistogramStatItem grey = item(110, 40, 0, 0);
-    for (const Case& c : cases) {
-        TColorCorrection cc;
-        // The channel under test in red, green and blue in turn; the others ordinary.
-        for (int channel = 0; channel < 3; ++channel) {
-            ThistogramStatItem s[3] = {item(100, 40, 0, 0), item(120, 40, 0, 0), item(90, 40, 0, 0)};
-            s[channel] = item(c.mean, 40, 0, 0);
-            cc.analyseStatistics(s[0], s[1], s[2], grey);
-            const TLUT8 expected = c.identity ? engine::identityLUT() : curve(rtl::roundHalfEven(c.mean), 110);
-            EXPECT_EQ(cc.balanceLUT(channel), expected) << "mean " << c.mean << ", channel " << channel;
-            // The ordinary channels are bent as before.
-            const int other = (channel + 1) % 3;
-            EXPECT_EQ(cc.balanceLUT(other), curve(rtl::roundHalfEven(s[other].Mean), 110)) << c.mean;
+    for (const double mean : {0.0, 1.0, 4.47, 6.0, 60.0, 250.0, 253.7, 255.0})
+        for (const bool onlyNoise : {false, true}) {
+            TColorCorrection cc;
+            // The channel under test in red, green and blue in turn; the others ordinary.
+            for (int channel = 0; channel < 3; ++channel) {
+                ThistogramStatItem s[3] = {item(100, 40, 0, 0), item(120, 40, 0, 0), item(90, 40, 0, 0)};
+                s[channel] = item(mean, 40, 0, 0);
+                engine::TNoiseChannels noise;
+                noise.only[size_t(channel)] = onlyNoise;
+                cc.analyseStatistics(s[0], s[1], s[2], grey, noise);
+                const TLUT8 expected = onlyNoise ? engine::identityLUT() : curve(rtl::roundHalfEven(mean), 110);
+                EXPECT_EQ(cc.balanceLUT(channel), expected) << "mean " << mean << ", channel " << channel;
+                // The ordinary channels are bent as before.
+                const int other = (channel + 1) % 3;
+                EXPECT_EQ(cc.balanceLUT(other), curve(rtl::roundHalfEven(s[other].Mean), 110)) << mean;
+            }
         }
-    }
 }
 
 TEST(WhiteBalance, NoChannelValueJumpsAtTheEndsOfItsTable) {
@@ -232,7 +225,8 @@ TEST(WhiteBalance, NoChannelValueJumpsAtTheEndsOfItsTable) {
     // 255 to 255, and a channel of mean 1 mapped 0 to 0 and 1 to 62.
     for (double mean : {0.6, 1.0, 2.0, 253.7, 254.0}) {
         TColorCorrection cc;
-        cc.analyseStatistics(item(mean, 3, 0, 0), item(mean, 3, 0, 0), item(mean, 3, 0, 0), item(180, 3, 0, 0));
+        cc.analyseStatistics(item(mean, 3, 0, 0), item(mean, 3, 0, 0), item(mean, 3, 0, 0), item(180, 3, 0, 0),
+                             engine::TNoiseChannels{{true, true, true}});
         for (int channel = 0; channel < 3; ++channel)
             for (int i = 1; i < 256; ++i)
                 EXPECT_LE(cc.balanceLUT(channel)[size_t(i)] - cc.balanceLUT(channel)[size_t(i - 1)], 1)
@@ -260,52 +254,112 @@ TEST(DynamicValues, AClippedChannelsLowestLevelIsNoShadow) {
     cc.CalculateColorCorrection(photo);
     EXPECT_EQ(cc.channelsHoldingOnlyNoise(), (engine::TNoiseChannels{{true, false, false}}));
     EXPECT_EQ(cc.automaticShadowDynamicValue(), 35);
-    // Every channel clipped: a bright photo; its shadow is its channels'.
+    // Every channel near 255: a bright photo, corrected as a whole; its
+    // shadow is its channels'.
     TBitmap bright(200, 1);
     for (int64_t x = 0; x < 200; ++x)
         bright.setPixel(x, 0, {uint8_t(x < 120 ? 255 : 230 + x % 26), uint8_t(x % 4 ? 254 : 240),
                                uint8_t(x % 6 < 4 ? 255 : 250)});
     cc.CalculateColorCorrection(bright);
-    EXPECT_TRUE(cc.channelsHoldingOnlyNoise().all());
+    EXPECT_EQ(cc.channelsHoldingOnlyNoise(), engine::TNoiseChannels{});
     EXPECT_EQ(cc.automaticShadowDynamicValue(), 250);
 }
 
 // ------------------------------------------------- channels of noise only
 
-TEST(NoiseChannels, AChannelHoldsOnlyNoiseWhenItRestsAtAnEndInItsMiddleAndItsTail) {
-    // A thousand pixels each. Tail: 48 levels from an end is near, 49 far,
-    // under 2 % far. Middle: at least half the pixels within 2 levels.
+TEST(NoiseChannels, AChannelHoldsOnlyNoiseWhenItRestsAtAnEndAndFollowsNeitherThePictureNorTheOthersDim) {
+    // The rule on its measurements, each line from both sides. Red and
+    // green carry a picture of mean 120; blue is the channel under test.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
-        std::vector<std::pair<int, int32_t>> bins;
+        engine::TChannelSpread blue;
+        engine::TChannelFollowing follows;
         bool onlyNoise;
     };
+    auto atBlack = [](double mean, int median, double tail) {
+        engine::TChannelSpread s;
+        s.mean = mean;
+        s.median = median;
+        s.percentAwayFromBlack = tail;
+        s.percentAwayFromWhite = 100.0;
+        return s;
+    };
+    auto atWhite = [](double mean, int median, double tail) {
+        engine::TChannelSpread s;
+        s.mean = mean;
+        s.median = median;
+        s.percentAwayFromWhite = tail;
+        s.percentAwayFromBlack = 100.0;
+        return s;
+    };
     const Case cases[] = {
-        {"nothing but 0", {{0, 1000}}, true},
-        {"JPEG noise around 0, mean 2.2", {{0, 500}, {1, 200}, {4, 200}, {12, 100}}, true},
-        {"ringing along many edges, mean 6.6, 60 % at 0, 1.9 % far", {{0, 600}, {10, 300}, {30, 81}, {60, 19}}, true},
-        {"the same with 2.1 % far", {{0, 600}, {10, 300}, {30, 79}, {60, 21}}, false},
-        {"a dim picture, mean 8.3, 30 % within 2 levels, nothing far",
-         {{0, 150}, {2, 150}, {6, 300}, {14, 300}, {20, 100}}, false},
-        {"half within 2 levels, mean 11.8, 1.9 % far", {{2, 500}, {20, 481}, {60, 19}}, true},
-        {"49.9 % within 2 levels", {{2, 499}, {3, 1}, {20, 481}, {60, 19}}, false},
-        {"a dark picture all within 48 levels, none within 2", {{20, 979}, {48, 21}}, false},
-        {"clipped, mean 250.3, 80 % at 255, 1.9 % far below", {{255, 800}, {240, 181}, {150, 19}}, true},
-        {"the same with 2.1 % far below", {{255, 800}, {240, 179}, {150, 21}}, false},
-        {"half within 2 levels of 255", {{253, 500}, {235, 481}, {190, 19}}, true},
-        {"49.9 % within 2 levels of 255", {{253, 499}, {252, 1}, {235, 481}, {190, 19}}, false},
-        {"a washed-out picture all within 48 levels of 255, none within 2", {{235, 979}, {207, 21}}, false},
-        {"mean 4.5, rounded to 4: the mean alone tells", {{0, 950}, {90, 50}}, true},
-        {"mean 250.5, rounded to 250", {{255, 950}, {165, 50}}, false},
-        {"an ordinary channel", {{30, 250}, {100, 250}, {180, 250}, {240, 250}}, false},
-        {"no pixel", {}, true},
+        {"emptied, ringing along edges", atBlack(3.0, 0, 0.5), {0.30, 0.90}, true},
+        {"set to 5 levels, ringing along edges", atBlack(6.0, 5, 0.4), {0.40, 0.85}, true},
+        {"set to 5 levels, hardly any ringing", atBlack(5.0, 5, 0.0), {0.03, 0.01}, true},
+        {"a channel that does not vary", atBlack(0.0, 0, 0.0), {nan, nan}, true},
+        {"median 9: not at rest", atBlack(9.0, 9, 0.0), {0.0, 0.9}, false},
+        {"median 8", atBlack(8.0, 8, 0.0), {0.0, 0.9}, true},
+        {"4.9 % far from black", atBlack(6.0, 0, 4.9), {0.0, 0.9}, true},
+        {"5 % far from black: a picture", atBlack(6.0, 0, 5.0), {0.0, 0.9}, false},
+        {"follows the picture 0.56", atBlack(6.0, 4, 1.0), {0.56, 0.9}, false},
+        {"follows the picture 0.55, the detail more", atBlack(6.0, 4, 1.0), {0.55, 0.9}, true},
+        {"follows the picture 0.125 more than the detail", atBlack(6.0, 4, 1.0), {0.5, 0.375}, false},
+        {"follows the picture 0.0625 more than the detail", atBlack(6.0, 4, 1.0), {0.5, 0.4375}, true},
+        {"others without detail: the picture alone tells", atBlack(6.0, 4, 1.0), {0.30, nan}, true},
+        {"follows the picture 0.2, more than the detail", atBlack(6.0, 4, 1.0), {0.2, -0.1}, false},
+        {"follows the picture 0.19, more than the detail: a few levels without ringing", atBlack(6.0, 4, 1.0),
+         {0.19, -0.1}, true},
+        {"at a fifth of the others' brightness: the photo is dark", atBlack(24.0, 4, 1.0), {0.0, 0.9}, false},
+        {"under a fifth", atBlack(23.9, 4, 1.0), {0.0, 0.9}, true},
+        {"clipped, ringing lowers it along edges", atWhite(252.0, 255, 0.5), {0.30, -0.85}, true},
+        {"clipped, following the others' detail upwards: not ringing", atWhite(252.0, 255, 0.5), {0.30, 0.05},
+         false},
+        {"an ordinary channel", atBlack(110.0, 100, 80.0), {0.0, 0.9}, false},
     };
     for (const Case& c : cases) {
-        engine::THistogramCounts counts{};
-        for (const auto& [bin, n] : c.bins) counts[size_t(bin)] = n;
-        EXPECT_EQ(engine::holdsOnlyNoise(engine::channelSpread(std::span<const int32_t>(counts))), c.onlyNoise)
-            << c.what;
+        engine::TPhotoChannels photo;
+        engine::TChannelSpread picture;
+        picture.mean = 120.0;
+        picture.median = 120;
+        picture.percentAwayFromBlack = picture.percentAwayFromWhite = 90.0;
+        photo.spread = {picture, picture, c.blue};
+        photo.following = {engine::TChannelFollowing{0.9, 0.1}, engine::TChannelFollowing{0.9, 0.1}, c.follows};
+        EXPECT_EQ(engine::judgeNoiseChannels(photo), (engine::TNoiseChannels{{false, false, c.onlyNoise}})) << c.what;
     }
+}
+
+// Red and green a picture of squares with edges; blue as given by the
+// function of the pixel, of the square's level and of whether it lies on an
+// edge.
+template <class Blue>
+TBitmap squares(Blue blue) {
+    TBitmap photo(256, 256);
+    for (int64_t y = 0; y < 256; ++y)
+        for (int64_t x = 0; x < 256; ++x) {
+            const int level = 40 + 25 * int((x / 32 + 3 * (y / 32)) % 7);
+            const bool edge = x % 32 <= 1 || x % 32 >= 30 || y % 32 <= 1 || y % 32 >= 30;
+            photo.setPixel(x, y, {uint8_t(level + x / 16), uint8_t(level), uint8_t(blue(x, y, level, edge))});
+        }
+    return photo;
+}
+
+TEST(NoiseChannels, AChannelLiftedToAFewLevelsByRingingHoldsOnlyNoiseADimOneThatFollowsThePictureDoesNot) {
+    // Blue set to 5 and lifted along every edge by ringing, to a mean of
+    // 6.3: its levels are those of a dim channel, but it follows the
+    // others' edges, not their picture.
+    const TBitmap ringing = squares([](int64_t x, int64_t y, int, bool edge) { return edge ? 5 + int((x + y) % 3) * 6 : 5; });
+    EXPECT_EQ(engine::noiseChannels(ringing), (engine::TNoiseChannels{{false, false, true}}));
+    // Blue at a twentieth of the picture's level, as under a strong cast.
+    const TBitmap dim = squares([](int64_t, int64_t, int level, bool) { return level / 20; });
+    EXPECT_EQ(engine::noiseChannels(dim), engine::TNoiseChannels{});
+    // Every channel at a twentieth: a dark photo, corrected as a whole.
+    TBitmap dark = squares([](int64_t, int64_t, int level, bool) { return level; });
+    for (int64_t y = 0; y < dark.height(); ++y) {
+        uint8_t* p = dark.scanline(y);
+        for (int64_t i = 0; i < dark.width() * 3; ++i) p[i] = uint8_t(p[i] / 20);
+    }
+    EXPECT_EQ(engine::noiseChannels(dark), engine::TNoiseChannels{});
 }
 
 // Red and green ramps over the photo; blue empty but for sparse JPEG-like
@@ -337,8 +391,8 @@ TEST(FinalTables, AChannelHoldingOnlyNoiseKeepsTheIdentityUnlessEveryChannelDoes
     EXPECT_NE(cc.colorCorrection_LUT_Green, engine::identityLUT());
 
     // A photo whose every channel rests at black, most pixels within 2
-    // levels of it and none far: its tone is corrected in all three
-    // channels alike (the balance leaves each alone).
+    // levels of it and none far: dark as a whole, not missing a colour. No
+    // channel is frozen: each is balanced and its tone corrected.
     TBitmap dark(256, 4);
     for (int64_t y = 0; y < 4; ++y)
         for (int64_t x = 0; x < 256; ++x) {
@@ -347,11 +401,12 @@ TEST(FinalTables, AChannelHoldingOnlyNoiseKeepsTheIdentityUnlessEveryChannelDoes
         }
     cc.CalculateColorCorrection(dark);
     automaticTables(cc);
-    EXPECT_TRUE(cc.channelsHoldingOnlyNoise().all());
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(cc.balanceLUT(c), engine::identityLUT()) << c;
+    EXPECT_EQ(cc.channelsHoldingOnlyNoise(), engine::TNoiseChannels{});
+    EXPECT_NE(cc.balanceLUT(0), engine::identityLUT());
+    EXPECT_NE(cc.balanceLUT(2), engine::identityLUT());
     EXPECT_NE(cc.colorCorrection_LUT_Red, engine::identityLUT());
-    EXPECT_EQ(cc.colorCorrection_LUT_Red, cc.colorCorrection_LUT_Green);
-    EXPECT_EQ(cc.colorCorrection_LUT_Red, cc.colorCorrection_LUT_Blue);
+    EXPECT_NE(cc.colorCorrection_LUT_Green, engine::identityLUT());
+    EXPECT_NE(cc.colorCorrection_LUT_Blue, engine::identityLUT());
 }
 
 TEST(DynamicValues, HighlightHeadroom) {

@@ -195,9 +195,11 @@ TEST_F(AutomaticRoadOnDegenerateChannels, GreenOfZeroOrOneInAJpegGradientMakesNo
 }
 
 TEST_F(AutomaticRoadOnDegenerateChannels, NearlyEmptyGreenInAPlasmaMakesNoSpeckle) {
-    // Green 0 to 8 under JPEG noise.
-    const auto [in, out] = corrected({"-seed", "4", "-size", "240x160", "plasma:fractal", "-channel", "G", "-evaluate",
-                                      "multiply", "0.0314", "+channel", "-quality", "90"},
+    // Green 0 to 8 of noise that follows nothing in the picture, under JPEG
+    // noise. (A green at a thirtieth of its level that follows the picture
+    // carries it, like the blue of a night photo, and is stretched.)
+    const auto [in, out] = corrected({"-seed", "4", "-size", "240x160", "plasma:fractal", "-channel", "G", "-fx",
+                                      "0.0314*rand()", "+channel", "-quality", "90"},
                                      "plasma");
     EXPECT_LE(largestRowJump(out, 1), 8.0);
     EXPECT_EQ(darkValuesMadeBright(in, out), 0);

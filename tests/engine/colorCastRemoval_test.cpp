@@ -223,7 +223,7 @@ TEST(HighlightGuard, RetriesOnceFromTheOriginalAtTheLoweredLevel) {
     };
     for (const Case& c : cases) {
         imagepack::TImageView view = workingView(photo);
-        engine::removeColorCastWithGuard(view, k, c.removal);
+        engine::removeColorCastWithGuard(view, k, c.removal, {});
         EXPECT_EQ(view.layer(1).bitmap, c.expected) << c.what;
         EXPECT_EQ(view.layer(0).bitmap, photo) << c.what;
         EXPECT_EQ(view.currentLayerIndex(), 1) << c.what;
@@ -248,61 +248,34 @@ TBitmap withChannelCycling(int channel, const std::vector<uint8_t>& values) {
     return b;
 }
 
-// `count` times the value `value`, then `rest`.
-std::vector<uint8_t> mostly(uint8_t value, int count, std::vector<uint8_t> rest) {
-    std::vector<uint8_t> values(std::size_t(count), value);
-    values.insert(values.end(), rest.begin(), rest.end());
-    return values;
-}
-
-TEST(RemoveColorCast, AChannelThatHoldsOnlyNoiseOverThePhotoKeepsItsValues) {
+TEST(RemoveColorCast, AChannelJudgedToHoldOnlyNoiseKeepsItsValuesWhateverItsRatio) {
     // Ratios as the tool may measure them when JPEG ringing lifts an empty
-    // channel over its mask: the empty channel's would be 7.45.
+    // channel over its mask.
     const TWhiteBalanceCoefficients measured{1.15L, 1.12L, 7.45L};
-    struct Case {
-        const char* what;
-        int channel;
-        std::vector<uint8_t> values;  // cycled over the 192 pixels: 64 a round
-        bool keeps;
-    };
-    const Case cases[] = {
-        {"empty blue under noise, mean 2.375", 2, {0, 0, 1, 1, 2, 3, 4, 8}, true},
-        {"blue 0 everywhere", 2, {0}, true},
-        {"blue of mean 4.5, rounded to 4", 2, {4, 5}, true},
-        {"blue lifted to mean 5.3 by ringing, half at 0, 1 pixel in 64 far from 0", 2,
-         mostly(0, 32, mostly(8, 31, {90})), true},
-        {"blue carrying a picture, 2 pixels in 64 far from 0", 2, mostly(0, 32, mostly(8, 30, {90, 90})), false},
-        {"a dim blue carrying a picture, mean 7.5, nothing far, 1 in 4 at 0", 2, {0, 6, 10, 14}, false},
-        {"green of mean 4", 1, {0, 8}, true},
-        {"red clipped, mean 251", 0, {247, 255}, true},
-        {"red clipped, mean 248.1, half at 255, 1 pixel in 64 far from 255", 0,
-         mostly(255, 32, mostly(247, 31, {60})), true},
-        {"red carrying a picture, 2 pixels in 64 far from 255", 0, mostly(255, 32, mostly(247, 30, {60, 60})), false},
-        {"a washed-out red carrying a picture, nothing far, 1 in 4 at 255", 0, {255, 249, 245, 241}, false},
-        {"an ordinary blue", 2, {5, 60, 120, 200}, false},
-    };
-    for (const Case& c : cases) {
-        const TBitmap photo = withChannelCycling(c.channel, c.values);
+    const TBitmap photo = withChannelCycling(2, {0, 0, 1, 1, 2, 3, 4, 8});
+    for (int channel = 0; channel < 3; ++channel) {
+        engine::TNoiseChannels noise;
+        noise.only[size_t(channel)] = true;
         TWhiteBalanceCoefficients expectedK = measured;
-        if (c.keeps) (c.channel == 0 ? expectedK.red : c.channel == 1 ? expectedK.green : expectedK.blue) = 1.0L;
-        EXPECT_EQ(engine::coefficientsForPhoto(photo, measured), expectedK) << c.what;
+        (channel == 0 ? expectedK.red : channel == 1 ? expectedK.green : expectedK.blue) = 1.0L;
+        EXPECT_EQ(engine::coefficientsForPhoto(noise, measured), expectedK) << channel;
         TBitmap expected = photo;
         engine::removeColorCast(expected, expectedK, 100);
         // With the highlight guard off and tripping on its retry alike.
         for (const bool guardOn : {false, true}) {
             imagepack::TImageView view = workingView(photo);
-            engine::removeColorCastWithGuard(view, measured, {100, guardOn, {0, 255, 0}, 0});
-            EXPECT_EQ(view.layer(1).bitmap, expected) << c.what << (guardOn ? ", guard on" : "");
+            engine::removeColorCastWithGuard(view, measured, {100, guardOn, {0, 255, 0}, 0}, noise);
+            EXPECT_EQ(view.layer(1).bitmap, expected) << channel << (guardOn ? ", guard on" : "");
         }
     }
+    // A photo without such a channel gets every ratio.
+    EXPECT_EQ(engine::coefficientsForPhoto({}, measured), measured);
 }
 
 TEST(RemoveColorCast, UnusableCoefficientsAreOneAndAnEmptyPhotoChangesNone) {
     // An empty photo has no channel mean to judge: the coefficients stay.
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
-    EXPECT_EQ(engine::coefficientsForPhoto(filled(4, 4, {0, 0, 0}), {nan, 0.0L, -1.0L}),
-              TWhiteBalanceCoefficients{});
-    EXPECT_EQ(engine::coefficientsForPhoto(TBitmap(), {1.5L, 1.2L, 1.1L}), (TWhiteBalanceCoefficients{1.5L, 1.2L, 1.1L}));
+    EXPECT_EQ(engine::coefficientsForPhoto({}, {nan, 0.0L, -1.0L}), TWhiteBalanceCoefficients{});
 }
 
 // ---------------------------------------------------------------------
@@ -349,7 +322,7 @@ class Measurement : public enginetest::PhotoTest {};
 
 TEST_F(Measurement, RealToolFindsTheBlueCastAndLeavesNoFile) {
     const TWhiteBalanceCoefficients k =
-        engine::measureWhiteBalanceCoefficients(blueCastPhoto(400, 300), enginetest::bin("hueleveller"));
+        engine::measureWhiteBalanceCoefficients(blueCastPhoto(400, 300), {}, enginetest::bin("hueleveller"));
     EXPECT_GT(k.red, k.blue);
     EXPECT_GT(k.green, k.blue);
     EXPECT_NEAR(double(k.red), 255.0 / 216.0, 0.03);
@@ -363,7 +336,7 @@ TEST_F(Measurement, SendsANearestNeighbourCopy160PixelsWide) {
     TBitmap photo = filled(400, 100, {10, 20, 30});
     for (int64_t y = 0; y < 100; ++y)
         for (int64_t x = 0; x < 200; ++x) photo.setPixel(x, y, {200, 150, 100});
-    const TWhiteBalanceCoefficients k = engine::measureWhiteBalanceCoefficients(photo, tool.path());
+    const TWhiteBalanceCoefficients k = engine::measureWhiteBalanceCoefficients(photo, {}, tool.path());
     EXPECT_EQ(k, (TWhiteBalanceCoefficients{1.25L, 1.0L, 1.0L}));
     EXPECT_EQ(tool.runs(), 1);
     const TBitmap seen = imagepack::loadBitmapFile(tool.seenBmp());
@@ -392,7 +365,7 @@ TEST_F(Measurement, TheCopyIsNeverLargerThanThePhoto) {
         TBitmap photo(c.width, c.height);
         for (int64_t y = 0; y < c.height; ++y)
             for (int64_t x = 0; x < c.width; ++x) photo.setPixel(x, y, {uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x)});
-        engine::measureWhiteBalanceCoefficients(photo, tool.path());
+        engine::measureWhiteBalanceCoefficients(photo, {}, tool.path());
         const TBitmap seen = imagepack::loadBitmapFile(tool.seenBmp());
         EXPECT_EQ(seen.width(), c.sentWidth) << c.width << " x " << c.height;
         EXPECT_EQ(seen.height(), c.sentHeight) << c.width << " x " << c.height;
@@ -415,9 +388,9 @@ TEST_F(Measurement, ALongStripAndItsQuarterTurnSendCopiesOfTheirAreaOneTheOthers
             strip.setPixel(x, y, p);
             turn.setPixel(y, x, p);
         }
-    engine::measureWhiteBalanceCoefficients(strip, tool.path());
+    engine::measureWhiteBalanceCoefficients(strip, {}, tool.path());
     const TBitmap stripSeen = imagepack::loadBitmapFile(tool.seenBmp());
-    engine::measureWhiteBalanceCoefficients(turn, tool.path());
+    engine::measureWhiteBalanceCoefficients(turn, {}, tool.path());
     const TBitmap turnSeen = imagepack::loadBitmapFile(tool.seenBmp());
     ASSERT_EQ(stripSeen.width(), 4452);
     ASSERT_EQ(stripSeen.height(), 23);
@@ -434,7 +407,7 @@ TEST_F(Measurement, ALongStripAndItsQuarterTurnSendCopiesOfTheirAreaOneTheOthers
 TEST_F(Measurement, TheToolMeasuresThePhotoAsItWasWhenTheMeasurementStarted) {
     StandInTool tool(work_.file("standin"));
     TBitmap photo = filled(320, 80, {200, 150, 100});
-    engine::TWhiteBalanceMeasurement measurement(photo, tool.path());
+    engine::TWhiteBalanceMeasurement measurement(photo, {}, tool.path());
     photo.fill({1, 2, 3});  // the caller's work while the tool runs
     EXPECT_EQ(measurement.result(), (TWhiteBalanceCoefficients{1.25L, 1.0L, 1.0L}));
     const TBitmap seen = imagepack::loadBitmapFile(tool.seenBmp());
@@ -450,7 +423,7 @@ TEST_F(Measurement, AMeasurementLeftWithoutItsResultWaitsForTheToolAndLeavesNoFi
                            "echo done > '" + finished + "'\n";
     fs::permissions(tool, fs::perms::owner_all);
     {
-        engine::TWhiteBalanceMeasurement measurement(filled(200, 100, {90, 90, 90}), tool);
+        engine::TWhiteBalanceMeasurement measurement(filled(200, 100, {90, 90, 90}), {}, tool);
     }
     EXPECT_TRUE(fs::exists(finished));
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
@@ -458,9 +431,9 @@ TEST_F(Measurement, AMeasurementLeftWithoutItsResultWaitsForTheToolAndLeavesNoFi
 
 TEST_F(Measurement, NoToolOrNoPhotoGivesOneForEveryChannel) {
     StandInTool tool(work_.file("standin"));
-    EXPECT_EQ(engine::measureWhiteBalanceCoefficients(TBitmap(), tool.path()), TWhiteBalanceCoefficients{});
+    EXPECT_EQ(engine::measureWhiteBalanceCoefficients(TBitmap(), {}, tool.path()), TWhiteBalanceCoefficients{});
     EXPECT_EQ(tool.runs(), 0);
-    EXPECT_EQ(engine::measureWhiteBalanceCoefficients(blueCastPhoto(50, 50), work_.file("no-such-tool")),
+    EXPECT_EQ(engine::measureWhiteBalanceCoefficients(blueCastPhoto(50, 50), {}, work_.file("no-such-tool")),
               TWhiteBalanceCoefficients{});
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }

@@ -85,6 +85,8 @@ constexpr double before[8][degradationCount] = {
     {0.59, 0.74, 11.26, 7.91, 11.29, 2.84, 1.08, 1.99},  // building.jpg
 };
 
+class ColourFidelityOfEmptiedChannels : public enginetest::PhotoTest {};
+
 // One photo a test, so that the photos run side by side.
 class ColourFidelity : public enginetest::PhotoTest, public ::testing::WithParamInterface<std::size_t> {};
 
@@ -142,6 +144,120 @@ INSTANTIATE_TEST_SUITE_P(RealPhotos, ColourFidelity, ::testing::Range<std::size_
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
+                         });
+
+// Percent of the pixels whose channel c is 254 or more.
+double clippedPercent(const std::string& file, std::size_t c) {
+    imagepack::TIOParams params;
+    const imagepack::TBitmap b = imagepack::loadImageFile(file, params);
+    uint64_t clipped = 0;
+    for (int64_t y = 0; y < b.height(); ++y) {
+        const uint8_t* p = b.scanline(y);
+        for (int64_t x = 0; x < b.width(); ++x, p += 3) clipped += p[c] >= 254;
+    }
+    return double(clipped) / double(b.pixelCount()) * 100.0;
+}
+
+// A photo with an emptied channel is corrected from the channels that
+// carry its picture: they come out as they would in the whole photo. Once
+// the emptied channel counted in the photo's brightness and made every
+// pixel saturated for the white-balance tool, and red and green of a cat
+// with blue set to 0 came out with half their pixels at 255.
+TEST_F(ColourFidelityOfEmptiedChannels, TheOtherChannelsAreNotBlownOut) {
+    ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
+                                                 << ": run scripts/install-deps";
+    std::size_t emptied = 0;
+    for (const std::string& name : enginetest::realPhotoNames()) {
+        const std::string channel = std::string(1, "RGB"[emptied]);
+        const std::string whole = convert({enginetest::realPhoto(name), "-resize", "50%", "-quality", "85"}, "whole.jpg");
+        const std::string without = convert(
+            {whole, "-channel", channel, "-evaluate", "set", "0", "+channel", "-quality", "85"}, "emptied.jpg");
+        const std::string wholeOut = photo("whole-corrected.jpg"), withoutOut = photo("emptied-corrected.jpg");
+        ASSERT_EQ(testsupport::runProgram("vantorellEngine", {whole, wholeOut, "AUTOMATIC"}).status, 0) << name;
+        ASSERT_EQ(testsupport::runProgram("vantorellEngine", {without, withoutOut, "AUTOMATIC"}).status, 0) << name;
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (c == emptied) continue;
+            const double asWhole = clippedPercent(wholeOut, c), now = clippedPercent(withoutOut, c);
+            EXPECT_LE(now, asWhole + 5.0) << name << ", " << channel << " emptied: channel " << "RGB"[c] << " has "
+                                          << rtl::FloatToStrFixed(now, 1) << " % at 254 or more, "
+                                          << rtl::FloatToStrFixed(asWhole, 1) << " % corrected whole";
+            std::cout << name << ", " << channel << " emptied, channel " << "RGB"[c] << ": "
+                      << rtl::FloatToStrFixed(now, 1) << " % at 254 or more (whole " << rtl::FloatToStrFixed(asWhole, 1)
+                      << " %)\n";
+        }
+        emptied = (emptied + 1) % 3;
+    }
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
+// The dark range and night looks, against ImageMagick's per-channel
+// auto-level of the same degraded photo, which stretches each channel to
+// the full scale: a dark photo's channels must be balanced and stretched
+// together, never one left at its level while the others are lifted (a
+// photo darkened to a twentieth once came out yellow, 28.7 degrees off).
+struct DarkKind {
+    const char* name;
+    std::vector<std::string> args;  // convert arguments after the photo
+    bool uniform;                   // every channel darkened alike
+};
+
+const DarkKind darkKinds[] = {
+    {"dark_0_1", {"-evaluate", "multiply", "0.1"}, true},
+    {"dark_0_07", {"-evaluate", "multiply", "0.07"}, true},
+    {"dark_0_05", {"-evaluate", "multiply", "0.05"}, true},
+    {"night_gamma_0_25", {"-gamma", "0.25", "-channel", "G", "-evaluate", "multiply", "0.6", "-channel", "B",
+                          "-evaluate", "multiply", "0.25", "+channel"},
+     false},
+    {"night_gamma_0_4", {"-gamma", "0.4", "-channel", "G", "-evaluate", "multiply", "0.5", "-channel", "B",
+                         "-evaluate", "multiply", "0.15", "+channel"},
+     false},
+};
+
+// One kind a test, every real photo at half size, so that the kinds run
+// side by side.
+class ColourFidelityInTheDark : public enginetest::PhotoTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ColourFidelityInTheDark, EachKindComesAsNearTheOriginalAsAPerChannelAutoLevel) {
+    ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
+                                                 << ": run scripts/install-deps";
+    const DarkKind& kind = darkKinds[GetParam()];
+    double sumNow = 0.0, sumAutoLevel = 0.0;
+    for (const std::string& name : enginetest::realPhotoNames()) {
+        const std::string what = name + ", " + kind.name;
+        const std::string original = convert({enginetest::realPhoto(name), "-resize", "50%"}, "original.png");
+        std::vector<std::string> args = {original};
+        args.insert(args.end(), kind.args.begin(), kind.args.end());
+        args.insert(args.end(), {"-quality", "90"});
+        const std::string in = convert(args, "degraded.jpg");
+        const std::string out = photo("corrected.jpg");
+        const auto run = testsupport::runProgram("vantorellEngine", {in, out, "AUTOMATIC"});
+        ASSERT_EQ(run.status, 0) << what << "\n" << run.output;
+        const std::string autoLevel = convert({in, "-channel", "RGB", "-auto-level", "-quality", "90"}, "auto.jpg");
+        const TMeanColour reference = meanColour(original), degraded = meanColour(in), corrected = meanColour(out);
+        const double angle = angleBetween(corrected, reference);
+        const double autoLevelAngle = angleBetween(meanColour(autoLevel), reference);
+        if (kind.uniform) {
+            // The input is within a degree or two of the original's colour:
+            // the correction must not add a cast of its own.
+            EXPECT_LE(angle, 15.0) << what << ": " << text(degraded) << " became " << text(corrected)
+                                   << ", the original " << text(reference);
+        }
+        std::cout << what << ": input " << rtl::FloatToStrFixed(angleBetween(degraded, reference), 2) << ", corrected "
+                  << rtl::FloatToStrFixed(angle, 2) << ", auto-level " << rtl::FloatToStrFixed(autoLevelAngle, 2)
+                  << " degrees; " << text(degraded) << " -> " << text(corrected) << "\n";
+        sumNow += angle;
+        sumAutoLevel += autoLevelAngle;
+    }
+    const double n = double(enginetest::realPhotoNames().size());
+    std::cout << kind.name << ": mean angle corrected " << rtl::FloatToStrFixed(sumNow / n, 2) << ", auto-level "
+              << rtl::FloatToStrFixed(sumAutoLevel / n, 2) << "\n";
+    EXPECT_LE(sumNow / n, sumAutoLevel / n + 1.5) << kind.name;
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealPhotos, ColourFidelityInTheDark, ::testing::Range<std::size_t>(0, std::size(darkKinds)),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(darkKinds[info.param].name);
                          });
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace hueleveller {
 double channelRatio(double maskMean, double channelMean) {
     if (!(maskMean > 0.0) || !std::isfinite(maskMean) || !std::isfinite(channelMean)) return 1.0;
     double average = channelMean * 100.0 / maskMean;
-    if (average < absentChannelFloor) average = 100.0;
+    if (average == 0.0) average = 100.0;
     const double ratio = 100.0 / average;
     return (std::isfinite(ratio) && ratio > 0.0) ? ratio : 1.0;
 }

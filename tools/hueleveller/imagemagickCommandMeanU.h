@@ -9,20 +9,17 @@
 
 namespace hueleveller {
 
-// Below this average over the mask pixels (percent of full scale) a
-// channel counts as absent, as if it were 0 there. The mask favours the
-// pixels where compression noise lifts an empty channel most: a channel
-// that is 0 to 8 levels (at most 3 %) on every pixel of a JPEG still
-// averages up to about 4.3 % over the mask, while ordinary photos stay
-// above 30 %. Dividing by such noise would multiply it up to full scale.
-inline constexpr double absentChannelFloor = 5.0;
-
 // The factor that lifts a channel's mean over the mask pixels to full
-// scale: maskMean / channelMean, both in percent of full scale. A channel
-// whose average over the mask pixels is below absentChannelFloor gets 1.
-// So does every degenerate case that would otherwise write 0, infinity or
-// NaN and black out the channel: no mask pixel (maskMean not above 0) or
-// a result that is not finite and positive.
+// scale: maskMean / channelMean, both in percent of full scale, however
+// small the channel is there. A channel that is 0 on every mask pixel gets
+// 1, and so does every degenerate case that would otherwise write 0,
+// infinity or NaN and black out the channel: no mask pixel (maskMean not
+// above 0) or a result that is not finite and positive.
+//
+// Whether a channel holds only compression noise, which such a ratio must
+// not stretch, is not judged here: the tool sees a small copy, and in a
+// dark photo every channel is as dim on the mask as an empty one. The
+// engine judges it from the whole photo and gives such a channel 1.
 double channelRatio(double maskMean, double channelMean);
 
 class TimagemagickCommandMean : public TToolThread {

@@ -131,9 +131,12 @@ TEST_F(Hueleveller, DegeneratePhotosAndMissingConvertGiveOneForEveryChannel) {
     }
 }
 
-TEST_F(Hueleveller, NearlyEmptyChannelUnderJpegNoiseGetsOneAndTheOthersTheirRatio) {
+TEST_F(Hueleveller, ANearlyEmptyChannelUnderJpegNoiseGetsTheRatioItMeasures) {
     // JPEG noise on an empty green: the mask favours the pixels where it
-    // lifts green most, to 1 to 4 % of full scale on the mask pixels.
+    // lifts green most, to 1 to 4 % of full scale on the mask pixels. The
+    // tool reports that ratio as it is; the engine, judging the whole
+    // photo, gives such a channel 1 (a photo darkened as a whole is as dim
+    // on the mask and must get its ratios).
     struct Case {
         const char* what;
         std::vector<std::string> convertArgs;
@@ -150,7 +153,7 @@ TEST_F(Hueleveller, NearlyEmptyChannelUnderJpegNoiseGetsOneAndTheOthersTheirRati
         fs::remove(result);
         EXPECT_EQ(run({photo, result}).status, 0) << c.what;
         const Ratios k = readRatios(result);
-        EXPECT_EQ(k.green, 1.0) << c.what;
+        EXPECT_GT(k.green, 20.0) << c.what;
         // Red and blue are measured as before: well under full scale on the mask.
         EXPECT_GT(k.red, 1.2) << c.what;
         EXPECT_GT(k.blue, 1.2) << c.what;

@@ -49,20 +49,21 @@ TEST(ChannelRatio, LiftsTheMaskedMeanToFullScaleAndNeverBlacksOutAChannel) {
     }
 }
 
-TEST(ChannelRatio, ChannelAveragingUnderFivePercentOverTheMaskCountsAsAbsent) {
+TEST(ChannelRatio, AChannelFarBelowFullScaleOnTheMaskGetsItsMeasuredRatio) {
     // Mask covering 2 % of the photo: a channel mean of 0.1 % is an average
-    // of 5 % over the mask pixels.
+    // of 5 % over the mask pixels. The tool once gave 1 below 5 %, and in a
+    // photo darkened to a twentieth, whose channels straddle that line,
+    // stretched one channel twenty times and left the others: whether a
+    // channel holds only noise is the engine's to judge, from the whole
+    // photo.
     const RatioCase cases[] = {
-        {"noise on an empty channel (1 level of 255)", 2.0, 2.0 * (100.0 / 255.0) / 100.0, 1.0},
-        {"just under the floor", 2.0, 0.0999, 1.0},
-        {"at the floor", 2.0, 0.1, 20.0},
-        {"just over the floor", 2.0, 0.1002, 2.0 / 0.1002},
+        {"one level of 255 on the mask", 2.0, 2.0 * (100.0 / 255.0) / 100.0, 255.0},
+        {"just under 5 %", 2.0, 0.0999, 2.0 / 0.0999},
+        {"at 5 %", 2.0, 0.1, 20.0},
+        {"a channel of a photo darkened to a twentieth", 2.0, 0.08, 25.0},
         {"strong but real cast (30 %)", 2.0, 0.6, 2.0 / 0.6},
     };
     for (const RatioCase& c : cases) EXPECT_DOUBLE_EQ(channelRatio(c.maskMean, c.channelMean), c.ratio) << c.what;
-    // No ratio above 20 is ever written.
-    for (double channelMean = 0.0; channelMean <= 2.0; channelMean += 0.0005)
-        EXPECT_LE(channelRatio(2.0, channelMean), 20.0 + 1e-9) << channelMean;
 }
 
 TEST(MeanFile, FirstLineIsTheMeanOnTheSixteenBitScale) {

@@ -1,0 +1,203 @@
+#include "engine/channelNoise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/histogramTools.h"
+#include "platform/imagepack/Histogram.h"
+
+namespace engine {
+
+namespace {
+
+template <class Count>
+TChannelSpread spreadOf(std::span<const Count> counts) {
+    TChannelSpread s;
+    s.mean = histogramMoments(counts).Mean;
+    uint64_t total = 0, awayFromBlack = 0, awayFromWhite = 0, nearBlack = 0, nearWhite = 0;
+    const int last = int(counts.size()) - 1;
+    for (int i = 0; i <= last; ++i) {
+        const uint64_t c = uint32_t(counts[size_t(i)]);
+        total += c;
+        if (i > NoiseReach) awayFromBlack += c;
+        if (i < last - NoiseReach) awayFromWhite += c;
+        if (i <= NoiseNear) nearBlack += c;
+        if (i >= last - NoiseNear) nearWhite += c;
+    }
+    if (total == 0) return s;
+    // The median: the lowest level at or below which half the pixels lie.
+    int median = 0;
+    for (uint64_t below = 0; median <= last; ++median) {
+        below += uint32_t(counts[size_t(median)]);
+        if (2 * below >= total) break;
+    }
+    s.median = median;
+    auto percent = [total](uint64_t part) { return double(part) / double(total) * 100.0; };
+    s.percentAwayFromBlack = percent(awayFromBlack);
+    s.percentAwayFromWhite = percent(awayFromWhite);
+    s.percentNearBlack = percent(nearBlack);
+    s.percentNearWhite = percent(nearWhite);
+    return s;
+}
+
+// About this many cells over the photo, whatever its shape: enough to
+// hold its picture, coarse enough that a cell's mean averages out the
+// noise of single pixels.
+constexpr int64_t GridCells = 4096;
+
+// Per cell and channel: the sum of the levels, and the sum of the level
+// differences to the right and lower neighbours (the detail).
+struct TCellSums {
+    std::array<uint64_t, 3> level{};
+    std::array<uint64_t, 3> detail{};
+    uint64_t pixels = 0;
+};
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    const double n = double(a.size());
+    if (a.empty()) return std::numeric_limits<double>::quiet_NaN();
+    double ma = 0.0, mb = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= n;
+    mb /= n;
+    double sab = 0.0, saa = 0.0, sbb = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double da = a[i] - ma, db = b[i] - mb;
+        sab += da * db;
+        saa += da * da;
+        sbb += db * db;
+    }
+    // A channel (or a pair) that does not vary follows nothing.
+    if (!(saa > 0.0) || !(sbb > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+    return sab / std::sqrt(saa * sbb);
+}
+
+std::array<TChannelFollowing, 3> channelFollowing(const imagepack::TBitmap& photo) {
+    std::array<TChannelFollowing, 3> result;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (TChannelFollowing& f : result) f = {nan, nan};
+    const int64_t w = photo.width(), h = photo.height();
+    if (photo.empty()) return result;
+    const int64_t side = std::max<int64_t>(1, int64_t(std::sqrt(double(w) * double(h) / double(GridCells))));
+    const int64_t columns = std::max<int64_t>(1, w / side), rows = std::max<int64_t>(1, h / side);
+    std::vector<TCellSums> cells(size_t(columns * rows));
+    // One band of cells a thread: integer sums, the same for any number of
+    // threads.
+#pragma omp parallel for schedule(dynamic)
+    for (int64_t band = 0; band < rows; ++band) {
+        const int64_t y0 = band * side, y1 = band + 1 == rows ? h : y0 + side;
+        TCellSums* cellRow = cells.data() + band * columns;
+        for (int64_t y = y0; y < y1; ++y) {
+            const uint8_t* p = photo.scanline(y);
+            const uint8_t* below = y + 1 < h ? photo.scanline(y + 1) : nullptr;
+            for (int64_t x = 0; x < w; ++x) {
+                TCellSums& cell = cellRow[std::min(x / side, columns - 1)];
+                const uint8_t* q = p + 3 * x;
+                ++cell.pixels;
+                for (int c = 0; c < 3; ++c) {
+                    cell.level[size_t(c)] += q[c];
+                    if (x + 1 < w) cell.detail[size_t(c)] += uint64_t(std::abs(int(q[3 + c]) - int(q[c])));
+                    if (below) cell.detail[size_t(c)] += uint64_t(std::abs(int(below[3 * x + c]) - int(q[c])));
+                }
+            }
+        }
+    }
+    const size_t n = cells.size();
+    std::array<std::vector<double>, 3> level, detail;
+    for (int c = 0; c < 3; ++c) {
+        level[size_t(c)].resize(n);
+        detail[size_t(c)].resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const double pixels = double(cells[i].pixels);
+            level[size_t(c)][i] = double(cells[i].level[size_t(c)]) / pixels;
+            detail[size_t(c)][i] = double(cells[i].detail[size_t(c)]) / pixels;
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        const size_t a = size_t((c + 1) % 3), b = size_t((c + 2) % 3);
+        std::vector<double> othersLevel(n), othersDetail(n);
+        for (size_t i = 0; i < n; ++i) {
+            othersLevel[i] = (level[a][i] + level[b][i]) / 2.0;
+            othersDetail[i] = (detail[a][i] + detail[b][i]) / 2.0;
+        }
+        result[size_t(c)].picture = correlation(level[size_t(c)], othersLevel);
+        result[size_t(c)].detail = correlation(level[size_t(c)], othersDetail);
+    }
+    return result;
+}
+
+}  // namespace
+
+TChannelSpread channelSpread(std::span<const uint32_t> counts) { return spreadOf(counts); }
+TChannelSpread channelSpread(std::span<const int32_t> counts) { return spreadOf(counts); }
+
+TPhotoChannels measurePhotoChannels(const imagepack::TBitmap& photo) {
+    TPhotoChannels m;
+    const imagepack::TChannelHistograms h = imagepack::channelHistograms(photo);
+    m.spread = {channelSpread(std::span<const uint32_t>(h.red)), channelSpread(std::span<const uint32_t>(h.green)),
+                channelSpread(std::span<const uint32_t>(h.blue))};
+    m.following = channelFollowing(photo);
+    return m;
+}
+
+namespace {
+
+enum class TEnd { none, black, white };
+
+// The end a channel rests at, by its levels alone.
+TEnd restingEnd(const TChannelSpread& s) {
+    if (std::isnan(s.mean)) return TEnd::black;
+    if (s.median <= NoiseRestLevels && s.percentAwayFromBlack < NoiseTailPercent) return TEnd::black;
+    if (s.median >= 255 - NoiseRestLevels && s.percentAwayFromWhite < NoiseTailPercent) return TEnd::white;
+    return TEnd::none;
+}
+
+// Whether channel c is as dim (or as washed out) as the other two.
+bool asDimAsTheOthers(const TPhotoChannels& photo, int c, TEnd end) {
+    auto distance = [&](int k) {
+        const double mean = photo.spread[size_t(k)].mean;
+        return end == TEnd::black ? mean : 255.0 - mean;
+    };
+    const double own = distance(c);
+    const double others = std::max(distance((c + 1) % 3), distance((c + 2) % 3));
+    if (std::isnan(own)) return false;
+    return !(own < AsDimAsTheOthers * others);
+}
+
+// Whether channel c follows the picture of the other two rather than their
+// detail. Towards white, ringing lowers the channel where the others have
+// edges: its correlation with their detail counts with the sign turned.
+bool followsThePicture(const TChannelFollowing& f, TEnd end) {
+    const double picture = f.picture;
+    const double detail = end == TEnd::white ? -f.detail : f.detail;
+    // A channel that does not vary, or beside others that do not, follows
+    // nothing.
+    if (std::isnan(picture)) return false;
+    if (picture >= FollowsThePicture) return true;
+    // Others without detail: only the picture can tell.
+    if (std::isnan(detail)) return false;
+    return picture >= FollowsThePictureAtLeast && picture - detail >= FollowsThePictureMoreThanDetail;
+}
+
+}  // namespace
+
+TNoiseChannels judgeNoiseChannels(const TPhotoChannels& photo) {
+    TNoiseChannels n;
+    for (int c = 0; c < 3; ++c) {
+        const TEnd end = restingEnd(photo.spread[size_t(c)]);
+        n.only[size_t(c)] = end != TEnd::none && !asDimAsTheOthers(photo, c, end) &&
+                            !followsThePicture(photo.following[size_t(c)], end);
+    }
+    return n;
+}
+
+TNoiseChannels noiseChannels(const imagepack::TBitmap& photo) {
+    return judgeNoiseChannels(measurePhotoChannels(photo));
+}
+
+}  // namespace engine
