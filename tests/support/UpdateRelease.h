@@ -265,6 +265,28 @@ inline std::map<std::string, std::string> snapshotWithOwners(const std::string& 
     return entries;
 }
 
+// The names a killed or finished update leaves, which no release has.
+inline bool hasUpdateLeftovers(const std::string& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old") || name.ends_with(".wupdate-new"))
+            return true;
+    }
+    return false;
+}
+
+// The entries in which two snapshots differ: changed or only in a, then
+// "-" and those only in b.
+inline std::string differences(const std::map<std::string, std::string>& a,
+                               const std::map<std::string, std::string>& b) {
+    std::string text;
+    for (const auto& [name, value] : a)
+        if (!b.contains(name) || b.at(name) != value) text += " " + name;
+    for (const auto& [name, value] : b)
+        if (!a.contains(name)) text += " -" + name;
+    return text;
+}
+
 // An installed version 5.1: root/bin is the program folder and root holds
 // nothing else, so anything written outside the program folder shows.
 struct TInstallation {

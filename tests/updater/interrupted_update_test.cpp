@@ -21,24 +21,6 @@ std::string newRelease() {
                   fileEntry("magick/policy.xml", "new policy"), fileEntry("docs/added.txt", "added")});
 }
 
-bool hasUpdateLeftovers(const std::string& folder) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old") || name.ends_with(".wupdate-new"))
-            return true;
-    }
-    return false;
-}
-
-std::string differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-    std::string text;
-    for (const auto& [name, value] : a)
-        if (!b.contains(name) || b.at(name) != value) text += " " + name;
-    for (const auto& [name, value] : b)
-        if (!a.contains(name)) text += " -" + name;
-    return text;
-}
-
 // An installed 5.1 with its updater, and a signed 5.2 on the server.
 struct KilledUpdate {
     TUpdateSite site;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GoneProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -22,14 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* Guid = "0123456789ABCDEF0123456789ABCDEF";
 
-// The number of a process that has ended (and been reaped).
-long goneProcess() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return long(child);
-}
+using testsupport::goneProcess;
 
 // An flock as a running writer or editor holds it, on its own open file.
 class HeldLock {

@@ -28,6 +28,7 @@
 
 #include "SettingsAndPhotos.h"
 #include "XProgram.h"
+#include "support/GoneProcess.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -232,14 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, GlimoraSigtermTest,
                                            SigtermCase{"HangupWhileOpening", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The number of a process that has ended (and been reaped).
-long goneProcess() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return long(child);
-}
+using testsupport::goneProcess;
 
 // What killed runs left: the work folder of an editor that ended abruptly,
 // and beside the photos the work file of a save cut short (a JPEG cut in

@@ -476,25 +476,6 @@ namespace {
 
 bool protectedHardLinks() { return readAll("/proc/sys/fs/protected_hardlinks").starts_with("1"); }
 
-// The names a killed or finished update leaves, which no release has.
-bool hasUpdateNames(const std::string& folder) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old") || name.ends_with(".wupdate-new"))
-            return true;
-    }
-    return false;
-}
-
-std::string differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-    std::string text;
-    for (const auto& [name, value] : a)
-        if (!b.contains(name) || b.at(name) != value) text += " " + name;
-    for (const auto& [name, value] : b)
-        if (!a.contains(name)) text += " -" + name;
-    return text;
-}
-
 // Each test site has its own key: the release leaves it alone.
 const std::vector<std::string> NotPartOfAnyRelease = {"WUPDATE.LOG", "updateGlimora.pub"};
 
@@ -595,7 +576,7 @@ TEST(SharedInstallation, AGroupMembersUpdateKeepsBothProgramNamesAtEveryStep) {
                                     << differences(snapshotWithOwners(bin, NotPartOfAnyRelease), newRelease);
         sawOld |= isOld;
         sawNew |= isNew;
-        EXPECT_FALSE(hasUpdateNames(bin));
+        EXPECT_FALSE(hasUpdateLeftovers(bin));
     }
     EXPECT_TRUE(sawOld && sawNew);
     EXPECT_TRUE(exchanged) << "no file was exchanged: the member could link the old files";
