@@ -1,8 +1,9 @@
 #pragma once
 // Real colour photos for the tests that sort photos into kinds and for the
-// colour-fidelity check of the automatic correction. scripts/install-deps
-// takes them out of Debian's sample data (scripts/fetch-test-photos);
-// VANTORELL_TEST_PHOTOS in the environment names another folder.
+// colour-fidelity check of the automatic correction. scripts/fetch-test-photos
+// (run by make check) takes them out of Debian's sample data, each checked
+// against its recorded checksum; VANTORELL_TEST_PHOTOS in the environment
+// names another folder.
 #include <cstdlib>
 #include <filesystem>
 #include <string>

@@ -92,7 +92,7 @@ class ColourFidelity : public enginetest::PhotoTest, public ::testing::WithParam
 
 TEST_P(ColourFidelity, DarkAndStronglyCastRealPhotosComeNearerTheirOriginalColour) {
     ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
-                                                 << ": run scripts/install-deps";
+                                                 << ": run scripts/fetch-test-photos (make test-photos)";
     const std::size_t p = GetParam();
     const std::string& name = enginetest::realPhotoNames()[p];
     const TMeanColour original = meanColour(enginetest::realPhoto(name));
@@ -165,7 +165,7 @@ double clippedPercent(const std::string& file, std::size_t c) {
 // with blue set to 0 came out with half their pixels at 255.
 TEST_F(ColourFidelityOfEmptiedChannels, TheOtherChannelsAreNotBlownOut) {
     ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
-                                                 << ": run scripts/install-deps";
+                                                 << ": run scripts/fetch-test-photos (make test-photos)";
     std::size_t emptied = 0;
     for (const std::string& name : enginetest::realPhotoNames()) {
         const std::string channel = std::string(1, "RGB"[emptied]);
@@ -219,7 +219,7 @@ class ColourFidelityInTheDark : public enginetest::PhotoTest, public ::testing::
 
 TEST_P(ColourFidelityInTheDark, EachKindComesAsNearTheOriginalAsAPerChannelAutoLevel) {
     ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
-                                                 << ": run scripts/install-deps";
+                                                 << ": run scripts/fetch-test-photos (make test-photos)";
     const DarkKind& kind = darkKinds[GetParam()];
     double sumNow = 0.0, sumAutoLevel = 0.0;
     for (const std::string& name : enginetest::realPhotoNames()) {

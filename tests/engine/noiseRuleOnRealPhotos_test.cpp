@@ -38,7 +38,7 @@ std::string noiseText(const TNoiseChannels& n) {
 
 TEST_F(NoiseRuleOnRealPhotos, ChannelsEmptiedClippedOrSetToAFewLevelsAreNoiseDimDarkAndNightOnesCarryThePicture) {
     ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
-                                                 << ": run scripts/install-deps";
+                                                 << ": run scripts/fetch-test-photos (make test-photos)";
     struct Degradation {
         const char* what;
         std::vector<std::string> args;  // convert arguments after the photo; %c is the channel
