@@ -142,21 +142,26 @@ TEST(Robustness, HeadersPromisingHugePicturesAreRefusedBeforeAllocating) {
     for (const auto& [name, bytes] : files) {
         const std::string path = tmp.file(name);
         writeBytes(path, bytes);
-        const auto attempt = [&path] {
+        // The threadsafe death test runs the test anew in the child, which
+        // makes a folder of its own: it goes before the child's _Exit.
+        const auto attempt = [&path, &tmp] {
 #if !defined(__SANITIZE_ADDRESS__)
             const rlim_t limit = addressSpaceInUse() + (rlim_t(1) << 30);
             const rlimit lim{limit, limit};
             setrlimit(RLIMIT_AS, &lim);
 #endif
+            int status = 2;
             try {
                 TIOParams params;
                 loadImageFile(path, params);
-                std::_Exit(3);
+                status = 3;
             } catch (const EImageError&) {
-                std::_Exit(0);
+                status = 0;
             } catch (...) {
-                std::_Exit(2);
             }
+            std::error_code ignored;
+            std::filesystem::remove_all(tmp.path(), ignored);
+            std::_Exit(status);
         };
         EXPECT_EXIT(attempt(), ::testing::ExitedWithCode(0), "") << name;
     }
