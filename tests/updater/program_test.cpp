@@ -48,7 +48,8 @@ protected:
 TEST_P(UpdaterProgram, RestartAppStartsGlimoraWhenNoNewerReleaseExists) {
     auto updater = startUpdater({"/RESTARTAPP"});
     ASSERT_TRUE(eventually([&] { return installation.startsLogged() == 1; }));
-    EXPECT_TRUE(fileHasLine(installation.standInLog, "ready"));
+    // The stand-in notes its start and its readiness in two writes.
+    EXPECT_TRUE(eventually([&] { return fileHasLine(installation.standInLog, "ready"); }));
     EXPECT_TRUE(updater->alive());  // it did not wait for glimora, and its window stays
     const auto requests = site.server.requests();
     ASSERT_FALSE(requests.empty());
