@@ -131,6 +131,89 @@ std::array<TChannelFollowing, 3> channelFollowing(const imagepack::TBitmap& phot
     return result;
 }
 
+// The picture each channel carries of its own (TChannelFollowing::
+// ownPicture), on whole cells of OwnPictureCell pixels aligned with the
+// photo's top left corner, as JPEG's macroblocks are; the pixels beyond the
+// last whole cell are left out, so that every cell holds the same. Only the
+// cells within NoiseReach of the end the channel rests at count (the end
+// its median is nearer): the few things far from it, a dark object in a
+// clipped channel, are what the levels already allow, not a picture spread
+// over the channel.
+std::array<double, 3> ownPictures(const imagepack::TBitmap& photo, const std::array<TChannelSpread, 3>& spread) {
+    std::array<double, 3> result{};
+    const int64_t side = OwnPictureCell, w = photo.width(), h = photo.height();
+    const int64_t columns = w / side, rows = h / side;
+    if (photo.empty() || columns * rows < 2) return result;
+    std::vector<TCellSums> cells(size_t(columns * rows));
+#pragma omp parallel for schedule(dynamic)
+    for (int64_t band = 0; band < rows; ++band) {
+        TCellSums* cellRow = cells.data() + band * columns;
+        for (int64_t y = band * side; y < (band + 1) * side; ++y) {
+            const uint8_t* p = photo.scanline(y);
+            const uint8_t* below = y + 1 < h ? photo.scanline(y + 1) : nullptr;
+            for (int64_t x = 0; x < columns * side; ++x) {
+                TCellSums& cell = cellRow[x / side];
+                const uint8_t* q = p + 3 * x;
+                for (int c = 0; c < 3; ++c) {
+                    cell.level[size_t(c)] += q[c];
+                    if (x + 1 < w) cell.detail[size_t(c)] += uint64_t(std::abs(int(q[3 + c]) - int(q[c])));
+                    if (below) cell.detail[size_t(c)] += uint64_t(std::abs(int(below[3 * x + c]) - int(q[c])));
+                }
+            }
+        }
+    }
+    const size_t n = cells.size();
+    const double pixels = double(side * side);
+    for (int c = 0; c < 3; ++c) {
+        const size_t a = size_t((c + 1) % 3), b = size_t((c + 2) % 3);
+        const double end = spread[size_t(c)].median <= 127 ? 0.0 : 255.0;
+        std::vector<double> level(n), othersDetail(n);
+        std::vector<char> near(n);
+        double meanLevel = 0.0, meanDetail = 0.0;
+        size_t kept = 0;
+        for (size_t i = 0; i < n; ++i) {
+            level[i] = double(cells[i].level[size_t(c)]) / pixels;
+            othersDetail[i] = double(cells[i].detail[a] + cells[i].detail[b]) / (2.0 * pixels);
+            near[i] = std::abs(level[i] - end) <= double(NoiseReach);
+            if (!near[i]) continue;
+            meanLevel += level[i];
+            meanDetail += othersDetail[i];
+            ++kept;
+        }
+        if (kept < 2) continue;
+        meanLevel /= double(kept);
+        meanDetail /= double(kept);
+        // What the others' detail explains: the least-squares line through
+        // the cells.
+        double covariance = 0.0, detailVariance = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            if (!near[i]) continue;
+            covariance += (level[i] - meanLevel) * (othersDetail[i] - meanDetail);
+            detailVariance += (othersDetail[i] - meanDetail) * (othersDetail[i] - meanDetail);
+        }
+        const double slope = detailVariance > 0.0 ? covariance / detailVariance : 0.0;
+        std::vector<double> rest(n);
+        for (size_t i = 0; i < n; ++i)
+            rest[i] = level[i] - meanLevel - slope * (othersDetail[i] - meanDetail);
+        // What is left, shared with the neighbour to the right and below.
+        double shared = 0.0;
+        int64_t pairs = 0;
+        auto pair = [&](size_t i, size_t j) {
+            if (!near[i] || !near[j]) return;
+            shared += rest[i] * rest[j];
+            ++pairs;
+        };
+        for (int64_t row = 0; row < rows; ++row)
+            for (int64_t column = 0; column < columns; ++column) {
+                const size_t i = size_t(row * columns + column);
+                if (column + 1 < columns) pair(i, i + 1);
+                if (row + 1 < rows) pair(i, i + size_t(columns));
+            }
+        if (pairs > 0) result[size_t(c)] = std::sqrt(std::max(0.0, shared / double(pairs)));
+    }
+    return result;
+}
+
 }  // namespace
 
 TChannelSpread channelSpread(std::span<const uint32_t> counts) { return spreadOf(counts); }
@@ -142,6 +225,8 @@ TPhotoChannels measurePhotoChannels(const imagepack::TBitmap& photo) {
     m.spread = {channelSpread(std::span<const uint32_t>(h.red)), channelSpread(std::span<const uint32_t>(h.green)),
                 channelSpread(std::span<const uint32_t>(h.blue))};
     m.following = channelFollowing(photo);
+    const std::array<double, 3> own = ownPictures(photo, m.spread);
+    for (int c = 0; c < 3; ++c) m.following[size_t(c)].ownPicture = own[size_t(c)];
     return m;
 }
 
@@ -169,10 +254,13 @@ bool asDimAsTheOthers(const TPhotoChannels& photo, int c, TEnd end) {
     return !(own < AsDimAsTheOthers * others);
 }
 
-// Whether channel c follows the picture of the other two rather than their
-// detail. Towards white, ringing lowers the channel where the others have
-// edges: its correlation with their detail counts with the sign turned.
-bool followsThePicture(const TChannelFollowing& f, TEnd end) {
+// Whether channel c carries a picture: one of its own, or the picture of
+// the other two rather than their detail. Towards white, ringing lowers
+// the channel where the others have edges: its correlation with their
+// detail counts with the sign turned.
+bool carriesAPicture(const TChannelFollowing& f, TEnd end) {
+    if (f.ownPicture >= CarriesItsOwnPicture) return true;
+    if (f.ownPicture < FaintestPicture) return false;
     const double picture = f.picture;
     const double detail = end == TEnd::white ? -f.detail : f.detail;
     // A channel that does not vary, or beside others that do not, follows
@@ -191,7 +279,7 @@ TNoiseChannels judgeNoiseChannels(const TPhotoChannels& photo) {
     for (int c = 0; c < 3; ++c) {
         const TEnd end = restingEnd(photo.spread[size_t(c)]);
         n.only[size_t(c)] = end != TEnd::none && !asDimAsTheOthers(photo, c, end) &&
-                            !followsThePicture(photo.following[size_t(c)], end);
+                            !carriesAPicture(photo.following[size_t(c)], end);
     }
     return n;
 }

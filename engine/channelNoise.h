@@ -18,9 +18,12 @@
 // - a channel that carries the picture follows the picture of the other
 //   two, their levels: where they are bright it is bright;
 // - ringing follows the detail of the other two, not their levels: it
-//   rises where they have edges, wherever those lie in brightness.
-// Both are measured on a coarse grid of cells (means over blocks of the
-// photo), so that the JPEG noise of single pixels averages out.
+//   rises where they have edges, wherever those lie in brightness;
+// - a faint picture unlike the others' (a blue of its own) carries from
+//   one cell of the photo to the next, where compression scatters each
+//   macroblock on its own.
+// All are measured on grids of cells (means over blocks of the photo), so
+// that the JPEG noise of single pixels averages out.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -51,9 +54,19 @@ struct TChannelSpread {
 // picture), and with the mean of their detail (how much they change from
 // pixel to pixel within the cell). Not a number where the channel or the
 // others do not vary from cell to cell.
+//
+// ownPicture: how far, in levels, the channel carries a picture of its
+// own, whether or not it looks like the others'. Measured on cells of one
+// JPEG macroblock (OwnPictureCell pixels): the channel's cell means less
+// the part the others' detail explains (ringing), then the covariance of
+// what is left between neighbouring cells, square-rooted. Compression
+// scatters each macroblock on its own, so its noise hardly carries from a
+// cell to the next; a picture does. 0 where there is no such variation or
+// fewer than two cells.
 struct TChannelFollowing {
     double picture = 0.0;
     double detail = 0.0;
+    double ownPicture = 0.0;
 };
 
 // Everything the judge reads of a photo, red, green, blue.
@@ -81,11 +94,34 @@ inline constexpr int NoiseNear = 2;
 // it at most 0.10. A dim channel that carries the picture (x 0.10 or
 // x 0.15, a night look, the blue of a warm photo) follows the picture at
 // least 0.6, or at least 0.2 and by 0.2 or more than the detail, in all
-// but a few cases at quality 50 or 85 with 4:2:0 sampling, where ringing
-// outweighs a picture at a tenth of its level.
+// but a few cases where ringing outweighs a picture at a tenth of its
+// level, or where the channel's picture is not the others': those carry
+// a picture of their own (below).
 inline constexpr double FollowsThePicture = 0.56;
 inline constexpr double FollowsThePictureMoreThanDetail = 0.10;
 inline constexpr double FollowsThePictureAtLeast = 0.20;
+
+// A faint channel can carry a picture that the others' picture does not
+// explain (the blue of a mandrill's face at night, a red channel at a
+// tenth under a green roof) and whose edges ring as much as it varies.
+// What it carries of its own tells: measured on the 11 real photos above
+// at half, full, twice and four times their size, a channel of noise
+// carries at most 0.92 levels of its own (1.32 when set to a few levels
+// at quality 30, where each macroblock's mean is off by up to 3 levels);
+// a channel dimmed to a tenth, or the dim channel of a warm or night
+// photo, at least 1.63, and those the correlations miss at least 1.63 at
+// half size, 1.93 at full size, 5.6 beyond.
+inline constexpr int OwnPictureCell = 16;
+inline constexpr double CarriesItsOwnPicture = 1.4;
+
+// Under this a channel carries too little to tell a picture by: in a
+// large photo (2000 pixels and more) a channel set to a few levels, or
+// clipped, at quality 95 follows the picture as closely as a picture does
+// (0.60 against 0.56), where rounding in smooth gradients follows their
+// level; it carries at most 0.38 levels of its own. The faintest picture
+// it would be taken for, a night blue that averages one level, 0.32 to
+// 1.3.
+inline constexpr double FaintestPicture = 0.5;
 
 // A channel at least this share as far from its end as the others are
 // (their farthest) is as dim as the photo: a photo dark or washed out as a

@@ -269,7 +269,9 @@ TEST(DynamicValues, AClippedChannelsLowestLevelIsNoShadow) {
 
 TEST(NoiseChannels, AChannelHoldsOnlyNoiseWhenItRestsAtAnEndAndFollowsNeitherThePictureNorTheOthersDim) {
     // The rule on its measurements, each line from both sides. Red and
-    // green carry a picture of mean 120; blue is the channel under test.
+    // green carry a picture of mean 120; blue is the channel under test,
+    // carrying 1 level of its own unless a case says otherwise: enough to
+    // tell, too little to be a picture by that alone.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
@@ -294,28 +296,36 @@ TEST(NoiseChannels, AChannelHoldsOnlyNoiseWhenItRestsAtAnEndAndFollowsNeitherThe
         return s;
     };
     const Case cases[] = {
-        {"emptied, ringing along edges", atBlack(3.0, 0, 0.5), {0.30, 0.90}, true},
-        {"set to 5 levels, ringing along edges", atBlack(6.0, 5, 0.4), {0.40, 0.85}, true},
-        {"set to 5 levels, hardly any ringing", atBlack(5.0, 5, 0.0), {0.03, 0.01}, true},
-        {"a channel that does not vary", atBlack(0.0, 0, 0.0), {nan, nan}, true},
-        {"median 9: not at rest", atBlack(9.0, 9, 0.0), {0.0, 0.9}, false},
-        {"median 8", atBlack(8.0, 8, 0.0), {0.0, 0.9}, true},
-        {"4.9 % far from black", atBlack(6.0, 0, 4.9), {0.0, 0.9}, true},
-        {"5 % far from black: a picture", atBlack(6.0, 0, 5.0), {0.0, 0.9}, false},
-        {"follows the picture 0.56", atBlack(6.0, 4, 1.0), {0.56, 0.9}, false},
-        {"follows the picture 0.55, the detail more", atBlack(6.0, 4, 1.0), {0.55, 0.9}, true},
-        {"follows the picture 0.125 more than the detail", atBlack(6.0, 4, 1.0), {0.5, 0.375}, false},
-        {"follows the picture 0.0625 more than the detail", atBlack(6.0, 4, 1.0), {0.5, 0.4375}, true},
-        {"others without detail: the picture alone tells", atBlack(6.0, 4, 1.0), {0.30, nan}, true},
-        {"follows the picture 0.2, more than the detail", atBlack(6.0, 4, 1.0), {0.2, -0.1}, false},
+        {"emptied, ringing along edges", atBlack(3.0, 0, 0.5), {0.30, 0.90, 1.0}, true},
+        {"set to 5 levels, ringing along edges", atBlack(6.0, 5, 0.4), {0.40, 0.85, 1.0}, true},
+        {"set to 5 levels, hardly any ringing", atBlack(5.0, 5, 0.0), {0.03, 0.01, 1.0}, true},
+        {"a channel that does not vary", atBlack(0.0, 0, 0.0), {nan, nan, 0.0}, true},
+        {"median 9: not at rest", atBlack(9.0, 9, 0.0), {0.0, 0.9, 1.0}, false},
+        {"median 8", atBlack(8.0, 8, 0.0), {0.0, 0.9, 1.0}, true},
+        {"4.9 % far from black", atBlack(6.0, 0, 4.9), {0.0, 0.9, 1.0}, true},
+        {"5 % far from black: a picture", atBlack(6.0, 0, 5.0), {0.0, 0.9, 1.0}, false},
+        {"follows the picture 0.56", atBlack(6.0, 4, 1.0), {0.56, 0.9, 1.0}, false},
+        {"follows the picture 0.55, the detail more", atBlack(6.0, 4, 1.0), {0.55, 0.9, 1.0}, true},
+        {"follows the picture 0.125 more than the detail", atBlack(6.0, 4, 1.0), {0.5, 0.375, 1.0}, false},
+        {"follows the picture 0.0625 more than the detail", atBlack(6.0, 4, 1.0), {0.5, 0.4375, 1.0}, true},
+        {"others without detail: the picture alone tells", atBlack(6.0, 4, 1.0), {0.30, nan, 1.0}, true},
+        {"follows the picture 0.2, more than the detail", atBlack(6.0, 4, 1.0), {0.2, -0.1, 1.0}, false},
         {"follows the picture 0.19, more than the detail: a few levels without ringing", atBlack(6.0, 4, 1.0),
-         {0.19, -0.1}, true},
-        {"at a fifth of the others' brightness: the photo is dark", atBlack(24.0, 4, 1.0), {0.0, 0.9}, false},
-        {"under a fifth", atBlack(23.9, 4, 1.0), {0.0, 0.9}, true},
-        {"clipped, ringing lowers it along edges", atWhite(252.0, 255, 0.5), {0.30, -0.85}, true},
-        {"clipped, following the others' detail upwards: not ringing", atWhite(252.0, 255, 0.5), {0.30, 0.05},
+         {0.19, -0.1, 1.0}, true},
+        {"at a fifth of the others' brightness: the photo is dark", atBlack(24.0, 4, 1.0), {0.0, 0.9, 1.0}, false},
+        {"under a fifth", atBlack(23.9, 4, 1.0), {0.0, 0.9, 1.0}, true},
+        {"clipped, ringing lowers it along edges", atWhite(252.0, 255, 0.5), {0.30, -0.85, 1.0}, true},
+        {"clipped, following the others' detail upwards: not ringing", atWhite(252.0, 255, 0.5), {0.30, 0.05, 1.0},
          false},
-        {"an ordinary channel", atBlack(110.0, 100, 80.0), {0.0, 0.9}, false},
+        {"an ordinary channel", atBlack(110.0, 100, 80.0), {0.0, 0.9, 1.0}, false},
+        {"ringing along edges, 1.4 levels of its own: a faint picture", atBlack(6.0, 4, 1.0), {0.30, 0.90, 1.4},
+         false},
+        {"ringing along edges, 1.39 levels of its own", atBlack(6.0, 4, 1.0), {0.30, 0.90, 1.39}, true},
+        {"clipped, 1.4 levels of its own", atWhite(252.0, 255, 0.5), {0.30, -0.85, 1.4}, false},
+        {"following nothing, 1.4 levels of its own", atBlack(6.0, 4, 1.0), {nan, nan, 1.4}, false},
+        {"follows the picture 0.9, 0.5 levels of its own", atBlack(6.0, 4, 1.0), {0.9, 0.1, 0.5}, false},
+        {"follows the picture 0.9, 0.49 levels of its own: a level's rounding", atBlack(6.0, 4, 1.0),
+         {0.9, 0.1, 0.49}, true},
     };
     for (const Case& c : cases) {
         engine::TPhotoChannels photo;
@@ -360,6 +370,28 @@ TEST(NoiseChannels, AChannelLiftedToAFewLevelsByRingingHoldsOnlyNoiseADimOneThat
         for (int64_t i = 0; i < dark.width() * 3; ++i) p[i] = uint8_t(p[i] / 20);
     }
     EXPECT_EQ(engine::noiseChannels(dark), engine::TNoiseChannels{});
+}
+
+TEST(NoiseChannels, APictureOfItsOwnCarriesFromCellToCellCompressionScatterDoesNot) {
+    // Blue a few levels above black, unlike the others' picture: a wave of
+    // its own across the photo (as the blue of a mandrill's face at night)
+    // is a picture; each 16-pixel block off by its own few levels (as JPEG
+    // rounds each macroblock of a channel set to one level) is not.
+    const TBitmap wave = squares([](int64_t x, int64_t, int, bool) {
+        return 5 + int(std::lround(4.0 * std::sin(2.0 * M_PI * double(x) / 128.0)));
+    });
+    const engine::TPhotoChannels waveMeasured = engine::measurePhotoChannels(wave);
+    EXPECT_LT(std::abs(waveMeasured.following[2].picture), 0.2);
+    EXPECT_GE(waveMeasured.following[2].ownPicture, engine::CarriesItsOwnPicture);
+    EXPECT_EQ(engine::judgeNoiseChannels(waveMeasured), engine::TNoiseChannels{});
+
+    const TBitmap scattered = squares([](int64_t x, int64_t y, int, bool) {
+        const uint32_t block = uint32_t(x / 16) * 73856093u ^ uint32_t(y / 16) * 19349663u;
+        return 5 + int(block % 7) - 3;
+    });
+    const engine::TPhotoChannels scatteredMeasured = engine::measurePhotoChannels(scattered);
+    EXPECT_LT(scatteredMeasured.following[2].ownPicture, 1.0);
+    EXPECT_EQ(engine::judgeNoiseChannels(scatteredMeasured), (engine::TNoiseChannels{{false, false, true}}));
 }
 
 // Red and green ramps over the photo; blue empty but for sparse JPEG-like

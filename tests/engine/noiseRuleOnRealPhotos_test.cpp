@@ -108,21 +108,58 @@ TEST_F(NoiseRuleOnRealPhotos, ChannelsEmptiedClippedOrSetToAFewLevelsAreNoiseDim
                 if (oneChannel) expected.only[std::size_t(channel)] = d.channelHoldsOnlyNoise;
                 const std::string what =
                     name + ", " + d.what + (oneChannel ? std::string(" ") + channelNames[channel] : "");
-                // Not told apart yet: blue channels that carry a picture so
-                // faint beside the ringing along the others' edges that they
-                // follow those edges as much as the picture (the rule leaves
-                // them as they are, as it would noise).
-                static const char* const notYetToldApart[] = {
-                    "baboon.jpg, night look, gamma 0.4, G x 0.5, B x 0.15", "fruits.jpg, dim, x 0.10 B",
+                // Not told apart: the blue of fruit in a night look, at a
+                // level of 1 to 2, carries about half a level of a picture
+                // of its own and follows the others' edges more than their
+                // picture, as noise does; it is left as it is.
+                static const char* const notToldApart[] = {
                     "fruits.jpg, night look, gamma 0.25, G x 0.6, B x 0.25",
                     "fruits.jpg, night look, gamma 0.4, G x 0.5, B x 0.15"};
-                if (std::find(std::begin(notYetToldApart), std::end(notYetToldApart), what) !=
-                    std::end(notYetToldApart))
+                if (std::find(std::begin(notToldApart), std::end(notToldApart), what) != std::end(notToldApart))
                     continue;
                 EXPECT_EQ(noiseText(judged(jpeg)), noiseText(expected)) << what;
             }
         }
         ++photoIndex;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NoiseRuleOnRealPhotos, TheRuleHoldsAtTheSizeOfACameraPhoto) {
+    // Four times the size: smooth gradients over many macroblocks, where
+    // a channel clipped or set to a few levels at quality 95 follows the
+    // others' picture as closely as a picture does (by rounding), and
+    // where a faint channel's own picture spreads over many cells.
+    ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
+                                                 << ": run scripts/fetch-test-photos (make test-photos)";
+    struct Case {
+        const char* photo;
+        std::vector<std::string> args;
+        const char* quality;
+        const char* sampling;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"astronaut.png", {"-channel", "B", "-evaluate", "set", "100%", "+channel"}, "95", "1x1", "--B"},
+        {"astronaut.png", {"-channel", "B", "-evaluate", "set", "1.1765%", "+channel"}, "95", "1x1", "--B"},
+        {"aero1.jpg", {"-channel", "R", "-evaluate", "set", "1.9608%", "+channel"}, "50", "2x2", "R--"},
+        {"home.jpg", {"-channel", "R", "-evaluate", "multiply", "0.10", "+channel"}, "85", "2x2", "---"},
+        {"baboon.jpg",
+         {"-gamma", "0.4", "-channel", "G", "-evaluate", "multiply", "0.5", "-channel", "B", "-evaluate", "multiply",
+          "0.15", "+channel"},
+         "85", "2x2", "---"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {enginetest::realPhoto(c.photo), "-filter", "Lanczos", "-resize", "400%"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-sampling-factor", c.sampling, "-quality", c.quality});
+        const std::string jpeg = convert(args, "large.jpg");
+        std::string what = std::string(c.photo) + ",";
+        for (const std::string& a : c.args) what += " " + a;
+        EXPECT_EQ(noiseText(judged(jpeg)), c.expected) << what << ", quality " << c.quality;
     }
 }
 
