@@ -216,9 +216,11 @@ private:
     bool gone_ = false;
 };
 
-// Waits up to the limit for the condition; true when it came.
+// Waits up to the limit for the condition; true when it came. The default
+// is a guard against a hang, long enough for a sanitizer build starting
+// up on a busy machine.
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
@@ -265,14 +267,18 @@ inline std::map<std::string, std::string> snapshotWithOwners(const std::string& 
     return entries;
 }
 
-// The names a killed or finished update leaves, which no release has.
+// The names a killed or finished update leaves, which no release has. A
+// folder that goes while it is listed (a roll-back running) counts as not
+// yet clean.
 inline bool hasUpdateLeftovers(const std::string& folder) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator entry(folder, error), end;
+    for (; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
         if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old") || name.ends_with(".wupdate-new"))
             return true;
     }
-    return false;
+    return bool(error);
 }
 
 // The entries in which two snapshots differ: changed or only in a, then

@@ -18,7 +18,7 @@ inline QApplication& offscreenApplication() {
 }
 
 template <typename Condition>
-bool waitWithEvents(Condition condition, int limitMilliseconds = 20000) {
+bool waitWithEvents(Condition condition, int limitMilliseconds = 120000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {

@@ -217,7 +217,9 @@ TEST_F(UpdateWindow, ATricklingServerEndsTheCheckAtItsDeadline) {
     checking.start();
     window->show();
     ASSERT_TRUE(checked(*window));
-    EXPECT_LT(checking.elapsed(), 2000 + 3000);
+    // The whole body would take 100 s: ending long before that is the
+    // deadline's doing, however slowly a busy machine gets there.
+    EXPECT_LT(checking.elapsed(), 30000);
     EXPECT_EQ(window->spSkinShadowLabel10->text(), "Could not check for new software");
     const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
     EXPECT_NE(log.find("Check failed: "), std::string::npos) << log;

@@ -28,7 +28,7 @@ protected:
     std::string value(const char* name) const { return window.findChild<QLabel*>(name)->text().toStdString(); }
     void recompute() {
         QSignalSpy updated(&window, &ThistogramWindowForm::histogramsUpdated);
-        ASSERT_TRUE(updated.wait(5000));
+        ASSERT_TRUE(updated.wait(120000));  // a guard against a hang, not a time limit
     }
 
     imagepack::TBitmap original, edited;

@@ -322,13 +322,14 @@ TEST_F(StandInCommandsTest, TheHistogramWindowRecountsAfterEveryProcessingRun) {
     glimora::ThistogramWindowForm* histogram = window->histogramWindow();
     ASSERT_TRUE(histogram && histogram->isVisible());
     QSignalSpy updated(histogram, &glimora::ThistogramWindowForm::histogramsUpdated);
-    ASSERT_TRUE(updated.wait(5000));
+    ASSERT_TRUE(updated.wait(int(glimoratest::HangGuardMs)));
     // The stand-in's edited photo is uniform (40, 120, 200): grey 108.
     EXPECT_EQ(histogram->histogram_statistics_edited().N, 96 * 64);
 
     controller().processPhoto();
     ASSERT_TRUE(settleOpened(2));
-    EXPECT_TRUE(updated.count() >= 2 || updated.wait(5000)) << "no recount after the processing run";
+    EXPECT_TRUE(updated.count() >= 2 || updated.wait(int(glimoratest::HangGuardMs)))
+        << "no recount after the processing run";
 
     // Hidden, it counts nothing.
     button("ToolButton4")->click();

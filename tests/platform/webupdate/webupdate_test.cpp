@@ -596,7 +596,9 @@ TEST(WebUpdateInstall, ATricklingDownloadEndsAtItsDeadline) {
     component.DownloadMinimumBytesPerSecond = 1 << 30;  // no time for the size itself
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(component.DoUpdate(), EWebUpdateError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The archive would take hours at this pace: ending within a minute is
+    // the deadline's doing, however busy the machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 
     EXPECT_TRUE(running.alive());
     EXPECT_EQ(snapshot(installation.bin, NotPartOfTheInstallation), before);

@@ -273,4 +273,13 @@ bool waitForFile(const std::string& path, int deadlineSeconds) {
     return true;
 }
 
+bool waitForEngineRuns(const BatchFolder& folder, std::size_t runs, int deadlineSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+    while (folder.engineRuns().size() < runs) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 }  // namespace batchdriver_test

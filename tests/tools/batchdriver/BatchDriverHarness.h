@@ -97,6 +97,11 @@ private:
 // Waits (up to a generous deadline) until the file exists.
 bool waitForFile(const std::string& path, int deadlineSeconds = 60);
 
+// Waits (up to a generous deadline) until the stand-in engine has logged
+// that many runs: its log exists as soon as it is opened, before the line
+// is written.
+bool waitForEngineRuns(const BatchFolder& folder, std::size_t runs, int deadlineSeconds = 60);
+
 // "\"" + text + "\"".
 std::string q(const std::string& text);
 

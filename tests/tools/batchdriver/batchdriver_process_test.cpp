@@ -102,7 +102,7 @@ TEST(BatchDriverCancel, EndingTheDriverLeavesTheEngineToFinishItsPhoto) {
     LiveDriver driver(folder, {"flow.ini", list, "#SAMEASORIGINAL", "_vt", ".jpg"});
 
     // The engine has started once it has logged its arguments.
-    ASSERT_TRUE(waitForFile(folder.file("engine.log")));
+    ASSERT_TRUE(waitForEngineRuns(folder, 1));
     ASSERT_EQ(::kill(driver.pid(), SIGTERM), 0);
     EXPECT_EQ(driver.wait(), 128 + SIGTERM);
 
@@ -127,7 +127,7 @@ TEST(BatchDriverCancel, AnInterruptEndsTheEngineRunToo) {
     const std::string list = folder.writeList({folder.file("hold.jpg"), folder.file("next.jpg")});
     LiveDriver driver(folder, {"flow.ini", list, "#SAMEASORIGINAL", "_vt", ".jpg"});
 
-    ASSERT_TRUE(waitForFile(folder.file("engine.log")));
+    ASSERT_TRUE(waitForEngineRuns(folder, 1));
     ASSERT_EQ(::kill(driver.pid(), SIGINT), 0);
     EXPECT_EQ(driver.wait(), 1);
 
