@@ -104,13 +104,13 @@ inline constexpr double FollowsThePictureAtLeast = 0.20;
 // A faint channel can carry a picture that the others' picture does not
 // explain (the blue of a mandrill's face at night, a red channel at a
 // tenth under a green roof) and whose edges ring as much as it varies.
-// What it carries of its own tells: measured on the 11 real photos above
-// at half, full, twice and four times their size, a channel of noise
-// carries at most 0.92 levels of its own (1.32 when set to a few levels
-// at quality 30, where each macroblock's mean is off by up to 3 levels);
-// a channel dimmed to a tenth, or the dim channel of a warm or night
-// photo, at least 1.63, and those the correlations miss at least 1.63 at
-// half size, 1.93 at full size, 5.6 beyond.
+// What it carries of its own tells. Measured on the 11 real photos above
+// at half, full, twice and four times their size (4224 channels of noise,
+// 2904 carrying a picture): a channel of noise carries at most 0.92
+// levels of its own (1.32 when set to a few levels at quality 30, where
+// each macroblock's mean is off by up to 3 levels); a channel dimmed to
+// 0.15 or 0.10 of its level, or the dim channel of a warm photo, at least
+// 1.63 at half size, 1.93 at full size and 2.35 beyond.
 inline constexpr int OwnPictureCell = 16;
 inline constexpr double CarriesItsOwnPicture = 1.4;
 
@@ -118,9 +118,10 @@ inline constexpr double CarriesItsOwnPicture = 1.4;
 // large photo (2000 pixels and more) a channel set to a few levels, or
 // clipped, at quality 95 follows the picture as closely as a picture does
 // (0.60 against 0.56), where rounding in smooth gradients follows their
-// level; it carries at most 0.38 levels of its own. The faintest picture
-// it would be taken for, a night blue that averages one level, 0.32 to
-// 1.3.
+// level; it carries at most 0.38 levels of its own. A faint channel that
+// follows the picture carries 0.84 or more, but for a night blue that
+// averages one level (0.32 to 0.85): it holds hardly more than noise, and
+// is left as it is.
 inline constexpr double FaintestPicture = 0.5;
 
 // A channel at least this share as far from its end as the others are
