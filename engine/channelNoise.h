@@ -120,8 +120,8 @@ inline constexpr double CarriesItsOwnPicture = 1.4;
 // (0.60 against 0.56), where rounding in smooth gradients follows their
 // level; it carries at most 0.38 levels of its own. A faint channel that
 // follows the picture carries 0.84 or more, but for a night blue that
-// averages one level (0.32 to 0.85): it holds hardly more than noise, and
-// is left as it is.
+// averages one level (0.32 to 0.85), which holds hardly more than noise:
+// under the line it is left as it is.
 inline constexpr double FaintestPicture = 0.5;
 
 // A channel at least this share as far from its end as the others are
