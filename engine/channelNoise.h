@@ -105,7 +105,7 @@ inline constexpr double FollowsThePictureAtLeast = 0.20;
 // explain (the blue of a mandrill's face at night, a red channel at a
 // tenth under a green roof) and whose edges ring as much as it varies.
 // What it carries of its own tells. Measured on the 11 real photos above
-// at half, full, twice and four times their size (4224 channels of noise,
+// at half, full, twice and four times their size (3696 channels of noise,
 // 2904 carrying a picture): a channel of noise carries at most 0.92
 // levels of its own (1.32 when set to a few levels at quality 30, where
 // each macroblock's mean is off by up to 3 levels); a channel dimmed to
