@@ -55,6 +55,40 @@ struct TCellSums {
     uint64_t pixels = 0;
 };
 
+// What becomes of the pixels beyond the last whole cell: added to the
+// last row and column of cells, or left out.
+enum class TEdge { foldedIn, leftOut };
+
+// The sums of a grid of columns x rows cells of side pixels from the top
+// left corner. One band of cells a thread: integer sums, the same for any
+// number of threads.
+std::vector<TCellSums> sumCells(const imagepack::TBitmap& photo, int64_t side, int64_t columns, int64_t rows,
+                                TEdge edge) {
+    const int64_t w = photo.width(), h = photo.height();
+    const int64_t xEnd = edge == TEdge::foldedIn ? w : columns * side;
+    std::vector<TCellSums> cells(size_t(columns * rows));
+#pragma omp parallel for schedule(dynamic)
+    for (int64_t band = 0; band < rows; ++band) {
+        const int64_t y0 = band * side, y1 = band + 1 == rows && edge == TEdge::foldedIn ? h : y0 + side;
+        TCellSums* cellRow = cells.data() + band * columns;
+        for (int64_t y = y0; y < y1; ++y) {
+            const uint8_t* p = photo.scanline(y);
+            const uint8_t* below = y + 1 < h ? photo.scanline(y + 1) : nullptr;
+            for (int64_t x = 0; x < xEnd; ++x) {
+                TCellSums& cell = cellRow[std::min(x / side, columns - 1)];
+                const uint8_t* q = p + 3 * x;
+                ++cell.pixels;
+                for (int c = 0; c < 3; ++c) {
+                    cell.level[size_t(c)] += q[c];
+                    if (x + 1 < w) cell.detail[size_t(c)] += uint64_t(std::abs(int(q[3 + c]) - int(q[c])));
+                    if (below) cell.detail[size_t(c)] += uint64_t(std::abs(int(below[3 * x + c]) - int(q[c])));
+                }
+            }
+        }
+    }
+    return cells;
+}
+
 double correlation(const std::vector<double>& a, const std::vector<double>& b) {
     const double n = double(a.size());
     if (a.empty()) return std::numeric_limits<double>::quiet_NaN();
@@ -85,28 +119,7 @@ std::array<TChannelFollowing, 3> channelFollowing(const imagepack::TBitmap& phot
     if (photo.empty()) return result;
     const int64_t side = std::max<int64_t>(1, int64_t(std::sqrt(double(w) * double(h) / double(GridCells))));
     const int64_t columns = std::max<int64_t>(1, w / side), rows = std::max<int64_t>(1, h / side);
-    std::vector<TCellSums> cells(size_t(columns * rows));
-    // One band of cells a thread: integer sums, the same for any number of
-    // threads.
-#pragma omp parallel for schedule(dynamic)
-    for (int64_t band = 0; band < rows; ++band) {
-        const int64_t y0 = band * side, y1 = band + 1 == rows ? h : y0 + side;
-        TCellSums* cellRow = cells.data() + band * columns;
-        for (int64_t y = y0; y < y1; ++y) {
-            const uint8_t* p = photo.scanline(y);
-            const uint8_t* below = y + 1 < h ? photo.scanline(y + 1) : nullptr;
-            for (int64_t x = 0; x < w; ++x) {
-                TCellSums& cell = cellRow[std::min(x / side, columns - 1)];
-                const uint8_t* q = p + 3 * x;
-                ++cell.pixels;
-                for (int c = 0; c < 3; ++c) {
-                    cell.level[size_t(c)] += q[c];
-                    if (x + 1 < w) cell.detail[size_t(c)] += uint64_t(std::abs(int(q[3 + c]) - int(q[c])));
-                    if (below) cell.detail[size_t(c)] += uint64_t(std::abs(int(below[3 * x + c]) - int(q[c])));
-                }
-            }
-        }
-    }
+    const std::vector<TCellSums> cells = sumCells(photo, side, columns, rows, TEdge::foldedIn);
     const size_t n = cells.size();
     std::array<std::vector<double>, 3> level, detail;
     for (int c = 0; c < 3; ++c) {
@@ -144,26 +157,8 @@ std::array<double, 3> ownPictures(const imagepack::TBitmap& photo, const std::ar
     const int64_t side = OwnPictureCell, w = photo.width(), h = photo.height();
     const int64_t columns = w / side, rows = h / side;
     if (photo.empty() || columns * rows < 2) return result;
-    std::vector<TCellSums> cells(size_t(columns * rows));
-#pragma omp parallel for schedule(dynamic)
-    for (int64_t band = 0; band < rows; ++band) {
-        TCellSums* cellRow = cells.data() + band * columns;
-        for (int64_t y = band * side; y < (band + 1) * side; ++y) {
-            const uint8_t* p = photo.scanline(y);
-            const uint8_t* below = y + 1 < h ? photo.scanline(y + 1) : nullptr;
-            for (int64_t x = 0; x < columns * side; ++x) {
-                TCellSums& cell = cellRow[x / side];
-                const uint8_t* q = p + 3 * x;
-                for (int c = 0; c < 3; ++c) {
-                    cell.level[size_t(c)] += q[c];
-                    if (x + 1 < w) cell.detail[size_t(c)] += uint64_t(std::abs(int(q[3 + c]) - int(q[c])));
-                    if (below) cell.detail[size_t(c)] += uint64_t(std::abs(int(below[3 * x + c]) - int(q[c])));
-                }
-            }
-        }
-    }
+    const std::vector<TCellSums> cells = sumCells(photo, side, columns, rows, TEdge::leftOut);
     const size_t n = cells.size();
-    const double pixels = double(side * side);
     for (int c = 0; c < 3; ++c) {
         const size_t a = size_t((c + 1) % 3), b = size_t((c + 2) % 3);
         const double end = spread[size_t(c)].median <= 127 ? 0.0 : 255.0;
@@ -172,6 +167,7 @@ std::array<double, 3> ownPictures(const imagepack::TBitmap& photo, const std::ar
         double meanLevel = 0.0, meanDetail = 0.0;
         size_t kept = 0;
         for (size_t i = 0; i < n; ++i) {
+            const double pixels = double(cells[i].pixels);
             level[i] = double(cells[i].level[size_t(c)]) / pixels;
             othersDetail[i] = double(cells[i].detail[a] + cells[i].detail[b]) / (2.0 * pixels);
             near[i] = std::abs(level[i] - end) <= double(NoiseReach);
