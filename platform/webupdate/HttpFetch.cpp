@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -27,7 +28,7 @@ struct Transfer {
     std::string* memory = nullptr;
     int fd = -1;
     bool tooLarge = false;
-    bool writeFailed = false;
+    int writeError = 0;  // why the body could not be written; 0 when it could
     const std::atomic<bool>* abort = nullptr;
     const TFetchProgress* progress = nullptr;
     TFetchInfo info;
@@ -70,7 +71,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
             const ssize_t written = ::write(transfer.fd, data + done, length - done);
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) {
-                transfer.writeFailed = true;
+                transfer.writeError = written < 0 ? errno : ENOSPC;
                 return 0;
             }
             done += size_t(written);
@@ -141,7 +142,8 @@ void fetch(const std::string& url, const TFetchSettings& settings, Transfer& tra
                                    ? "the " + std::to_string(transfer.maxBytes) + " bytes expected"
                                    : settings.sizeLimitText) +
                               " (" + transfer.info.contentTypeText() + ", " + transfer.info.statusText() + ")");
-    if (transfer.writeFailed) throw EWebUpdateError("Cannot write the download of " + url);
+    if (transfer.writeError != 0)
+        throw EWebUpdateError("Cannot write the download of " + url + ": " + std::strerror(transfer.writeError));
     std::string detail = curlError[0] ? curlError : curl_easy_strerror(result);
     // Cut short or stalled after the server answered: what it had sent by then.
     if (transfer.info.status > 0) detail += " (the server sent " + transfer.info.bodyText(transfer.received) + ")";
@@ -173,25 +175,17 @@ std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetch
     return body;
 }
 
-void fetchToFile(const std::string& url, const std::string& path, int64_t maxBytes, int64_t expectedSize,
+void fetchToFile(const std::string& url, int file, int64_t maxBytes, int64_t expectedSize,
                  const TFetchSettings& settings, const TFetchProgress& progress, TFetchInfo* info) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw EWebUpdateError("Cannot create " + path);
     Transfer transfer;
     transfer.maxBytes = maxBytes;
     transfer.expectedSize = expectedSize;
-    transfer.fd = fd;
+    transfer.fd = file;
     transfer.abort = settings.abort;
     transfer.progress = &progress;
-    try {
-        fetch(url, settings, transfer);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!synced || !closed) throw EWebUpdateError("Cannot write the download of " + url);
+    fetch(url, settings, transfer);
+    if (::fsync(file) != 0)
+        throw EWebUpdateError("Cannot write the download of " + url + ": " + std::strerror(errno));
     if (info) *info = transfer.info;
 }
 

@@ -51,10 +51,11 @@ using TFetchProgress = std::function<void(int64_t position, int64_t size)>;
 std::string fetchToMemory(const std::string& url, int64_t maxBytes, const TFetchSettings& settings,
                           TFetchInfo* info = nullptr);
 
-// The body of url written to a new file at path (which must not exist), at
-// most maxBytes; progress reports against expectedSize. Throws as
-// fetchToMemory; a partial file stays for the caller to remove.
-void fetchToFile(const std::string& url, const std::string& path, int64_t maxBytes, int64_t expectedSize,
+// The body of url written to file (a new, empty file the caller opened for
+// writing; it stays open), at most maxBytes, and synced; progress reports
+// against expectedSize. Throws as fetchToMemory; a partial file stays for
+// the caller to remove.
+void fetchToFile(const std::string& url, int file, int64_t maxBytes, int64_t expectedSize,
                  const TFetchSettings& settings, const TFetchProgress& progress, TFetchInfo* info = nullptr);
 
 }  // namespace webupdate

@@ -9,6 +9,7 @@
 
 #include "platform/rtl/TextFiles.h"
 #include "platform/webupdate/DurableFiles.h"
+#include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -102,7 +103,7 @@ void writeJournal(const std::string& programFolder, const TJournal& journal, con
     const std::string temporary = temporaryName(programFolder);
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) throw EWebUpdateError("Cannot write the update journal in " + programFolder);
+    if (fd < 0) throw EWebUpdateError(failedStep("Cannot write the update journal in " + programFolder, errno));
     std::size_t done = 0;
     bool hookCalled = false;
     bool written = true;
@@ -112,6 +113,7 @@ void writeJournal(const std::string& programFolder, const TJournal& journal, con
         const ssize_t count = ::write(fd, text.data() + done, chunk);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) {
+            if (count == 0) errno = ENOSPC;
             written = false;
             break;
         }
@@ -123,11 +125,15 @@ void writeJournal(const std::string& programFolder, const TJournal& journal, con
     }
     // Readable by every user whatever the umask: whoever starts a program
     // of the installation next must see that an update is half done.
-    const bool synced = written && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !synced || std::rename(temporary.c_str(), (programFolder + "/" + JournalName).c_str()) != 0 ||
-        !syncFolder(programFolder)) {
+    // (A file system that holds no modes gives it what it gives every file.)
+    int error = written ? 0 : errno;
+    if (error == 0 && (!setModeOfOwn(fd, 0644) || ::fsync(fd) != 0)) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), (programFolder + "/" + JournalName).c_str()) != 0) error = errno;
+    if (error == 0 && !syncFolder(programFolder)) error = errno;
+    if (error != 0) {
         ::unlink(temporary.c_str());
-        throw EWebUpdateError("Cannot write the update journal in " + programFolder);
+        throw EWebUpdateError(failedStep("Cannot write the update journal in " + programFolder, error));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,21 +275,90 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
 
 }  // namespace
 
+namespace {
+
+// ".wupdate-" and six random letters or digits.
+std::string randomStagingName() {
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
+        throw EWebUpdateError(failedStep("Cannot name a staging folder", errno));
+    std::string name = StagingPrefix;
+    for (const unsigned char byte : bytes) name += Letters[byte % (sizeof Letters - 1)];
+    return name;
+}
+
+// What the name now is instead of the folder, for a message.
+std::string whatTookTheName(int parent, const std::string& name) {
+    const int kind = kindAt(parent, name);
+    if (kind == 0) return "its name is gone";
+    if (kind < 0) return std::string("its name cannot be looked at: ") + std::strerror(errno);
+    if (S_ISLNK(kind)) return "a link took its name";
+    if (!S_ISDIR(kind)) return "a file took its name";
+    return "another folder took its name";
+}
+
+bool sameFolder(int parent, const std::string& name, int folder) {
+    struct stat named {}, open {};
+    return ::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(folder, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+}  // namespace
+
 TStagingFolder::TStagingFolder(const std::string& parent) {
-    std::string pattern = parent + "/" + StagingPrefix + "XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw EFolderNotWritable(parent);
-    path_ = pattern;
-    const TFolderLock lock = lockFolder(path_);
-    if (lock.state != TFolderLock::State::Held) {
-        removeTree(path_);
-        throw EFolderNotWritable(parent);
+    const TFd around = openFolder(parent);
+    if (!around) throw EFolderNotWritable(parent, errno);
+    for (int attempt = 0;; ++attempt) {
+        name_ = randomStagingName();
+        if (::mkdirat(around.get(), name_.c_str(), 0700) == 0) break;
+        if (errno != EEXIST || attempt >= 100) throw EFolderNotWritable(parent, errno);
     }
-    lock_ = lock.fd;
+    path_ = parent + "/" + name_;
+    TFd folder(::openat(around.get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const int error = errno;
+    struct stat info {};
+    if (!folder || ::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        // Not the folder made: what is there now is someone else's, and
+        // stays as it is; so does the folder made, wherever it went.
+        const std::string what = folder ? "another folder took its name"
+                                        : (error == ELOOP || error == ENOTDIR ? whatTookTheName(around.get(), name_)
+                                                                              : std::string(std::strerror(error)));
+        throw EWebUpdateError("The staging folder " + path_ + " cannot be used: " + what);
+    }
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int lockError = errno;
+        ::unlinkat(around.get(), name_.c_str(), AT_REMOVEDIR);
+        throw EWebUpdateError(failedStep("Cannot lock the staging folder " + path_, lockError));
+    }
+    parent_ = ::fcntl(around.get(), F_DUPFD_CLOEXEC, 0);
+    lock_ = folder.release();
+}
+
+void TStagingFolder::checkInPlace() const {
+    if (sameFolder(parent_, name_, lock_)) return;
+    throw EWebUpdateError("The staging folder " + path_ + " is no longer the folder this update made (" +
+                          whatTookTheName(parent_, name_) + "): the update stops, and nothing was installed");
 }
 
 TStagingFolder::~TStagingFolder() {
-    removeTree(path_);
+    // What is in it goes by the descriptor; its name only while it is
+    // still this folder's.
+    std::vector<std::string> names;
+    if (TFd listed(::fcntl(lock_, F_DUPFD_CLOEXEC, 0)); listed) {
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listed.get()), ::closedir);
+        if (dir) {
+            listed.release();  // the listing closes it
+            ::rewinddir(dir.get());
+            while (const dirent* entry = ::readdir(dir.get()))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.emplace_back(entry->d_name);
+        }
+    }
+    for (const std::string& name : names) removeTreeAt(lock_, name, path_ + "/" + name);
+    if (sameFolder(parent_, name_, lock_)) ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
     ::close(lock_);
+    ::close(parent_);
 }
 
 TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,

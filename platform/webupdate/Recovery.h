@@ -40,10 +40,14 @@ inline constexpr const char* StagingPrefix = ".wupdate-";
 inline constexpr const char* StagedTreeName = "tree";
 
 // A staging folder made in parent and locked while the object lives; it
-// is removed with everything in it when the object goes.
+// is removed with everything in it when the object goes. It is made and
+// opened from parent's descriptor, without following a link, and must be
+// a folder of this user's: another user who may write parent could have
+// put something else in its place in between.
 class TStagingFolder {
 public:
-    // Throws EFolderNotWritable when parent cannot take a folder.
+    // Throws EFolderNotWritable when parent cannot take a folder, and
+    // EWebUpdateError when what was opened is not the folder made.
     explicit TStagingFolder(const std::string& parent);
     ~TStagingFolder();
     TStagingFolder(const TStagingFolder&) = delete;
@@ -53,9 +57,14 @@ public:
     // by its path, which a user who may write the program folder could
     // point elsewhere.
     int fd() const { return lock_; }
+    // Throws EWebUpdateError when the folder's name no longer leads to
+    // this folder (renamed, or a link put in its place): the next start
+    // finds the staged release by that name, so the update must not go on.
+    void checkInPlace() const;
 
 private:
-    std::string path_;
+    std::string path_, name_;
+    int parent_ = -1;
     int lock_ = -1;
 };
 

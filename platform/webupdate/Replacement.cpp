@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/webupdate/DurableFiles.h"
+#include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/InsideFolder.h"
 #include "platform/webupdate/SafeExpand.h"
 #include "platform/webupdate/WebUpdateError.h"
@@ -26,9 +27,13 @@ struct DirClose {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-std::vector<std::string> entriesOf(const std::string& folder) {
-    std::unique_ptr<DIR, DirClose> dir(::opendir(folder.c_str()));
-    if (!dir) throw EWebUpdateError("Cannot read the folder " + folder);
+// The names in a folder (a descriptor, O_PATH or not), sorted; path names
+// it for the message.
+std::vector<std::string> entriesOf(int folder, const std::string& path) {
+    TFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::unique_ptr<DIR, DirClose> dir(readable ? ::fdopendir(readable.get()) : nullptr);
+    if (!dir) throw EWebUpdateError(failedStep("Cannot read the folder " + path, errno));
+    readable.release();  // the listing closes it
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
@@ -39,6 +44,13 @@ std::vector<std::string> entriesOf(const std::string& folder) {
 }
 
 bool lstatOf(const std::string& path, struct stat& info) { return ::lstat(path.c_str(), &info) == 0; }
+
+// A folder of the staged release: its own descriptor, or why it cannot be opened.
+TFd openStagedFolder(int parent, const std::string& name, const std::string& path) {
+    TFd folder(::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) throw EWebUpdateError(failedStep("Cannot open the folder " + path, errno));
+    return folder;
+}
 
 // Makes a folder of the release in parent with the release's mode:
 // mkdir's mode passes through the umask, and an update run under "umask
@@ -51,7 +63,7 @@ bool makeReleaseFolderAt(int parent, const std::string& name) {
     const TFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat made {}, around {};
     return folder && ::fstat(folder.get(), &made) == 0 && ::fstat(parent, &around) == 0 &&
-           ::fchmod(folder.get(), ReleaseFolderMode | (around.st_mode & S_IWGRP) | (made.st_mode & S_ISGID)) == 0;
+           setModeOfOwn(folder.get(), ReleaseFolderMode | (around.st_mode & S_IWGRP) | (made.st_mode & S_ISGID));
 }
 
 // Whether two names are links to one file.
@@ -109,17 +121,23 @@ private:
     std::map<std::string, TFd> folders_;
 };
 
-void planFolder(const std::string& staged, const std::string& target, const std::string& relative,
+// The staged folder is reached from its descriptor: the staging folder is
+// in the program folder, where another user who may write it could put a
+// link in the place of anything reached by its path.
+void planFolder(int stagedFolder, const std::string& staged, const std::string& target, const std::string& relative,
                 std::vector<TJournalEntry>& plan) {
-    for (const std::string& name : entriesOf(relative.empty() ? staged : staged + "/" + relative)) {
+    const std::string stagedPath = relative.empty() ? staged : staged + "/" + relative;
+    for (const std::string& name : entriesOf(stagedFolder, stagedPath)) {
         const std::string path = relative.empty() ? name : relative + "/" + name;
         struct stat source {}, existing {};
-        if (!lstatOf(staged + "/" + path, source)) throw EWebUpdateError("Cannot read " + staged + "/" + path);
+        if (::fstatat(stagedFolder, name.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
+            throw EWebUpdateError(failedStep("Cannot read " + staged + "/" + path, errno));
         const bool had = lstatOf(target + "/" + path, existing);
         if (S_ISDIR(source.st_mode)) {
             if (had && !S_ISDIR(existing.st_mode)) throw EWebUpdateError("Cannot replace " + target + "/" + path + " by a folder");
             if (!had) plan.push_back({path, true, false});
-            planFolder(staged, target, path, plan);
+            const TFd inner = openStagedFolder(stagedFolder, name, staged + "/" + path);
+            planFolder(inner.get(), staged, target, path, plan);
         } else {
             if (had && S_ISDIR(existing.st_mode)) throw EWebUpdateError("Cannot replace the folder " + target + "/" + path);
             plan.push_back({path, false, had});
@@ -134,8 +152,15 @@ std::string besideName(const std::string& target) { return target + ".wupdate-ne
 
 std::vector<TJournalEntry> planReplacement(const std::string& stagedFolder, const std::string& targetFolder,
                                            const std::string& programName) {
+    const TFd staged = openFolder(stagedFolder);
+    if (!staged) throw EWebUpdateError(failedStep("Cannot open the folder " + stagedFolder, errno));
+    return planReplacement(staged.get(), stagedFolder, targetFolder, programName);
+}
+
+std::vector<TJournalEntry> planReplacement(int stagedTree, const std::string& stagedFolder,
+                                           const std::string& targetFolder, const std::string& programName) {
     std::vector<TJournalEntry> plan;
-    planFolder(stagedFolder, targetFolder, "", plan);
+    planFolder(stagedTree, stagedFolder, targetFolder, "", plan);
     // The program last: while it is the old one, everything it needs is the old one too.
     std::stable_partition(plan.begin(), plan.end(),
                           [&](const TJournalEntry& entry) { return entry.path != programName; });
@@ -209,12 +234,16 @@ void TReplacement::place(const TJournalEntry& entry, TPlace& to) {
 }
 
 // The old file keeps its name until the new one takes it in one step, and
-// is left as the backup.
+// is left as the backup. Only where the file system gives neither a
+// second name nor an exchange is the old file renamed aside first: the
+// name is then missing until the new file takes it, and the journal puts
+// the backup back should the update end in between.
 void TReplacement::placeBesideTheOld(const std::string& path, const TPlace& from, const TPlace& to) {
+    const TFileSystemCalls& calls = fileSystemCalls();
     const int parent = to.parent.get();
     const char* name = to.name.c_str();
     const std::string backup = backupName(to.name), beside = besideName(to.name);
-    if (::linkat(parent, name, parent, backup.c_str(), 0) == 0) {
+    if (calls.linkat(parent, name, parent, backup.c_str(), 0) == 0) {
         stepDone();
         if (::renameat(from.parent.get(), from.name.c_str(), parent, name) != 0)
             throw EWebUpdateError(failedStep("Cannot put the new " + path + " in place", errno));
@@ -224,14 +253,37 @@ void TReplacement::placeBesideTheOld(const std::string& path, const TPlace& from
     // Not linked (the old file is not this user's, say). The new file is
     // this update's own: it may take a second name beside the old one, and
     // the two names swap.
-    if (::linkat(from.parent.get(), from.name.c_str(), parent, beside.c_str(), 0) != 0)
-        throw EWebUpdateError(failedStep("Cannot keep a copy of " + path, errno));
+    if (calls.linkat(from.parent.get(), from.name.c_str(), parent, beside.c_str(), 0) != 0) {
+        if (!linksNotSupported(errno)) throw EWebUpdateError(failedStep("Cannot keep a copy of " + path, errno));
+        renameAside(path, from, to);
+        return;
+    }
     stepDone();
-    if (::renameat2(parent, beside.c_str(), parent, name, RENAME_EXCHANGE) != 0)
-        throw EWebUpdateError(failedStep("Cannot exchange " + path + " for the new file", errno));
+    if (calls.renameat2(parent, beside.c_str(), parent, name, RENAME_EXCHANGE) != 0) {
+        if (!exchangeNotSupported(errno))
+            throw EWebUpdateError(failedStep("Cannot exchange " + path + " for the new file", errno));
+        // The second name goes first: the old file is then the only one
+        // beside the name, as the rollback expects it.
+        if (::unlinkat(parent, beside.c_str(), 0) != 0)
+            throw EWebUpdateError(failedStep("Cannot remove " + besideName(path), errno));
+        stepDone();
+        renameAside(path, from, to);
+        return;
+    }
     stepDone();
     if (::renameat(parent, beside.c_str(), parent, backup.c_str()) != 0)
         throw EWebUpdateError(failedStep("Cannot keep a copy of " + path, errno));
+    stepDone();
+}
+
+void TReplacement::renameAside(const std::string& path, const TPlace& from, const TPlace& to) {
+    const int parent = to.parent.get();
+    const std::string backup = backupName(to.name);
+    if (::renameat(parent, to.name.c_str(), parent, backup.c_str()) != 0)
+        throw EWebUpdateError(failedStep("Cannot rename " + path + " to " + backupName(path), errno));
+    stepDone();
+    if (::renameat(from.parent.get(), from.name.c_str(), parent, to.name.c_str()) != 0)
+        throw EWebUpdateError(failedStep("Cannot put the new " + path + " in place", errno));
     stepDone();
 }
 

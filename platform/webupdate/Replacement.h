@@ -17,9 +17,13 @@
 // that is not theirs, which is every file of a root-owned installation a
 // group member updates), the new file is linked in beside it as
 // "<name>.wupdate-new" (a file of the update's own), the two names are
-// exchanged in one step, and the old file takes the backup name. Running
-// programs keep their open file either way, and the old file itself, with
-// its owner, is what a rollback puts back. Every placed file is synced
+// exchanged in one step, and the old file takes the backup name. Where the
+// file system gives neither a second name nor an exchange (FAT; a network
+// or FUSE mount where the old file is another user's), the old file is
+// renamed to the backup name and the new one renamed in: between the two
+// the name is missing, and the journal's rollback puts the backup back.
+// Running programs keep their open file either way, and the old file
+// itself, with its owner, is what a rollback puts back. Every placed file is synced
 // before the rename that publishes it. The same rollback serves a failure
 // in this process and a journal left by a killed one.
 #include <functional>
@@ -50,6 +54,10 @@ using TStepNote = std::function<void(const std::string& line)>;
 // program folder has (a file where a folder is, or the other way round).
 std::vector<TJournalEntry> planReplacement(const std::string& stagedFolder, const std::string& targetFolder,
                                            const std::string& programName);
+// The same for a staged tree reached by its descriptor (stagedFolder
+// names it in messages).
+std::vector<TJournalEntry> planReplacement(int stagedTree, const std::string& stagedFolder,
+                                           const std::string& targetFolder, const std::string& programName);
 
 class TReplacement {
 public:
@@ -74,6 +82,7 @@ public:
 private:
     void place(const TJournalEntry& entry, TPlace& to);
     void placeBesideTheOld(const std::string& path, const TPlace& from, const TPlace& to);
+    void renameAside(const std::string& path, const TPlace& from, const TPlace& to);
     void stepDone();
 
     std::string staged_, target_;

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -63,6 +65,12 @@ std::string errorText(archive* reader) {
     throw EWebUpdateError("The archive entry \"" + entry + "\" " + why);
 }
 
+// A step of the system that failed, with its reason (errno, read first).
+[[noreturn]] void failed(const std::string& entry, const std::string& what) {
+    const int error = errno;
+    refuse(entry, what + ": " + std::strerror(error));
+}
+
 // A link target that only ever descends from the link's folder.
 bool isDescendingLinkTarget(const std::string& target) {
     if (target.empty() || target.front() == '/') return false;
@@ -73,9 +81,9 @@ bool isDescendingLinkTarget(const std::string& target) {
 
 class Expander {
 public:
-    Expander(const std::string& folder, int64_t maxTotalBytes) : maxTotalBytes_(maxTotalBytes) {
-        root_ = Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (root_.get() < 0) throw EWebUpdateError("Cannot open the folder " + folder);
+    Expander(int folder, int64_t maxTotalBytes) : maxTotalBytes_(maxTotalBytes) {
+        root_ = Fd(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+        if (root_.get() < 0) throw EWebUpdateError(std::string("Cannot expand the archive: ") + std::strerror(errno));
     }
 
     void expand(archive* reader, archive_entry* entry) {
@@ -99,7 +107,7 @@ public:
             case AE_IFLNK: {
                 const char* target = archive_entry_symlink(entry);
                 if (!target || !isDescendingLinkTarget(target)) refuse(name, "is a link leaving the folder");
-                if (::symlinkat(target, parentFd.get(), leaf.c_str()) != 0) refuse(name, "cannot be made");
+                if (::symlinkat(target, parentFd.get(), leaf.c_str()) != 0) failed(name, "cannot be made");
                 break;
             }
             default:
@@ -114,11 +122,15 @@ private:
         std::vector<std::string> parts = splitPath(path);
         const std::string leaf = parts.back();
         parts.pop_back();
-        Fd current(::dup(root_.get()));
+        Fd current(::fcntl(root_.get(), F_DUPFD_CLOEXEC, 0));
+        if (current.get() < 0) failed(name, "cannot be reached");
         for (const std::string& part : parts) {
-            if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST) refuse(name, "cannot be made");
+            if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST) failed(name, "cannot be made");
             Fd next(::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (next.get() < 0) refuse(name, "lies behind a link or a file");
+            if (next.get() < 0) {
+                if (errno == ELOOP || errno == ENOTDIR) refuse(name, "lies behind a link or a file");
+                failed(name, "cannot be reached");
+            }
             current = std::move(next);
         }
         return {std::move(current), leaf};
@@ -130,7 +142,7 @@ private:
         if (errno == EEXIST && ::fstatat(parentFd, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISDIR(info.st_mode))
             return;
-        refuse(name, "cannot be made as a folder");
+        failed(name, "cannot be made as a folder");
     }
 
     void writeFile(archive* reader, archive_entry* entry, int parentFd, const std::string& leaf,
@@ -139,7 +151,10 @@ private:
             refuse(name, "makes the release larger than allowed");
         const mode_t mode = (archive_entry_perm(entry) & 0111) ? ReleaseProgramMode : ReleaseFileMode;
         Fd file(::openat(parentFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (file.get() < 0) refuse(name, "cannot be created (twice in the archive?)");
+        if (file.get() < 0) {
+            if (errno == EEXIST) refuse(name, "is twice in the archive");
+            failed(name, "cannot be created");
+        }
         std::vector<char> buffer(65536);
         while (true) {
             const la_ssize_t read = archive_read_data(reader, buffer.data(), buffer.size());
@@ -149,14 +164,16 @@ private:
             if (totalBytes_ > maxTotalBytes_) refuse(name, "makes the release larger than allowed");
             writeAll(file.get(), buffer.data(), std::size_t(read), name);
         }
-        if (::fchmod(file.get(), mode) != 0 || ::fsync(file.get()) != 0) refuse(name, "cannot be written");
+        if (!setModeOfOwn(file.get(), mode)) failed(name, "cannot be given its mode");
+        if (::fsync(file.get()) != 0) failed(name, "cannot be written");
     }
 
     static void writeAll(int fd, const char* data, std::size_t length, const std::string& name) {
         while (length > 0) {
             const ssize_t written = ::write(fd, data, length);
             if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) refuse(name, "cannot be written");
+            if (written < 0) failed(name, "cannot be written");
+            if (written == 0) refuse(name, "cannot be written: the file system took no more bytes");
             data += written;
             length -= std::size_t(written);
         }
@@ -170,8 +187,8 @@ private:
         if (::fstatat(targetParent.get(), targetLeaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(info.st_mode))
             refuse(name, "is a hard link to no expanded file");
-        if (::linkat(targetParent.get(), targetLeaf.c_str(), parentFd, leaf.c_str(), 0) != 0)
-            refuse(name, "cannot be linked");
+        if (fileSystemCalls().linkat(targetParent.get(), targetLeaf.c_str(), parentFd, leaf.c_str(), 0) != 0)
+            failed(name, "cannot be linked");
     }
 
     Fd root_;
@@ -193,12 +210,14 @@ std::string cleanArchivePath(const std::string& path) {
     return clean;
 }
 
-void expandArchiveSafely(const std::string& archivePath, const std::string& folder, int64_t maxTotalBytes) {
+void expandArchiveSafely(int archiveFile, int folder, int64_t maxTotalBytes) {
     std::unique_ptr<archive, ArchiveFree> reader(archive_read_new());
     if (!reader) throw EWebUpdateError("Cannot read archives");
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_tar(reader.get());
-    if (archive_read_open_filename(reader.get(), archivePath.c_str(), 65536) != ARCHIVE_OK)
+    if (::lseek(archiveFile, 0, SEEK_SET) != 0)
+        throw EWebUpdateError(std::string("Cannot read the archive: ") + std::strerror(errno));
+    if (archive_read_open_fd(reader.get(), archiveFile, 65536) != ARCHIVE_OK)
         throw EWebUpdateError("Cannot open the archive: " + errorText(reader.get()));
 
     Expander expander(folder, maxTotalBytes);

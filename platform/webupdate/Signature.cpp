@@ -2,11 +2,14 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 
+#include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -83,6 +86,19 @@ std::string sha256FileHex(const std::string& path) {
     }
     if (in.bad()) throw EWebUpdateError("Cannot read " + path);
     return sum.hex();
+}
+
+std::string sha256FileHex(int file, const std::string& path) {
+    if (::lseek(file, 0, SEEK_SET) != 0) throw EWebUpdateError(failedStep("Cannot read " + path, errno));
+    Sha256 sum;
+    std::array<char, 65536> buffer{};
+    while (true) {
+        const ssize_t count = ::read(file, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw EWebUpdateError(failedStep("Cannot read " + path, errno));
+        if (count == 0) return sum.hex();
+        sum.add(buffer.data(), std::size_t(count));
+    }
 }
 
 bool verifyEd25519(std::string_view publicKeyPem, std::string_view message, std::string_view signature) {

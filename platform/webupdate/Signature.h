@@ -11,6 +11,9 @@ namespace webupdate {
 std::string sha256Hex(std::string_view bytes);
 // The sum of a file's bytes; throws EWebUpdateError when it cannot be read.
 std::string sha256FileHex(const std::string& path);
+// The same for an open file, read from its start (path names it in the
+// message).
+std::string sha256FileHex(int file, const std::string& path);
 
 // True only for a valid signature of message by the public key (PEM text).
 // A key that is not an Ed25519 public key verifies nothing.

@@ -13,6 +13,7 @@
 #include "platform/rtl/TextFiles.h"
 #include "platform/webupdate/DetachedStart.h"
 #include "platform/webupdate/DurableFiles.h"
+#include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/HttpFetch.h"
 #include "platform/webupdate/InsideFolder.h"
 #include "platform/webupdate/Journal.h"
@@ -71,11 +72,14 @@ void writeReleaseFile(int folder, const std::string& name, const std::string& pa
     while (done < bytes.size()) {
         const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (count < 0 && errno == EINTR) continue;
+        if (count == 0) errno = ENOSPC;
         if (count <= 0) break;
         done += std::size_t(count);
     }
-    const bool written = done == bytes.size() && ::fchmod(fd, ReleaseFileMode) == 0;
-    if (::close(fd) != 0 || !written) throw EWebUpdateError("Cannot write " + path);
+    int error = done == bytes.size() ? 0 : errno;
+    if (error == 0 && !setModeOfOwn(fd, ReleaseFileMode)) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) throw EWebUpdateError(failedStep("Cannot write " + path, error));
 }
 
 }  // namespace
@@ -223,7 +227,7 @@ std::string TWebUpdate::fetchNotes() {
 
 std::vector<std::string> TWebUpdate::NewWhatsNew(bool showDialog) { return rtl::SplitLines(fetchNotes()); }
 
-void TWebUpdate::downloadAndVerify(const TServerFile& file, const std::string& path) {
+void TWebUpdate::downloadAndVerify(const TServerFile& file, int download, const std::string& path) {
     log("Downloading " + file.url);
     const TFetchProgress progress = [&](int64_t position, int64_t size) {
         if (OnFileProgress) OnFileProgress(file.url, position, size);
@@ -232,19 +236,19 @@ void TWebUpdate::downloadAndVerify(const TServerFile& file, const std::string& p
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(DownloadDeadlineBaseSeconds) +
                           std::chrono::seconds(limit.bytes / std::max<long>(DownloadMinimumBytesPerSecond, 1));
     TFetchInfo info;
-    fetchToFile(resolveServerFile(URL, file.url), path, limit.bytes, file.size,
+    fetchToFile(resolveServerFile(URL, file.url), download, limit.bytes, file.size,
                 {Agent, ConnectTimeoutSeconds, DownloadLowSpeedBytesPerSecond, LowSpeedTimeSeconds, deadline, &aborted_,
                  limit.text},
                 progress, &info);
     // An error page sent with 200 comes through the download: the message
     // says what came instead.
     struct stat downloaded {};
-    if (::stat(path.c_str(), &downloaded) != 0) throw EWebUpdateError(file.url + " is not complete");
+    if (::fstat(download, &downloaded) != 0) throw EWebUpdateError(failedStep("Cannot look at " + path, errno));
     const int64_t size = int64_t(downloaded.st_size);
     if (size != file.size)
         throw EWebUpdateError(file.url + " is not complete: the control file gives " + std::to_string(file.size) +
                               " bytes, the server sent " + info.bodyText(size));
-    if (sha256FileHex(path) != file.sha256)
+    if (sha256FileHex(download, path) != file.sha256)
         throw EWebUpdateError(file.url + " does not match its SHA-256 sum (" + info.bodyText(size) + ")");
 }
 
@@ -258,7 +262,7 @@ void TWebUpdate::install(const TStagingFolder& staging) {
     writeReleaseFile(tree.get(), VersionManifestName, stagedTree + "/" + VersionManifestName,
                      control_->newVersion + "\n");
     const std::string folder = appFolder();
-    const std::vector<TJournalEntry> plan = planReplacement(stagedTree, folder, ApplicationName);
+    const std::vector<TJournalEntry> plan = planReplacement(tree.get(), stagedTree, folder, ApplicationName);
     // Backups left by an update of old would pass for this update's: one
     // that cannot go stops the update before anything changes.
     if (const TStepFailures stale = dropBackups(folder, plan); !stale.empty()) throw EWebUpdateError(stale.front());
@@ -268,6 +272,9 @@ void TWebUpdate::install(const TStagingFolder& staging) {
         ++step;
         if (OnReplacementStep) OnReplacementStep(step);
     };
+    // The journal names the staging folder: the next start finds the staged
+    // release by that name.
+    staging.checkInPlace();
     TJournal journal{TJournal::State::Replacing, staging.path(), control_->newVersion, plan};
     writeJournal(folder, journal, OnJournalHalfWritten);
     const std::string journalPath = folder + "/" + JournalName;
@@ -335,14 +342,26 @@ bool TWebUpdate::DoUpdate() {
         if (OnDownloadedWhatsNew) OnDownloadedWhatsNew(fetchNotes(), res);
         if (res != ResultGoOn) throw EWebUpdateError("The update was declined");
 
-        const std::string tree = staging.path() + "/tree";
-        if (::mkdir(tree.c_str(), 0700) != 0) throw EWebUpdateError("Cannot make " + tree);
+        // Everything in the staging folder is reached from its descriptor,
+        // never by a path through the program folder, where another user
+        // who may write it could put a link to anywhere in its place.
+        staging.checkInPlace();
+        const std::string treePath = staging.path() + "/" + StagedTreeName;
+        if (::mkdirat(staging.fd(), StagedTreeName, 0700) != 0)
+            throw EWebUpdateError(failedStep("Cannot make the folder " + treePath, errno));
+        const TFd tree(::openat(staging.fd(), StagedTreeName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!tree) throw EWebUpdateError(failedStep("Cannot open the folder " + treePath, errno));
         for (std::size_t i = 0; i < control_->files.size(); ++i) {
-            const std::string download = staging.path() + "/download-" + std::to_string(i + 1);
-            downloadAndVerify(control_->files[i], download);
-            expandArchiveSafely(download, tree, MaxReleaseBytes);
+            const std::string name = "download-" + std::to_string(i + 1);
+            const std::string path = staging.path() + "/" + name;
+            const TFd download(
+                ::openat(staging.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!download) throw EWebUpdateError(failedStep("Cannot create " + path, errno));
+            downloadAndVerify(control_->files[i], download.get(), path);
+            expandArchiveSafely(download.get(), tree.get(), MaxReleaseBytes);
             throwIfAborted();
         }
+        staging.checkInPlace();  // before any program is ended
         log("Release verified");
 
         endedCount = endProgramProcesses(appFolder(), ApplicationName);

@@ -137,7 +137,7 @@ private:
     TFetchSettings checkSettings() const;
     std::string fetchVerifiedControlFile() const;
     std::string fetchNotes();
-    void downloadAndVerify(const TServerFile& file, const std::string& path);
+    void downloadAndVerify(const TServerFile& file, int download, const std::string& path);
     void install(const TStagingFolder& staging);
     bool restartApplication();
 

@@ -2,6 +2,9 @@
 // The update component's failure classes: every failed check, download,
 // verification, expansion or replacement throws EWebUpdateError with a
 // message for the log and the window.
+#include <cstring>
+#include <string>
+
 #include "platform/rtl/Exceptions.h"
 
 namespace webupdate {
@@ -16,8 +19,11 @@ public:
 // user can mend, so the window names the folder.
 class EFolderNotWritable : public EWebUpdateError {
 public:
-    explicit EFolderNotWritable(std::string folder)
-        : EWebUpdateError("The folder " + folder + " cannot be written"), folder_(std::move(folder)) {}
+    // error: the errno value that says why (0: none given).
+    explicit EFolderNotWritable(std::string folder, int error = 0)
+        : EWebUpdateError("The folder " + folder + " cannot be written" +
+                          (error != 0 ? std::string(": ") + std::strerror(error) : std::string())),
+          folder_(std::move(folder)) {}
     const char* className() const noexcept override { return "EFolderNotWritable"; }
     const std::string& folder() const { return folder_; }
 

@@ -21,6 +21,10 @@
 //       WEBUPDATE_RECOVER_FOLDER does first when it starts: finishes what
 //       an interrupted update left there (run as another user by tests).
 //
+// With WEBUPDATE_FILE_SYSTEM set (support/FileSystemStandIns.h: "fat",
+// "shared"), every mode runs on a stand-in for a file system that lacks
+// hard links, the exchange of two names, or modes.
+//
 // Exit status 0 when the update behaved as the test expects; otherwise 1
 // with the reason on the standard output, which the tests capture.
 #include <csignal>
@@ -31,6 +35,7 @@
 
 #include "platform/webupdate/WebUpdate.h"
 #include "platform/webupdate/WebUpdateError.h"
+#include "support/FileSystemStandIns.h"
 
 using webupdate::EWebUpdateError;
 using webupdate::TWebUpdate;
@@ -118,6 +123,7 @@ int recover(char** argv) {
 int main(int argc, char** argv) {
     const std::string mode = argc == 2 ? argv[1] : "";
     try {
+        if (const char* fileSystem = std::getenv("WEBUPDATE_FILE_SYSTEM")) testsupport::standInFileSystem(fileSystem);
         if (mode == "unwritable-folder") return updateAnUnwritableFolder();
         if (mode == "self-update") return updateOwnFolder();
         if (mode == "interrupted-update") return updateAndDieAtAStep();

@@ -639,3 +639,54 @@ TEST(SharedInstallation, TwoGroupMembersUpdateOneAfterTheOther) {
         EXPECT_EQ(after.size(), expected.size()) << differences(after, expected);
     }
 }
+
+// On a file system that gives neither a second name nor an exchange of two
+// names (FAT), the old file is renamed aside before the new one takes its
+// name. Killed after every step in turn, the next start leaves exactly the
+// old release or exactly the new one: a name missing at the moment of the
+// kill is put back from its backup.
+TEST(Recovery, AnUpdateKilledOnAFileSystemWithoutHardLinksIsFinishedAtEveryStep) {
+    const std::vector<std::string> releaseNames = {"glimora", "readme.txt", "magick/policy.xml", "glimora.version"};
+    // The update killed after the step on the stand-in for FAT; false when
+    // it ran through.
+    const auto killedAt = [](const KilledUpdate& update, int step) {
+        TRunningProgram child(WEBUPDATE_CHILD,
+                              {"WEBUPDATE_KILL_URL=" + update.site.controlUrl(),
+                               "WEBUPDATE_KILL_FOLDER=" + update.installation.bin,
+                               "WEBUPDATE_KILL_STEP=" + std::to_string(step), "WEBUPDATE_FILE_SYSTEM=fat"},
+                              {"interrupted-update"});
+        const int status = child.waitStatus();
+        EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == SIGKILL : WEXITSTATUS(status) == 0) << status;
+        return WIFSIGNALED(status);
+    };
+    std::map<std::string, std::string> newRelease;
+    {
+        const KilledUpdate whole(false);
+        ASSERT_FALSE(killedAt(whole, 1000));
+        newRelease = snapshot(whole.installation.bin, NotPartOfAnyRelease);
+    }
+    bool sawOld = false, sawNew = false, sawMissingName = false;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed after step " + std::to_string(step));
+        ASSERT_LT(step, 40) << "the update never ran through";
+        KilledUpdate update(false);
+        const std::string& bin = update.installation.bin;
+        if (!killedAt(update, step)) break;
+        for (const std::string& name : releaseNames) sawMissingName |= !std::filesystem::exists(bin + "/" + name);
+
+        std::vector<std::string> logged;
+        EXPECT_EQ(webupdate::finishInterruptedUpdate(bin, [&](const std::string& line) { logged.push_back(line); }),
+                  webupdate::TRecoveryOutcome::Clean)
+            << (logged.empty() ? "" : logged.back());
+        EXPECT_FALSE(update.hasLeftovers());
+        const auto after = snapshot(bin, NotPartOfTheRelease);
+        const bool isOld = after == update.oldRelease;
+        const bool isNew = snapshot(bin, NotPartOfAnyRelease) == newRelease;
+        EXPECT_TRUE(isOld || isNew) << "differs from the old release in" << differences(after, update.oldRelease);
+        EXPECT_FALSE(isOld && sawNew) << "once committed, the update stays committed";
+        sawOld |= isOld;
+        sawNew |= isNew;
+    }
+    EXPECT_TRUE(sawOld && sawNew);
+    EXPECT_TRUE(sawMissingName) << "no file was renamed aside: the stand-in gave links or exchanges";
+}

@@ -1,18 +1,36 @@
 #include "platform/webupdate/SafeExpand.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/webupdate/WebUpdateError.h"
 #include "support/UpdateRelease.h"
 
 using namespace testsupport;
 using webupdate::EWebUpdateError;
-using webupdate::expandArchiveSafely;
 
 namespace {
 
 constexpr int64_t Plenty = 1 << 20;
+
+// The expansion of the archive file into the folder, both opened here.
+void expandArchiveSafely(const std::string& archive, const std::string& folder, int64_t limit) {
+    const int archiveFile = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(archiveFile, 0);
+    ASSERT_GE(folderFd, 0);
+    try {
+        webupdate::expandArchiveSafely(archiveFile, folderFd, limit);
+    } catch (...) {
+        ::close(archiveFile);
+        ::close(folderFd);
+        throw;
+    }
+    ::close(archiveFile);
+    ::close(folderFd);
+}
 
 // A work area: the archive beside an empty "staging" folder, so whatever
 // escapes would land in the area.

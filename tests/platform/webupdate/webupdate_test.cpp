@@ -11,6 +11,7 @@
 #include "platform/webupdate/Recovery.h"
 #include "platform/webupdate/WebUpdateError.h"
 #include "support/EnvGuard.h"
+#include "support/FileSystemStandIns.h"
 #include "support/ProgramRun.h"
 #include "support/UpdateRelease.h"
 
@@ -736,4 +737,145 @@ TEST(WebUpdateInstall, AFolderSwappedForALinkWhileFilesArePlacedStopsTheUpdate) 
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("files replaced"), std::string::npos) << log;
+}
+
+namespace {
+
+// The staging folder a running update made in the folder.
+std::string stagingFolderIn(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".wupdate-") && name != webupdate::JournalName && entry.is_directory()) return entry.path();
+    }
+    return "";
+}
+
+}  // namespace
+
+// A user who may write the installation renames root's staging folder away
+// and puts a link to a folder of root's own in its place, while root's
+// update runs. The update then downloaded and unpacked the release where
+// the link led. Everything in the staging folder is reached from its
+// descriptor: nothing is written through the link, and the update stops
+// with the reason before anything is installed.
+TEST(WebUpdateInstall, AStagingFolderSwappedForALinkGetsNothingWrittenThroughIt) {
+    struct Case {
+        const char* when;
+        // Sets the hook that makes the swap once; swap() does it.
+        std::function<void(TWebUpdate&, const std::function<void()>& swap)> hook;
+    };
+    const Case cases[] = {
+        {"before the download",
+         [](TWebUpdate& component, const std::function<void()>& swap) {
+             component.OnDownloadedWhatsNew = [swap](const std::string&, int&) { swap(); };
+         }},
+        {"during the download",
+         [](TWebUpdate& component, const std::function<void()>& swap) {
+             component.OnFileProgress = [swap](const std::string&, int64_t, int64_t) { swap(); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        const std::string& bin = installation.bin;
+        site.publish("5.2", newRelease());
+        const std::string rootOnly = installation.logs.file("root-only");
+        std::filesystem::create_directories(rootOnly);
+        ::chmod(rootOnly.c_str(), 0700);
+        const auto before = snapshotWithOwners(bin, NotPartOfTheInstallation);
+
+        TWebUpdate component;
+        configure(component, site, installation);
+        component.OnAppRestart = [](bool& allow) { allow = false; };
+        std::string staging;
+        const std::string movedAway = installation.root.file("moved-away");
+        c.hook(component, [&] {
+            if (!staging.empty()) return;
+            staging = stagingFolderIn(bin);
+            ASSERT_FALSE(staging.empty());
+            std::filesystem::rename(staging, movedAway);
+            std::filesystem::create_directory_symlink(rootOnly, staging);
+        });
+        try {
+            component.DoUpdate();
+            ADD_FAILURE() << "the update went on";
+        } catch (const EWebUpdateError& failure) {
+            EXPECT_EQ(std::string(failure.what()),
+                      "The staging folder " + staging +
+                          " is no longer the folder this update made (a link took its name): the update stops, and "
+                          "nothing was installed");
+        }
+        ASSERT_FALSE(staging.empty());
+
+        EXPECT_TRUE(std::filesystem::is_empty(rootOnly));
+        // The link is not the update's to remove; the next start clears it.
+        ASSERT_TRUE(std::filesystem::is_symlink(staging));
+        std::filesystem::remove(staging);
+        EXPECT_EQ(snapshotWithOwners(bin, NotPartOfTheInstallation), before);
+        EXPECT_FALSE(hasStagingLeftovers(bin));
+        // What the update had put in its folder went with it.
+        EXPECT_TRUE(std::filesystem::is_empty(movedAway));
+    }
+}
+
+// On a file system without hard links or without the exchange of two
+// names (FAT; NFS or a bindfs mount, where the installed files are another
+// member's), an update failed with "Cannot keep a copy of ..." or "Cannot
+// exchange ...", and on FAT already at unpacking, where no file can be
+// given a mode. There the old file is renamed aside and the new one put in
+// its place, and the modes are what the file system gives.
+TEST(WebUpdateInstall, AFileSystemWithoutHardLinksExchangeOrModesIsUpdatedAllTheSame) {
+    for (const char* fileSystem : {"fat", "shared"}) {
+        SCOPED_TRACE(fileSystem);
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        const std::string& bin = installation.bin;
+        site.publish("5.2", newRelease());
+
+        TWebUpdate component;
+        configure(component, site, installation);
+        component.OnAppRestart = [](bool& allow) { allow = false; };
+        {
+            const FileSystemStandIn standIn(fileSystem);
+            EXPECT_NO_THROW(component.DoUpdate());
+        }
+        EXPECT_EQ(TWebUpdate::installedVersion(bin), "5.2");
+        EXPECT_EQ(readAll(bin + "/glimora"), readAll(GLIMORA_STANDIN) + "new");
+        EXPECT_EQ(readAll(bin + "/readme.txt"), "new readme");
+        EXPECT_EQ(readAll(bin + "/magick/policy.xml"), "new policy");
+        EXPECT_EQ(readAll(bin + "/docs/added.txt"), "added");
+        EXPECT_FALSE(hasStagingLeftovers(bin));
+        EXPECT_FALSE(std::filesystem::exists(bin + "/" + webupdate::JournalName));
+        const std::string log = readAll(bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find("files replaced, version 5.2 recorded"), std::string::npos) << log;
+    }
+}
+
+// A step of the unpacking the system refuses for a reason of its own (here
+// an I/O error giving a file its mode) stopped the update with "The
+// archive entry ... cannot be written" and no reason. The message carries
+// the operating system's reason, and the installation is as it was.
+TEST(WebUpdateInstall, AFailedUnpackingStepNamesItsReason) {
+    TUpdateSite site;
+    TInstallation installation(site.keys);
+    const std::string& bin = installation.bin;
+    site.publish("5.2", newRelease());
+    const auto before = snapshotWithOwners(bin, NotPartOfTheInstallation);
+
+    TWebUpdate component;
+    configure(component, site, installation);
+    component.OnAppRestart = [](bool& allow) { allow = false; };
+    {
+        const FileSystemStandIn standIn("no-mode-io");
+        try {
+            component.DoUpdate();
+            ADD_FAILURE() << "the update went on";
+        } catch (const EWebUpdateError& failure) {
+            EXPECT_EQ(std::string(failure.what()),
+                      "The archive entry \"glimora\" cannot be given its mode: Input/output error");
+        }
+    }
+    EXPECT_EQ(snapshotWithOwners(bin, NotPartOfTheInstallation), before);
+    EXPECT_FALSE(hasStagingLeftovers(bin));
 }
