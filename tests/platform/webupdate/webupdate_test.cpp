@@ -841,7 +841,7 @@ TEST(WebUpdateInstall, AFileSystemWithoutHardLinksExchangeOrModesIsUpdatedAllThe
             EXPECT_NO_THROW(component.DoUpdate());
         }
         EXPECT_EQ(TWebUpdate::installedVersion(bin), "5.2");
-        EXPECT_EQ(readAll(bin + "/glimora"), readAll(GLIMORA_STANDIN) + "new");
+        EXPECT_TRUE(readAll(bin + "/glimora") == readAll(GLIMORA_STANDIN) + "new");  // bytes make a poor failure text
         EXPECT_EQ(readAll(bin + "/readme.txt"), "new readme");
         EXPECT_EQ(readAll(bin + "/magick/policy.xml"), "new policy");
         EXPECT_EQ(readAll(bin + "/docs/added.txt"), "added");
