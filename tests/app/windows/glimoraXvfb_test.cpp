@@ -261,10 +261,8 @@ TEST_F(GlimoraXvfbTest, AHangupIgnoredAtStartStaysIgnored) {
 
     glimora->process().signal(SIGHUP);
     // Still answering after the hangup: the loupe opens on its key.
-    ASSERT_TRUE(x.waitForShownWindows("^GLIMORA PRO$", 1));
-    std::string window = x.shownWindows("^GLIMORA PRO$");
-    window = window.substr(0, window.find('\n'));
-    ASSERT_TRUE(x.keyTo(window, "ctrl+0"));
+    ASSERT_TRUE(glimora->waitForActivation());
+    ASSERT_TRUE(x.key("ctrl+0"));
     EXPECT_TRUE(x.waitForShownWindows("^Loupe", 1)) << "no loupe after the hangup";
     EXPECT_TRUE(glimora->process().running());
     ASSERT_NO_FATAL_FAILURE(terminate(*glimora));
