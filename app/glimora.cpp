@@ -2,9 +2,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "app/core/ExclusiveTask.h"
@@ -14,16 +12,11 @@
 #include "app/widgets/KeyRepeat.h"
 #include "app/windows/mainWindow.h"
 #include "helpers/HelperFunctions.h"
+#include "helpers/Lifeline.h"
+#include "helpers/StopSignals.h"
 #include "platform/webupdate/WebUpdate.h"
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onTerminate(int) {
-    const char byte = 1;
-    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 // Exceptions never cross Qt's event dispatch: a failed step is logged and
 // abandoned, and the program goes on.
@@ -40,6 +33,9 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread or child starts: the children (the noise reducer,
+    // the batch driver) end once this process is gone, however it ends.
+    helpers::holdLifeline();
     // An update killed half way is undone before any of its files is used
     // (starting again from the restored program file when it was undone
     // under this one).
@@ -76,23 +72,17 @@ int main(int argc, char** argv) {
     // user would: running work ends first and the settings are written. Once
     // the main window has closed, the program is ending and a signal ends the
     // event loop itself: closing the closed window again would do nothing.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
+    // A signal ignored at start (`nohup`) stays ignored.
+    if (const int closeRequests = helpers::closeRequestsOnTerminationSignals(); closeRequests >= 0) {
+        auto* notifier = new QSocketNotifier(closeRequests, QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&, closeRequests] {
             char byte;
-            [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
+            [[maybe_unused]] auto got = ::read(closeRequests, &byte, 1);
             if (!window || window->hasClosed())
                 QCoreApplication::exit(0);
             else
                 window->close();
         });
-        struct sigaction action{};
-        action.sa_handler = onTerminate;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGINT, &action, nullptr);
-        ::sigaction(SIGHUP, &action, nullptr);
     }
 
     window->show();

@@ -2,7 +2,8 @@
 // Starts an external program and blocks until it ends.
 //
 // Children get /dev/null as standard input, output and error, inherit no
-// other descriptors, and see the parent's environment plus
+// other descriptors but, in a process that holds one, its lifeline as
+// descriptor 3 (helpers/Lifeline.h), and see the parent's environment plus
 // MAGICK_CONFIGURE_PATH pointing at the program folder's "magick/". Each
 // child leads a process group of its own. Several threads may launch at
 // once.

@@ -2,44 +2,30 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <iostream>
 
 #include "helpers/HelperFunctions.h"
+#include "helpers/StopSignals.h"
 #include "platform/instancecontrol/InstanceControl.h"
 #include "platform/webupdate/WebUpdate.h"
 #include "updater/Unit1.h"
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
-
-void onTerminate(int) {
-    const char byte = 1;
-    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
-}
-
 // SIGTERM, SIGINT and SIGHUP close the window as the user would, so that
-// running work stops and the lock file goes. Caught from the start; a
-// signal that comes before the window is there closes it once it is.
-void catchTermination() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-    struct sigaction action {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
-}
+// running work stops and the lock file goes; one ignored at start (`nohup`)
+// stays ignored. Caught from the start; a signal that comes before the
+// window is there closes it once it is.
+int closeRequests = -1;
 
 void closeOnTermination(QApplication& application, QWidget& window) {
-    if (signalPipe[0] < 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    if (closeRequests < 0) return;
+    auto* notifier = new QSocketNotifier(closeRequests, QSocketNotifier::Read, &application);
     QObject::connect(notifier, &QSocketNotifier::activated, &application, [&window] {
         char byte;
-        [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
+        [[maybe_unused]] auto got = ::read(closeRequests, &byte, 1);
         window.close();
     });
 }
@@ -47,7 +33,7 @@ void closeOnTermination(QApplication& application, QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    catchTermination();
+    closeRequests = helpers::closeRequestsOnTerminationSignals();
     const std::string programFolder = helpers::programFolder();
     // One updater per installation; another one running is no error.
     const instancecontrol::TInstanceControl adpInstanceControl1("updateGlimora:" + programFolder);

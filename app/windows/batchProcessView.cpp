@@ -1,21 +1,18 @@
 #include "app/windows/batchProcessView.h"
 
-#include <fcntl.h>
-#include <linux/close_range.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "app/windows/userPrompts.h"
+#include "helpers/Lifeline.h"
 #include "platform/rtl/FileNames.h"
 
 namespace glimora {
@@ -198,16 +195,17 @@ void TbatchProcessView::processFiles() {
     driver_.setStandardInputFile(QProcess::nullDevice());
     driver_.setStandardErrorFile(QProcess::nullDevice());
     // The driver inherits no descriptor of ours beyond its three standard
-    // ones: everything else closes at its exec (the pipe through which a
-    // failed exec is reported is close-on-exec already).
-    driver_.setChildProcessModifier([] {
-        if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-        const long limit = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
-        for (int fd = 3; fd < limit; ++fd) {
-            const int flags = ::fcntl(fd, F_GETFD);
-            if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-        }
-    });
+    // ones and this program's lifeline, through which it learns that the
+    // program is gone: everything else closes at its exec (the pipe through
+    // which a failed exec is reported is close-on-exec already).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(helpers::LifelineVariable);
+    const int lifeline = helpers::lifelineForChildren();
+    const std::string lifelineEntry = lifeline >= 0 ? helpers::lifelineEnvironmentEntry(lifeline) : std::string();
+    if (const auto equals = lifelineEntry.find('='); equals != std::string::npos)
+        environment.insert(qs(lifelineEntry.substr(0, equals)), qs(lifelineEntry.substr(equals + 1)));
+    driver_.setProcessEnvironment(environment);
+    driver_.setChildProcessModifier([] { helpers::closeOnExecAllButLifeline(); });
     driver_.start(qs(argv[0]), arguments, QIODevice::ReadOnly);
 }
 

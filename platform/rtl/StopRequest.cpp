@@ -60,6 +60,7 @@ std::string StopMessage() {
     if (signalNumber == SIGTERM) return "Ended by SIGTERM";
     if (signalNumber == SIGINT) return "Ended by SIGINT";
     if (signalNumber == SIGHUP) return "Ended by SIGHUP";
+    if (signalNumber == ParentGone) return "Ended: the program that started it is gone";
     return "Ended by signal " + IntToStr(signalNumber);
 }
 

@@ -93,6 +93,38 @@ TEST_P(UpdaterProgram, SigtermEndsItWithoutLeavingItsLockFile) {
 
 namespace {
 
+// The signal's bit in one of the masks /proc shows ("SigIgn", "SigCgt").
+bool inSignalMask(pid_t pid, const std::string& mask, int signal) {
+    const std::string status = readAll("/proc/" + std::to_string(pid) + "/status");
+    const auto at = status.find("\n" + mask + ":\t");
+    if (at == std::string::npos) return false;
+    const unsigned long long bits = std::stoull(status.substr(at + mask.size() + 3, 16), nullptr, 16);
+    return (bits >> (signal - 1)) & 1;
+}
+
+}  // namespace
+
+// Started by `nohup`: the hangup of its terminal leaves it running, and
+// SIGTERM still closes it.
+TEST_P(UpdaterProgram, AHangupIgnoredAtStartStaysIgnored) {
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &previous);
+    auto updater = startUpdater({});
+    ::sigaction(SIGHUP, &previous, nullptr);
+    ASSERT_TRUE(checkLogged("up to date"));
+    EXPECT_TRUE(inSignalMask(updater->pid(), "SigIgn", SIGHUP));
+    EXPECT_TRUE(inSignalMask(updater->pid(), "SigCgt", SIGTERM));
+    ::kill(updater->pid(), SIGHUP);
+    EXPECT_TRUE(updater->alive());
+    ::kill(updater->pid(), SIGTERM);
+    const int status = updater->waitStatus();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
+}
+
+namespace {
+
 bool canRunAsAnotherUser() { return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0; }
 
 }  // namespace

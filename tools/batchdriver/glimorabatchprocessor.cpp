@@ -8,7 +8,8 @@
 // the engine run in progress finishes its photo. SIGINT and SIGHUP (a
 // terminal's interrupt and hangup, which reached the whole job when the
 // engine shared the driver's process group) end the engine run too,
-// cleanly, and the batch with status 1.
+// cleanly, and the batch with status 1; so does the end of glimora, when
+// glimora started it (its lifeline): no one is left to take the photo.
 #include <signal.h>
 
 #include <string>

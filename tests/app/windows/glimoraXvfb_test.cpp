@@ -233,6 +233,42 @@ INSTANTIATE_TEST_SUITE_P(Moments, GlimoraSigtermTest,
                                            SigtermCase{"HangupWhileOpening", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The signal's bit in one of the masks /proc shows ("SigIgn", "SigCgt").
+bool inSignalMask(pid_t pid, const std::string& mask, int signal) {
+    const std::string status = testsupport::readAll("/proc/" + std::to_string(pid) + "/status");
+    const auto at = status.find("\n" + mask + ":\t");
+    if (at == std::string::npos) return false;
+    const unsigned long long bits = std::stoull(status.substr(at + mask.size() + 3, 16), nullptr, 16);
+    return (bits >> (signal - 1)) & 1;
+}
+
+// Started by `nohup`: the hangup of its terminal leaves the editor open
+// and working; SIGTERM still closes it gracefully.
+TEST_F(GlimoraXvfbTest, AHangupIgnoredAtStartStaysIgnored) {
+    makePhoto(dir.file("a.jpg"), "600x400");
+    XServer x(1920, 1080);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &previous);
+    std::optional<Glimora> glimora;
+    glimora.emplace(x, dir, std::vector<std::string>{"a.jpg"});
+    ::sigaction(SIGHUP, &previous, nullptr);
+    ASSERT_TRUE(glimora->waitForFirstPhoto()) << glimora->errors();
+    const pid_t pid = glimora->process().pid();
+    EXPECT_TRUE(inSignalMask(pid, "SigIgn", SIGHUP));
+    EXPECT_TRUE(inSignalMask(pid, "SigCgt", SIGTERM));
+    EXPECT_TRUE(inSignalMask(pid, "SigCgt", SIGINT));
+
+    glimora->process().signal(SIGHUP);
+    // Still answering after the hangup: the loupe opens on its key.
+    ASSERT_TRUE(glimora->waitForActivation());
+    ASSERT_TRUE(x.key("ctrl+0"));
+    EXPECT_TRUE(x.waitForShownWindows("^Loupe", 1)) << "no loupe after the hangup";
+    EXPECT_TRUE(glimora->process().running());
+    ASSERT_NO_FATAL_FAILURE(terminate(*glimora));
+    EXPECT_EQ(storedKeys(glimora->settingsDatabase()), defaultKeys());
+}
+
 using testsupport::goneProcess;
 
 // What killed runs left: the work folder of an editor that ended abruptly,

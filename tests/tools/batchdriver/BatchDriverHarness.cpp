@@ -35,6 +35,7 @@ echo "engine chatter on standard error" >&2
 name=${1##*/}
 case "$name" in
   *hold*) while [ ! -e "$dir/go" ] && [ -d "$dir" ]; do sleep 0.01; done ;;
+  *later*) while [ ! -e "$dir/go-later" ] && [ -d "$dir" ]; do sleep 0.01; done ;;
 esac
 case "$name" in
   "") exit 1 ;;

@@ -7,6 +7,7 @@
 // chatter to its standard output and error. Then, by its input's file name:
 //   holds "hold"   -> waits until the file "go" exists in its folder (or
 //                     the folder is gone)
+//   holds "later"  -> likewise until the file "go-later" exists
 //   empty          -> exits 1 without output (as the real engine would)
 //   holds "broken" -> exits 2 without output
 //   holds "silent" -> exits 0 without output
