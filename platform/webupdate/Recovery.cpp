@@ -250,7 +250,8 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
         log(refused + "; it is left as it is");
         // Nothing this start does clears it: a person has to look at it.
         const std::string owner = ownerOf(programFolder);
-        inTheWay = refused + ". It is left as it is, and no update is installed over it until the owner of the folder " +
+        inTheWay = refused +
+                   ". It is left as it is, and no update is installed over it until the owner of the folder " +
                    programFolder + " (" + owner + ") or an administrator has examined the file " + journalPath +
                    " and removed it";
         return TRecoveryOutcome::JournalRefused;
@@ -367,7 +368,8 @@ TUpdateLock::TUpdateLock(const std::string& programFolder, bool make) {
                 // one else (who could hold it and so keep every update out):
                 // the folder's group, whatever the umask and the creator's group.
                 if (where.st_gid != ::getegid()) [[maybe_unused]] int ignored = ::fchown(fd.get(), -1, where.st_gid);
-                const mode_t mode = 0600 | ((where.st_mode & S_IWGRP) ? 0060 : 0) | ((where.st_mode & S_IWOTH) ? 0006 : 0);
+                const mode_t mode =
+                    0600 | ((where.st_mode & S_IWGRP) ? 0060 : 0) | ((where.st_mode & S_IWOTH) ? 0006 : 0);
                 ::fchmod(fd.get(), mode);
                 syncFolderAt(folder.get());
             } else if (errno == EEXIST) {

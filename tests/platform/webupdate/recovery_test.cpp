@@ -292,7 +292,8 @@ struct KilledUpdate {
     bool hasLeftovers() const {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(installation.bin)) {
             const std::string name = entry.path().filename().string();
-            if (name == UpdateLockFile && entry.path().parent_path() == installation.bin) continue;  // the installation's own
+            // The installation's own lock is no leftover.
+            if (name == UpdateLockFile && entry.path().parent_path() == installation.bin) continue;
             if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old")) return true;
         }
         return false;
