@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 
 #include "platform/rtl/TextFiles.h"
 #include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/FileSystemCalls.h"
+#include "platform/webupdate/InsideFolder.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -56,6 +58,13 @@ std::optional<std::string> unescaped(std::string_view text) {
     return name;
 }
 
+// A positive decimal inode number; 0 for anything else.
+unsigned long long inodeNumber(const std::string& text) {
+    unsigned long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
 std::string temporaryName(const std::string& programFolder) {
     return programFolder + "/" + JournalName + ".new";
 }
@@ -67,8 +76,11 @@ std::string journalText(const TJournal& journal) {
     text += std::string("state=") + (journal.state == TJournal::State::Committed ? "committed" : "replacing") + "\n";
     text += "staging=" + escaped(journal.staging) + "\n";
     text += "version=" + escaped(journal.version) + "\n";
-    for (const TJournalEntry& entry : journal.entries)
+    if (journal.lockInode != 0) text += "lock=" + std::to_string(journal.lockInode) + "\n";
+    for (const TJournalEntry& entry : journal.entries) {
         text += std::string(entry.folder ? "folder=" : entry.hadOld ? "replace=" : "add=") + escaped(entry.path) + "\n";
+        if (entry.stagedInode != 0) text += "staged=" + std::to_string(entry.stagedInode) + "\n";
+    }
     text += std::string(LastLine) + "\n";
     return text;
 }
@@ -92,10 +104,27 @@ std::optional<TJournal> parseJournal(std::string_view text) {
             journal.version = *value;
         else if (key == "folder" || key == "replace" || key == "add")
             journal.entries.push_back({*value, key == "folder", key == "replace"});
+        else if (key == "lock" && journal.lockInode == 0 && inodeNumber(*value) != 0)
+            journal.lockInode = inodeNumber(*value);
+        // The staged inode belongs to the file entry before it.
+        else if (key == "staged" && !journal.entries.empty() && journal.entries.back().hadOld &&
+                 journal.entries.back().stagedInode == 0 && inodeNumber(*value) != 0)
+            journal.entries.back().stagedInode = inodeNumber(*value);
         else
             return std::nullopt;
     }
     return journal;
+}
+
+void recordStagedInodes(TJournal& journal, int stagedTree) {
+    for (TJournalEntry& entry : journal.entries) {
+        if (entry.folder || !entry.hadOld || !isPlainRelative(entry.path)) continue;
+        const TPlace place = reachParent(stagedTree, entry.path);
+        struct stat info {};
+        if (place.parent && ::fstatat(place.parent.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            entry.stagedInode = info.st_ino;
+    }
 }
 
 void writeJournal(const std::string& programFolder, const TJournal& journal, const TJournalWriteHook& halfWritten) {

@@ -17,6 +17,11 @@ struct TJournalEntry {
     std::string path;      // "readme.txt", "magick/policy.xml"
     bool folder = false;   // a folder the replacement makes (it did not exist)
     bool hadOld = false;   // a file: the folder had one of that name before
+    // A file that had an old one: the inode of the staged new file, which
+    // the new file keeps in the program folder (0: not recorded). It tells
+    // the new file from the old one where the staging folder cannot be
+    // looked into (another user's).
+    unsigned long long stagedInode = 0;
     bool operator==(const TJournalEntry&) const = default;
 };
 
@@ -29,6 +34,10 @@ struct TJournal {
     std::string staging;  // the staging folder's name in the program folder
     std::string version;
     std::vector<TJournalEntry> entries;  // in the order they are put in place
+    // The inode of the installation's update lock (Recovery.h) that the
+    // update held while it ran; 0 for an update that held none (an update
+    // of an earlier release, or one that could not make the lock).
+    unsigned long long lockInode = 0;
     bool operator==(const TJournal&) const = default;
 };
 
@@ -37,6 +46,11 @@ inline constexpr const char* JournalName = ".wupdate-journal";
 std::string journalText(const TJournal& journal);
 // Nothing when the text is not a whole journal (its end line is missing).
 std::optional<TJournal> parseJournal(std::string_view text);
+
+// Records in the journal's entries the inodes of the staged files
+// (stagedTree: the staged release's folder descriptor); an entry whose
+// staged file cannot be reached keeps 0.
+void recordStagedInodes(TJournal& journal, int stagedTree);
 
 // Called once half of the journal's bytes are written, before they count:
 // tests end the process there.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/webupdate/DurableFiles.h"
@@ -66,7 +67,7 @@ struct FdClose {
 
 bool isStagingName(const std::string& name) {
     return name.starts_with(StagingPrefix) && name != JournalName && name != std::string(JournalName) + ".new" &&
-           name.find('/') == std::string::npos;
+           name != UpdateLockName && name.find('/') == std::string::npos;
 }
 
 std::string stagingNameOf(const TJournal& journal) { return journal.staging.substr(journal.staging.rfind('/') + 1); }
@@ -124,10 +125,6 @@ std::string removeTree(const std::string& path) {
     return removeTreeAt(parent.get(), path.substr(slash + 1), path);
 }
 
-std::string anotherUpdateRuns(const std::string& programFolder) {
-    return "Another update of " + programFolder + " is in progress";
-}
-
 // The user a file belongs to: the name, else the number.
 std::string ownerOf(const std::string& path) {
     struct stat info {};
@@ -149,6 +146,57 @@ std::string mayStillRun(const std::string& staging, int error) {
            owner + ": an update by " + owner +
            " may still be working in it, or one that was ended left it there, and then " + owner +
            "'s or an administrator's next start of updateGlimora or glimora clears it";
+}
+
+// A staging folder of an update that no longer runs (the update lock says
+// so) that this user cannot remove: it stays for its owner.
+std::string deadStagingStays(const std::string& staging) {
+    const std::string owner = ownerOf(staging);
+    return "The staging folder " + staging + " stays: it belongs to " + owner +
+           " and no update works in it any more, but it cannot be removed by this user; " + owner +
+           "'s or an administrator's next start of updateGlimora or glimora removes it";
+}
+
+// Where a killed update had exchanged an old file for a new one linked in
+// beside it, the two are told apart by the staged file's inode that the
+// journal recorded, for a staging folder this user cannot look into: the
+// new file's second name goes, an old file beside the new one goes back
+// to its name. What the inodes do not settle is left to restoreEntries,
+// which then fails that step. Each change is one step for the hook; their
+// number is returned.
+int settleExchangedFiles(const std::string& programFolder, const TJournal& journal, const TReplacementHook& hook,
+                         TStepFailures& failures) {
+    const TFd folder = openFolder(programFolder);
+    if (!folder) return 0;
+    int steps = 0;
+    for (auto entry = journal.entries.rbegin(); entry != journal.entries.rend(); ++entry) {
+        if (entry->folder || !entry->hadOld || entry->stagedInode == 0 || !isPlainRelative(entry->path)) continue;
+        const TPlace place = reachParent(folder.get(), entry->path);
+        if (!place.parent) continue;
+        const int parent = place.parent.get();
+        const std::string beside = besideName(place.name);
+        if (kindAt(parent, backupName(place.name)) != 0 || kindAt(parent, beside) <= 0) continue;
+        struct stat besideInfo {}, nameInfo {};
+        if (::fstatat(parent, beside.c_str(), &besideInfo, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const bool nameThere = ::fstatat(parent, place.name.c_str(), &nameInfo, AT_SYMLINK_NOFOLLOW) == 0;
+        const std::string path = programFolder + "/" + entry->path;
+        if (besideInfo.st_ino == entry->stagedInode) {
+            if (::unlinkat(parent, beside.c_str(), 0) != 0) {
+                failures.push_back(failedStep("Cannot remove " + besideName(path), errno));
+                continue;
+            }
+        } else if (nameThere && nameInfo.st_ino == entry->stagedInode) {
+            if (::renameat(parent, beside.c_str(), parent, place.name.c_str()) != 0) {
+                failures.push_back(failedStep("Cannot put back " + path + " from " + besideName(path), errno));
+                continue;
+            }
+        } else {
+            continue;
+        }
+        syncFolderAt(parent);
+        if (hook) hook(++steps);
+    }
+    return steps;
 }
 
 // What a journal names that this start will not follow, as the end of
@@ -192,7 +240,8 @@ std::string linkedNames(int folder, const std::string& programFolder, const TJou
 // (JournalRefused: not one of ours, or one that reaches outside the
 // folder; nothing was changed).
 TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecoveryLog& log,
-                               const TReplacementHook& hook, std::string& inTheWay) {
+                               const TReplacementHook& hook, std::string& inTheWay, const TUpdateLock& updateLock,
+                               std::string& stays) {
     const std::string journalPath = programFolder + "/" + JournalName;
     if (::access(journalPath.c_str(), F_OK) != 0) return TRecoveryOutcome::Clean;
     // Its backups are the only whole copy of the old release: no update
@@ -200,7 +249,12 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
     const auto leftAsItIs = [&](const std::string& why) {
         const std::string refused = "The update journal " + journalPath + " " + why;
         log(refused + "; it is left as it is");
-        inTheWay = refused + ". It is left as it is, and no update is installed over it";
+        // Nothing this start does clears it: a person has to look at it.
+        const std::string owner = ownerOf(programFolder);
+        inTheWay = refused +
+                   ". It is left as it is, and no update is installed over it until the owner of the folder " +
+                   programFolder + " (" + owner + ") or an administrator has examined the file " + journalPath +
+                   " and removed it";
         return TRecoveryOutcome::JournalRefused;
     };
     // A journal that is none of ours is not followed: logged and left alone.
@@ -212,6 +266,11 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
     if (staging != journal->staging)
         log("The update journal " + journalPath + " was written for the staging folder " + journal->staging +
             "; the program folder's own " + staging + " is taken for it");
+    // The update that wrote the journal held this very lock file, which is
+    // now ours: it runs no more, whatever its staging folder lets us see.
+    const bool updateGone = updateLock.state() == TUpdateLock::State::Held && journal->lockInode != 0 &&
+                            journal->lockInode == updateLock.inode();
+    bool stagingStays = false;
     FdClose lock;
     const TFolderLock held = lockFolder(staging);
     switch (held.state) {
@@ -219,6 +278,10 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
             inTheWay = anotherUpdateRuns(programFolder);
             return TRecoveryOutcome::UpdateRuns;
         case TFolderLock::State::Unusable:
+            if (updateGone) {
+                stagingStays = true;
+                break;
+            }
             inTheWay = mayStillRun(staging, held.error);
             log(inTheWay + ". Until then it, the update journal " + journalPath + " and every file stay as they are");
             return TRecoveryOutcome::UpdateRuns;
@@ -246,15 +309,19 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
         return leftAsItIs(why);
 
     const bool committed = journal->state == TJournal::State::Committed;
-    int undone = 0;
-    const TStepFailures failures = committed ? dropBackups(programFolder, journal->entries)
-                                             : restoreEntries(
-                                                   programFolder, journal->entries,
-                                                   [&](int step) {
-                                                       undone = step;
-                                                       if (hook) hook(step);
-                                                   },
-                                                   log, stagedTree ? stagedTree.get() : -1);
+    TStepFailures failures;
+    const int settled = committed || stagedTree ? 0 : settleExchangedFiles(programFolder, *journal, hook, failures);
+    int undone = settled;
+    if (failures.empty()) {
+        failures = committed ? dropBackups(programFolder, journal->entries)
+                             : restoreEntries(
+                                   programFolder, journal->entries,
+                                   [&](int step) {
+                                       undone = settled + step;
+                                       if (hook) hook(settled + step);
+                                   },
+                                   log, stagedTree ? stagedTree.get() : -1);
+    }
     const std::string update = "An interrupted update to version " + journal->version;
     if (!failures.empty()) {
         for (const std::string& failure : failures) log(failure);
@@ -268,7 +335,11 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
         log(failure);
         return TRecoveryOutcome::CannotFinish;
     }
-    if (const std::string failure = removeTree(staging); !failure.empty())
+    if (stagingStays) {
+        log(deadStagingStays(staging));
+        stays = stagingNameOf(*journal);
+    }
+    else if (const std::string failure = removeTree(staging); !failure.empty())
         log(failure);  // a leftover staging folder: the next start tries again
     return TRecoveryOutcome::Clean;
 }
@@ -305,6 +376,58 @@ bool sameFolder(int parent, const std::string& name, int folder) {
 }
 
 }  // namespace
+
+std::string anotherUpdateRuns(const std::string& programFolder) {
+    return "Another update of " + programFolder + " is in progress";
+}
+
+TUpdateLock::TUpdateLock(const std::string& programFolder, bool make) {
+    const TFd folder = openFolder(programFolder);
+    if (!folder) {
+        state_ = State::Untestable;
+        return;
+    }
+    // Never through a link, and never waiting on something that is no file.
+    constexpr int Flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    TFd fd(::openat(folder.get(), UpdateLockName, Flags));
+    if (!fd && errno == ENOENT && make) {
+        struct stat where {};
+        if (::fstat(folder.get(), &where) == 0) {
+            fd = TFd(::openat(folder.get(), UpdateLockName, Flags | O_CREAT | O_EXCL, 0600));
+            if (fd) {
+                made_ = true;
+                // Every user who may write the folder can test it, and no
+                // one else (who could hold it and so keep every update out):
+                // the folder's group, whatever the umask and the creator's group.
+                if (where.st_gid != ::getegid()) [[maybe_unused]] int ignored = ::fchown(fd.get(), -1, where.st_gid);
+                const mode_t mode =
+                    0600 | ((where.st_mode & S_IWGRP) ? 0060 : 0) | ((where.st_mode & S_IWOTH) ? 0006 : 0);
+                ::fchmod(fd.get(), mode);
+                syncFolderAt(folder.get());
+            } else if (errno == EEXIST) {
+                fd = TFd(::openat(folder.get(), UpdateLockName, Flags));
+            }
+        } else {
+            errno = EACCES;
+        }
+    }
+    if (!fd) {
+        state_ = errno == ENOENT ? State::Missing : State::Untestable;
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        state_ = State::Untestable;
+        return;
+    }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        state_ = errno == EWOULDBLOCK ? State::Busy : State::Untestable;
+        return;
+    }
+    state_ = State::Held;
+    inode_ = info.st_ino;
+    fd_ = std::move(fd);
+}
 
 TStagingFolder::TStagingFolder(const std::string& parent) {
     const TFd around = openFolder(parent);
@@ -362,19 +485,31 @@ TStagingFolder::~TStagingFolder() {
 }
 
 TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
-                                         const TReplacementHook& hook, std::string* inTheWay) noexcept {
+                                         const TReplacementHook& hook, std::string* inTheWay,
+                                         const TUpdateLock* given) noexcept {
     std::string ignored;
     std::string& blocker = inTheWay ? *inTheWay : ignored;
     blocker.clear();
     try {
-        TRecoveryOutcome outcome = finishJournal(programFolder, log, hook, blocker);
+        std::optional<TUpdateLock> own;
+        if (!given) own.emplace(programFolder, false);
+        const TUpdateLock& updateLock = given ? *given : *own;
+        if (updateLock.state() == TUpdateLock::State::Busy) {
+            blocker = anotherUpdateRuns(programFolder);
+            return TRecoveryOutcome::UpdateRuns;
+        }
+        // A lock file that was there before, and that this start holds: no
+        // update that takes it runs, and every update of this kind does.
+        const bool noUpdateRuns = updateLock.state() == TUpdateLock::State::Held && !updateLock.made();
+        std::string stays;  // the journal's staging folder, already logged as staying
+        TRecoveryOutcome outcome = finishJournal(programFolder, log, hook, blocker, updateLock, stays);
         // A journal that is not followed leaves everything as it is.
         if (outcome != TRecoveryOutcome::Clean) return outcome;
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(programFolder.c_str()), ::closedir);
         if (!dir) return outcome;
         std::vector<std::string> leftovers;
         while (const dirent* entry = ::readdir(dir.get()))
-            if (isStagingName(entry->d_name)) leftovers.push_back(entry->d_name);
+            if (isStagingName(entry->d_name) && entry->d_name != stays) leftovers.push_back(entry->d_name);
         for (const std::string& name : leftovers) {
             const std::string path = programFolder + "/" + name;
             FdClose lock;
@@ -387,6 +522,10 @@ TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const
                     outcome = TRecoveryOutcome::UpdateRuns;
                     continue;
                 case TFolderLock::State::Unusable: {
+                    if (noUpdateRuns) {
+                        log(deadStagingStays(path));
+                        continue;
+                    }
                     const std::string text = mayStillRun(path, held.error);
                     log(text + ". Until then it stays");
                     if (blocker.empty()) blocker = text;

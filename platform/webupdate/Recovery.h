@@ -10,10 +10,29 @@
 // anyone still running); a committed one only loses its backups. Then
 // the journal and every staging folder no update holds go.
 //
-// Only a staging folder that is not there is taken for gone. One that is
-// there but cannot be opened or locked (another user's, mode 0700, in an
-// installation several users may write) may belong to an update that
-// still runs: it, the journal and every file stay as they are. Each step
+// Whether that update still runs is known by the installation's update
+// lock, ".wupdate-lock" in the program folder: a file that every update
+// holds under flock for its whole life and that every user who may write
+// the folder can open (it is made readable and writable by the group
+// where the folder is the group's to write, and by no one else). A start
+// that takes it knows that no update runs. It then finishes a journal
+// that records that very lock file (by its inode) even when the staging
+// folder is another user's and cannot be opened: the new files are told
+// from the old ones by the staged inodes the journal records; the staging
+// folder it cannot remove stays, and the log says so. A staging folder
+// with no journal that cannot be opened is taken for a dead one's as well
+// where the lock file was there before this start; it stays, logged, and
+// stands in no update's way.
+//
+// Where the lock says nothing, the staging folder's own lock decides, as
+// it did before there was an update lock: no lock file (an installation
+// no update of this kind has run in yet), one this user cannot open (not
+// the group's), or a journal that records no lock or another lock file
+// (written by an update of an earlier release, or the lock file was
+// removed and made anew since) - only a staging folder that is not there
+// is taken for gone. One that is there but cannot be opened or locked
+// (another user's, mode 0700) may belong to an update that still runs:
+// it, the journal and every file stay as they are. Each step
 // is checked: when one fails, the journal and the backups stay for someone
 // who can write the folder, and the log says what failed and why. A folder
 // the update made that holds a file it did not put there is no failure:
@@ -31,11 +50,15 @@
 #include <functional>
 #include <string>
 
+#include "platform/webupdate/InsideFolder.h"
 #include "platform/webupdate/Replacement.h"
 
 namespace webupdate {
 
 inline constexpr const char* StagingPrefix = ".wupdate-";
+// The installation's update lock, in the program folder. It is never
+// removed: a lock file made anew would not be the one a running update holds.
+inline constexpr const char* UpdateLockName = ".wupdate-lock";
 // The folder in a staging folder that holds the expanded release.
 inline constexpr const char* StagedTreeName = "tree";
 
@@ -68,6 +91,31 @@ private:
     int lock_ = -1;
 };
 
+// The installation's update lock, tried without waiting and held while
+// the object lives.
+class TUpdateLock {
+public:
+    enum class State {
+        Held,        // this object holds it: no other update (and no other start's recovery) runs
+        Busy,        // another process holds it: an update runs
+        Missing,     // there is no lock file (and none was to be made)
+        Untestable,  // it cannot be opened or locked by this user, or is no file
+    };
+    // make: an update's own lock, made when it is missing (with the mode
+    // above); a start only tries one that is there.
+    TUpdateLock(const std::string& programFolder, bool make);
+    State state() const { return state_; }
+    // Held: the lock file's inode, and whether this object made it.
+    unsigned long long inode() const { return inode_; }
+    bool made() const { return made_; }
+
+private:
+    TFd fd_;
+    State state_ = State::Missing;
+    unsigned long long inode_ = 0;
+    bool made_ = false;
+};
+
 using TRecoveryLog = std::function<void(const std::string& line)>;
 
 // What the program folder holds after the recovery.
@@ -80,12 +128,18 @@ enum class TRecoveryOutcome {
 
 // Finishes what an interrupted update left in the program folder (see
 // above) and logs each thing it does. Does nothing while an update runs.
+// lock: the update lock the caller holds (an update about to begin);
+// without it the lock is tried here and let go on return.
 // The hook watches the rollback's renames and removals. With UpdateRuns or
 // JournalRefused, inTheWay (when given) gets what stands in the way, for
 // the user: another update that holds its staging folder, a staging folder
 // that cannot be opened, with its owner, or the journal and why it is not
 // followed.
 TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
-                                         const TReplacementHook& hook = {}, std::string* inTheWay = nullptr) noexcept;
+                                         const TReplacementHook& hook = {}, std::string* inTheWay = nullptr,
+                                         const TUpdateLock* lock = nullptr) noexcept;
+
+// "Another update of <folder> is in progress".
+std::string anotherUpdateRuns(const std::string& programFolder);
 
 }  // namespace webupdate

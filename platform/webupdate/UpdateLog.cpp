@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace webupdate {
@@ -48,8 +49,35 @@ std::string expand(std::string_view form, char placeholder, const std::string& s
     return text;
 }
 
-bool appendTo(const std::string& path, const std::string& line) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+// The log's mode: readable by everyone, and writable by the group where
+// the folder it is in is the group's to write (a shared installation,
+// whose every member's lines belong in one log), as the update's made
+// files and folders are.
+mode_t logModeIn(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && (info.st_mode & S_IWGRP) ? 0664 : 0644;
+}
+
+bool appendTo(const std::string& path, const std::string& line, bool shared) {
+    constexpr int Flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), Flags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), Flags | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, shared ? logModeIn(path) : 0644);  // whatever the umask
+        } else if (errno == EEXIST) {
+            fd = ::open(path.c_str(), Flags);
+        }
+    } else if (fd >= 0 && shared) {
+        // A log an earlier release made 0644 in a shared folder: its owner
+        // lets the group in (a file of its own, known by one name only).
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+            !(info.st_mode & S_IWGRP) && (logModeIn(path) & S_IWGRP))
+            ::fchmod(fd, (info.st_mode & 0777) | S_IRGRP | S_IWGRP);
+    }
     if (fd < 0) return false;
     const bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
     ::close(fd);
@@ -74,10 +102,10 @@ std::string TUpdateLog::add(std::string_view text) const noexcept {
         std::tm local{};
         ::localtime_r(&now, &local);
         const std::string line = formatStamp(local, format_) + " " + std::string(text) + "\r\n";
-        if (appendTo(path_, line)) return path_;
+        if (appendTo(path_, line, true)) return path_;
         if (fallbackPath_.empty()) return "";
         makeFoldersOf(fallbackPath_);
-        if (appendTo(fallbackPath_, line)) return fallbackPath_;
+        if (appendTo(fallbackPath_, line, false)) return fallbackPath_;
     } catch (...) {
         // A log line that cannot be written is lost; the update goes on.
     }

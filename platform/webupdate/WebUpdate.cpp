@@ -252,7 +252,7 @@ void TWebUpdate::downloadAndVerify(const TServerFile& file, int download, const 
         throw EWebUpdateError(file.url + " does not match its SHA-256 sum (" + info.bodyText(size) + ")");
 }
 
-void TWebUpdate::install(const TStagingFolder& staging) {
+void TWebUpdate::install(const TStagingFolder& staging, const TUpdateLock& lock) {
     // The staged release is reached from the staging folder's descriptor.
     const std::string stagedTree = staging.path() + "/" + StagedTreeName;
     TFd tree(::openat(staging.fd(), StagedTreeName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -276,6 +276,10 @@ void TWebUpdate::install(const TStagingFolder& staging) {
     // release by that name.
     staging.checkInPlace();
     TJournal journal{TJournal::State::Replacing, staging.path(), control_->newVersion, plan};
+    // What lets another user's start finish this update once it no longer
+    // runs: the lock it holds, and the new files' inodes.
+    if (lock.state() == TUpdateLock::State::Held) journal.lockInode = lock.inode();
+    recordStagedInodes(journal, tree.get());
     writeJournal(folder, journal, OnJournalHalfWritten);
     const std::string journalPath = folder + "/" + JournalName;
     TReplacement replacement(stagedTree, folder, plan, [&](int) { stepDone(); }, std::move(tree));
@@ -326,8 +330,13 @@ bool TWebUpdate::DoUpdate() {
         // open), waits for someone who can write the folder, or is not
         // followed (a journal that reaches outside the folder). Its backups
         // and journal must not be taken for this update's.
+        // Held until the update ends, however it ends: whoever starts next
+        // knows by it whether this update still runs.
+        const TUpdateLock lock(appFolder(), true);
+        if (lock.state() == TUpdateLock::State::Busy) throw EUpdateInTheWay(anotherUpdateRuns(appFolder()));
         std::string inTheWay;
-        switch (FinishInterruptedUpdate(&inTheWay)) {
+        switch (finishInterruptedUpdate(
+            appFolder(), [this](const std::string& line) { log(line); }, OnReplacementStep, &inTheWay, &lock)) {
             case TRecoveryOutcome::Clean:
                 break;
             case TRecoveryOutcome::UpdateRuns:
@@ -366,7 +375,7 @@ bool TWebUpdate::DoUpdate() {
 
         endedCount = endProgramProcesses(appFolder(), ApplicationName);
         log("Ended " + std::to_string(endedCount) + " running " + ApplicationName);
-        install(staging);
+        install(staging, lock);
     } catch (const std::exception& failure) {
         log("Update failed: " + std::string(failure.what()));
         if (endedCount > 0) restartApplication();

@@ -14,9 +14,11 @@
 // update killed half way is rolled back (or, once committed, finished)
 // by FinishInterruptedUpdate() at the next start of the updater or of the
 // program: the folder always holds exactly one release, and the program
-// that found it runs that release. No update starts while the journal of
-// another is in the folder (it runs, waits to be finished, or is not
-// followed).
+// that found it runs that release. An update holds the installation's
+// update lock (Recovery.h) from before it looks for another's journal
+// until it ends, so that whoever starts next, whichever user, knows
+// whether it still runs. No update starts while the journal of another is
+// in the folder (it runs, waits to be finished, or is not followed).
 //
 // Every network step ends in bounded time: the check (control file,
 // signature, notes) within CheckDeadlineSeconds, a download within a time
@@ -138,7 +140,7 @@ private:
     std::string fetchVerifiedControlFile() const;
     std::string fetchNotes();
     void downloadAndVerify(const TServerFile& file, int download, const std::string& path);
-    void install(const TStagingFolder& staging);
+    void install(const TStagingFolder& staging, const TUpdateLock& lock);
     bool restartApplication();
 
     std::chrono::steady_clock::time_point checkDeadline_;

@@ -233,14 +233,19 @@ inline bool fileHasLine(const std::string& path, const std::string& line) {
     return ("\n" + readAll(path)).find("\n" + line + "\n") != std::string::npos;
 }
 
+// The installation's update lock: made by the first update and kept, like
+// the log, no part of any release.
+inline constexpr const char* UpdateLockFile = ".wupdate-lock";
+
 // Everything under a folder: per relative path its kind, mode and bytes
-// (a link's target), leaving out the names given.
+// (a link's target), leaving out the names given and the update lock.
 inline std::map<std::string, std::string> snapshot(const std::string& folder,
                                                    const std::vector<std::string>& leftOut = {}) {
     namespace fs = std::filesystem;
     std::map<std::string, std::string> entries;
     for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
         const std::string relative = fs::relative(it->path(), folder).generic_string();
+        if (relative == UpdateLockFile) continue;
         if (std::find(leftOut.begin(), leftOut.end(), relative) != leftOut.end()) continue;
         struct stat info {};
         ::lstat(it->path().c_str(), &info);
@@ -275,6 +280,7 @@ inline bool hasUpdateLeftovers(const std::string& folder) {
     std::filesystem::recursive_directory_iterator entry(folder, error), end;
     for (; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
+        if (name == UpdateLockFile && entry.depth() == 0) continue;
         if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old") || name.ends_with(".wupdate-new"))
             return true;
     }

@@ -12,7 +12,10 @@
 //       WEBUPDATE_KILL_URL into WEBUPDATE_KILL_FOLDER and ends itself with
 //       SIGKILL after the replacement's step WEBUPDATE_KILL_STEP (a number),
 //       or half way through writing its journal ("journal"); a step the
-//       update never reaches lets it finish.
+//       update never reaches lets it finish. With WEBUPDATE_HOLD_FILE set
+//       it first makes that file at the step and waits until the file is
+//       removed: the update is held there, running, for as long as the
+//       test needs.
 //   webUpdateChild update   installs the release at WEBUPDATE_URL into
 //       WEBUPDATE_FOLDER without restarting anything, and prints
 //       "installed" or the failure's class and message (run as another
@@ -29,7 +32,10 @@
 // with the reason on the standard output, which the tests capture.
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -90,8 +96,13 @@ int updateAndDieAtAStep() {
     if (step == "journal")
         component.OnJournalHalfWritten = [] { ::raise(SIGKILL); };
     else
-        component.OnReplacementStep = [k = std::stoi(step)](int done) {
-            if (done == k) ::raise(SIGKILL);
+        component.OnReplacementStep = [k = std::stoi(step), hold = std::getenv("WEBUPDATE_HOLD_FILE")](int done) {
+            if (done != k) return;
+            if (hold) {
+                std::ofstream(hold).put('h');
+                while (::access(hold, F_OK) == 0) ::usleep(10000);
+            }
+            ::raise(SIGKILL);
         };
     if (!component.NewVersionAvailable(false)) return fail("no new version was found");
     component.DoUpdate();

@@ -2,6 +2,8 @@
 // glimora) started again: the installation is exactly the old release or
 // exactly the new one, with nothing of the update left behind.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 
 #include "platform/webupdate/Journal.h"
 #include "platform/webupdate/WebUpdate.h"
@@ -467,8 +469,16 @@ TEST(InterruptedUpdate, NoUpdateIsInstalledOverAJournalThatIsNotFollowed) {
     std::filesystem::rename(journal->staging, elsewhere.file("staging"));
     std::filesystem::create_directory_symlink(elsewhere.file("staging"), journal->staging);
     const auto refused = snapshotWithOwners(bin, NotPartOfTheRelease);
+    // What to do about it, and who can: the window is all a user sees.
+    struct stat folderInfo {};
+    ASSERT_EQ(::stat(bin.c_str(), &folderInfo), 0);
+    const passwd* owner = ::getpwuid(folderInfo.st_uid);
+    ASSERT_TRUE(owner);
     const std::string why = "The update journal " + bin + "/.wupdate-journal names the staging folder " +
-                            journal->staging + ", which is a link. It is left as it is, and no update is installed over it";
+                            journal->staging +
+                            ", which is a link. It is left as it is, and no update is installed over it until the "
+                            "owner of the folder " + bin + " (" + owner->pw_name +
+                            ") or an administrator has examined the file " + bin + "/.wupdate-journal and removed it";
 
     TempDir scratch("window");
     const int checksBefore = update.site.controlFileRequests();

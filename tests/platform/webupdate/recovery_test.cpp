@@ -2,6 +2,7 @@
 #include "platform/webupdate/Recovery.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -95,6 +96,14 @@ std::map<std::string, std::string> ownedSnapshot(const std::string& folder) {
         entries[entry.path().lexically_relative(folder).generic_string()] = value;
     }
     return entries;
+}
+
+// The name of the user a file belongs to.
+std::string ownerName(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    const passwd* user = ::getpwuid(info.st_uid);
+    return user ? user->pw_name : "user " + std::to_string(info.st_uid);
 }
 
 // An installation whose journal a member of its group may have written,
@@ -197,7 +206,9 @@ TEST(Recovery, AJournalThatReachesOutsideTheFolderChangesNothing) {
         ASSERT_EQ(f.folder.logged.size(), 1u);
         EXPECT_EQ(f.folder.logged[0], "The update journal " + f.journalPath + " " + reason + "; it is left as it is");
         EXPECT_EQ(inTheWay, "The update journal " + f.journalPath + " " + reason +
-                                ". It is left as it is, and no update is installed over it");
+                                ". It is left as it is, and no update is installed over it until the owner of the "
+                                "folder " + f.folder.bin + " (" + ownerName(f.folder.bin) +
+                                ") or an administrator has examined the file " + f.journalPath + " and removed it");
     }
 }
 
@@ -281,6 +292,8 @@ struct KilledUpdate {
     bool hasLeftovers() const {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(installation.bin)) {
             const std::string name = entry.path().filename().string();
+            // The installation's own lock is no leftover.
+            if (name == UpdateLockFile && entry.path().parent_path() == installation.bin) continue;
             if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old")) return true;
         }
         return false;
@@ -307,17 +320,27 @@ std::unique_ptr<KilledUpdate> killedUpdate(TJournal::State state, bool shared) {
 
 // An installation two users may write: one user's start once took the
 // other's running update, whose staging folder it could not open, for a
-// dead one and undid it under the update's feet. It must leave such an
-// update alone; the owner's next start still finishes it.
+// dead one and undid it under the update's feet. Where the update lock
+// cannot tell (a journal written by an update of an earlier release, which
+// held no lock, or an installation without the lock file) it must leave
+// such an update alone; the owner's next start still finishes it.
 TEST(Recovery, AnotherUsersStartLeavesAnUpdateWhoseStagingFolderItCannotOpen) {
     if (!canRunAsNobody()) GTEST_SKIP() << "starting the recovery as another user needs root and setpriv (CI runs as root)";
     for (const TJournal::State state : {TJournal::State::Replacing, TJournal::State::Committed}) {
         const bool committed = state == TJournal::State::Committed;
-        SCOPED_TRACE(committed ? "committed" : "replacing");
+        SCOPED_TRACE(committed ? "committed, no lock file" : "replacing, a journal that records no lock");
         const auto update = killedUpdate(state, true);
         ASSERT_TRUE(update);
         const std::string& bin = update->installation.bin;
         const std::string staging = update->journal()->staging;
+        if (committed) {
+            ASSERT_TRUE(std::filesystem::remove(bin + "/" + UpdateLockFile));
+        } else {
+            TJournal older = *update->journal();
+            ASSERT_NE(older.lockInode, 0u);
+            older.lockInode = 0;
+            writeFile(bin + "/.wupdate-journal", webupdate::journalText(older));
+        }
         struct stat info {};
         ASSERT_EQ(::stat(staging.c_str(), &info), 0);
         ASSERT_EQ(info.st_mode & 0777, 0700u);
@@ -412,6 +435,7 @@ TEST(Recovery, AFolderTheUpdateMadeThatHoldsAnotherFileStaysAndTheRollBackFinish
     EXPECT_EQ(recover(), webupdate::TRecoveryOutcome::Clean);
     auto after = ownedSnapshot(bin);
     after.erase("WUPDATE.LOG");
+    after.erase(UpdateLockFile);
     EXPECT_EQ(after, expected);
     EXPECT_FALSE(update->hasLeftovers());  // the journal, the backups and the staging folder
     EXPECT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.1");
@@ -520,6 +544,30 @@ struct SharedInstallation {
                       {"WEBUPDATE_KILL_STEP", std::to_string(step)}},
                      "interrupted-update")
             .status;
+    }
+    // The same killed after the step, but first held there until the file
+    // hold is removed; it runs on in the background.
+    std::unique_ptr<TRunningProgram> startHeldUpdateAs(unsigned user, int step, const std::string& hold) const {
+        const std::string state = users.file("state-" + std::to_string(user));
+        std::filesystem::create_directories(state);
+        ::chown(state.c_str(), user, NobodyId);
+        ::chmod(users.path().c_str(), 0755);
+        const std::string copy = users.file("webUpdateChild");
+        if (!std::filesystem::exists(copy)) {
+            writeFile(copy, readAll(WEBUPDATE_CHILD));
+            ::chmod(copy.c_str(), 0755);
+        }
+        return std::make_unique<TRunningProgram>(
+            "/usr/bin/setpriv",
+            std::vector<std::string>{"XDG_STATE_HOME=" + state, "WEBUPDATE_KILL_URL=" + site.controlUrl(),
+                                     "WEBUPDATE_KILL_FOLDER=" + bin, "WEBUPDATE_KILL_STEP=" + std::to_string(step),
+                                     "WEBUPDATE_HOLD_FILE=" + hold},
+            std::vector<std::string>{"--reuid=" + std::to_string(user), "--regid=" + std::to_string(NobodyId),
+                                     "--clear-groups", copy, "interrupted-update"});
+    }
+    // Where the user's lines go when the installation's log cannot take them.
+    std::string stateLog(unsigned user) const {
+        return users.file("state-" + std::to_string(user)) + "/vantorell/WUPDATE.LOG";
     }
     // What a program of the installation does first, started by the user.
     void recoverAs(unsigned user) const {
@@ -689,4 +737,91 @@ TEST(Recovery, AnUpdateKilledOnAFileSystemWithoutHardLinksIsFinishedAtEveryStep)
     }
     EXPECT_TRUE(sawOld && sawNew);
     EXPECT_TRUE(sawMissingName) << "no file was renamed aside: the stand-in gave links or exchanges";
+}
+
+// A member's update of a shared installation killed half way. The other
+// members' starts could not look into its staging folder (0700), took it
+// for an update that may still run, and left the journal and every file:
+// glimora then started on files of two releases until that member or root
+// came back. The update lock tells whether the update runs. While it is
+// held at a step, another member's start changes nothing; once it is
+// killed there, that start rolls it back to exactly the old release (files
+// exchanged half way included, told apart without the staging folder) and
+// logs that the staging folder, which it cannot remove, stays. The second
+// member's lines go to the installation's log, which the first member's
+// update made the group's to write, and its own update then goes through.
+TEST(SharedInstallation, AnotherMembersStartRollsBackAMembersKilledUpdate) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "updating as group members needs root and setpriv (CI runs as root)";
+    const std::string release = bothProgramsRelease();
+    // A member's update exchanges root's files (three steps each) after it
+    // made docs and added docs/added.txt: killed once the first new file
+    // (glimora.version) was linked in beside the old one, once the two were
+    // exchanged (held there first), and at the exchange of updateGlimora,
+    // with three files of the release in place.
+    struct Case {
+        int step;
+        bool held;
+    };
+    for (const Case c : {Case{3, false}, Case{4, true}, Case{13, false}}) {
+        SCOPED_TRACE("killed after step " + std::to_string(c.step));
+        const SharedInstallation shared("5.2", release);
+        const std::string& bin = shared.bin;
+        const auto oldRelease = snapshotWithOwners(bin, NotPartOfTheRelease);
+        if (c.held) {
+            const std::string holds = shared.users.file("holds");
+            std::filesystem::create_directories(holds);
+            ::chmod(holds.c_str(), 0777);
+            const std::string hold = holds + "/hold";
+            const auto update = shared.startHeldUpdateAs(NobodyId, c.step, hold);
+            ASSERT_TRUE(eventually([&] { return std::filesystem::exists(hold) || !update->alive(); },
+                                   std::chrono::seconds(120)));
+            ASSERT_TRUE(std::filesystem::exists(hold)) << "the update ended before the step";
+            const auto running = snapshotWithOwners(bin);
+            shared.recoverAs(SecondMemberId);
+            EXPECT_EQ(snapshotWithOwners(bin), running);  // the log too: nothing was done, nothing to say
+            std::filesystem::remove(hold);
+            const int status = update->waitStatus();
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        } else {
+            ASSERT_EQ(shared.updateKilledAs(NobodyId, c.step), 128 + SIGKILL);
+        }
+        const auto journal = webupdate::readJournal(bin);
+        ASSERT_TRUE(journal && journal->state == TJournal::State::Replacing);
+        const std::string stagingName = std::filesystem::path(journal->staging).filename().string();
+        const std::string staging = bin + "/" + stagingName;
+        struct stat info {};
+        ASSERT_EQ(::stat(staging.c_str(), &info), 0);
+        ASSERT_EQ(info.st_mode & 0777, 0700u);
+        if (protectedHardLinks()) {
+            bool beside = false;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(bin))
+                beside |= entry.path().filename().string().ends_with(".wupdate-new");
+            EXPECT_TRUE(beside) << "no new file waits beside an old one";
+        }
+
+        shared.recoverAs(SecondMemberId);
+        auto after = snapshotWithOwners(bin, NotPartOfTheRelease);
+        std::erase_if(after, [&](const auto& entry) { return entry.first.starts_with(stagingName); });
+        EXPECT_TRUE(after == oldRelease) << "differs from the old release in" << differences(after, oldRelease);
+        EXPECT_TRUE(std::filesystem::is_directory(staging));  // the first member's, which the second cannot remove
+        EXPECT_FALSE(std::filesystem::exists(bin + "/.wupdate-journal"));
+        const std::string log = readAll(bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find("An interrupted update to version 5.2 was rolled back ("), std::string::npos) << log;
+        EXPECT_NE(log.find("The staging folder " + staging + " stays: it belongs to " + ownerName(staging) +
+                           " and no update works in it any more, but it cannot be removed by this user; " +
+                           ownerName(staging) +
+                           "'s or an administrator's next start of updateGlimora or glimora removes it\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(std::filesystem::exists(shared.stateLog(SecondMemberId)));
+        ASSERT_EQ(::stat((bin + "/WUPDATE.LOG").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0664u);
+
+        if (c.held) {
+            // The staging folder that stays is in no update's way.
+            EXPECT_EQ(shared.updateAs(SecondMemberId), "installed\n");
+            EXPECT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.2");
+            EXPECT_FALSE(std::filesystem::exists(shared.stateLog(SecondMemberId)));
+        }
+    }
 }

@@ -39,6 +39,7 @@ void configure(TWebUpdate& component, const TUpdateSite& site, const TInstallati
 bool hasStagingLeftovers(const std::string& folder) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
+        if (name == UpdateLockFile && entry.path().parent_path() == folder) continue;  // the installation's own
         if (name.starts_with(".wupdate-") || name.ends_with(".wupdate-old")) return true;
     }
     return false;
