@@ -42,16 +42,21 @@ int main(int argc, char** argv) {
     webupdate::TWebUpdate::FinishInterruptedUpdate(helpers::programFolder(), argv);
     // The work files go into a folder of this process's own, locked while it
     // runs, so that what a killed or cut-off run left (its lock gone with
-    // it) is told apart from the work of a running one and cleared here.
-    // Before any thread starts: every work file name comes from it.
+    // it) is told apart from the work of a running one and cleared here,
+    // with the save work files it recorded beside the photos. It outlives
+    // the application object, whose end waits for the last work.
     std::unique_ptr<glimora::TworkFolder> workFolder;
+    // A start without a display ends inside the application's constructor
+    // (Qt aborts): the folder is made after it, before any thread of ours
+    // starts (every work file name comes from it).
+    GlimoraApplication app(argc, argv);
     glimora::runGuarded("work folder", [&] {
         const std::string temporary = helpers::GetTempFolder();
         glimora::clearStaleWorkFolders(temporary);
         workFolder = std::make_unique<glimora::TworkFolder>(temporary);
+        workFolder->recordWorkFiles();
         helpers::UseWorkFolder(workFolder->path());
     });
-    GlimoraApplication app(argc, argv);
     QApplication::setApplicationName("glimora");
     QApplication::setApplicationDisplayName("GLIMORA PRO");
     // The same version the about box reads back from the program file.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 #include "app/core/workFiles.h"
@@ -215,20 +214,14 @@ bool isCurrentPhoto(const std::string& entryPath, const std::string& currentPhot
 
 std::vector<std::string> expandPaths(const std::vector<std::string>& items) {
     std::vector<std::string> paths;
-    std::set<std::string> photoFolders;
     for (const auto& item : items) {
         if (rtl::DirectoryExists(item)) {
-            photoFolders.insert(item);
             auto files = folderFiles(item);
             paths.insert(paths.end(), files.begin(), files.end());
         } else if (!isSaveWorkFileName(rtl::ExtractFileName(item))) {
-            photoFolders.insert(rtl::ExtractFileDir(item));
             paths.push_back(item);
         }
     }
-    // Where these photos are saved, what a killed save left goes.
-    for (const auto& folder : photoFolders)
-        if (!folder.empty()) clearStaleSaveWorkFiles(folder);
     return paths;
 }
 

@@ -98,6 +98,15 @@ TbatchProcessView::TbatchProcessView(std::string workflowFile, std::string listF
     BitmapStateButton4->setObjectName("closingButton");
     BitmapStateButton4->setGeometry(ButtonX, RunningButtonY, ButtonWidth, 34);
     BitmapStateButton4->hide();
+    // Enter starts the batch: the start button is the default and takes the
+    // focus when the dialog opens (the title bar's close button comes
+    // first in the focus chain, and Enter on a focused button presses it).
+    // While the batch runs Enter presses nothing: the cancel button takes
+    // the focus once the start button hides, and a second Enter must not
+    // cancel what the first one started.
+    BitmapStateButton1->setDefault(true);
+    BitmapStateButton1->setFocus();
+    BitmapStateButton3->setAutoDefault(false);
 
     connect(BitmapStateButton1, &QPushButton::clicked, this, &TbatchProcessView::startBatch);
     connect(BitmapStateButton2, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
@@ -233,6 +242,7 @@ void TbatchProcessView::showSummaryState() {
     BitmapStateButton1->show();
     BitmapStateButton2->setEnabled(true);
     BitmapStateButton2->show();
+    BitmapStateButton1->setFocus();
     title_->setText(BatchTitle);
 }
 
@@ -266,6 +276,8 @@ void TbatchProcessView::driverEnded() {
     doneText_->setToolTip(clashes.join('\n'));
     doneText_->show();
     BitmapStateButton4->show();
+    BitmapStateButton4->setDefault(true);
+    BitmapStateButton4->setFocus();
 }
 
 void TbatchProcessView::cancelBatch() {

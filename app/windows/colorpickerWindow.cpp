@@ -30,6 +30,13 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 uint8_t byteOf(int value) { return uint8_t(std::clamp(value, 0, 255)); }
 
+void paintSwatch(QLabel* swatch, const QString& text) {
+    swatch->setProperty("swatch", text);
+    QPalette palette = swatch->palette();
+    palette.setColor(QPalette::Window, swatchColor(text));
+    swatch->setPalette(palette);
+}
+
 }  // namespace
 
 struct TcolorpickerWindowForm::Tcolumn {
@@ -71,6 +78,11 @@ void TcolorpickerWindowForm::buildColumns() {
     edited_ = std::make_unique<Tcolumn>();
     original_->swatch = makeSwatch("originalSwatch");
     edited_->swatch = makeSwatch("editedSwatch");
+    // Before the pointer reaches a photo every value reads 0: the swatches
+    // show that colour, black.
+    const QString zero = qs(pickerColumn({0, 0, 0}).swatch);
+    paintSwatch(original_->swatch, zero);
+    paintSwatch(edited_->swatch, zero);
     grid->addWidget(original_->swatch, row, 0, 1, 2);
     grid->addWidget(edited_->swatch, row++, 2, 1, 2);
 
@@ -126,11 +138,7 @@ void TcolorpickerWindowForm::setPositionValues(int x, int y) {
 }
 
 void TcolorpickerWindowForm::writeColumn(Tcolumn& column, const TpickerColumn& values) {
-    const QString swatch = qs(values.swatch);
-    column.swatch->setProperty("swatch", swatch);
-    QPalette palette = column.swatch->palette();
-    palette.setColor(QPalette::Window, swatchColor(swatch));
-    column.swatch->setPalette(palette);
+    paintSwatch(column.swatch, qs(values.swatch));
     column.r->setText(qs(values.r));
     column.g->setText(qs(values.g));
     column.b->setText(qs(values.b));

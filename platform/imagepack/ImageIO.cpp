@@ -1,10 +1,7 @@
 #include "ImageIO.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -21,6 +18,7 @@
 #include "platform/rtl/StopRequest.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextFiles.h"
+#include "platform/rtl/WorkFileRecorder.h"
 
 namespace imagepack {
 
@@ -159,32 +157,15 @@ TBitmap load(const std::string& path, TIOParams& params) {
 // A link as the target stays and the file it names is replaced; a device,
 // FIFO, socket or folder is refused before anything is written.
 //
-// The temporary file is held under an flock until the rename: the kernel
-// drops it when the writer dies, however it dies, so a program that finds
-// ".<name>.<GUID>.tmp" unlocked beside a photo knows it for the leftover
-// of a killed save and may remove it.
-class TWriterLock {
-public:
-    explicit TWriterLock(const std::string& temp)
-        : fd_(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666)) {
-        // Without it the writer reports why the file cannot be made.
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-    }
-    ~TWriterLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TWriterLock(const TWriterLock&) = delete;
-    TWriterLock& operator=(const TWriterLock&) = delete;
-
-private:
-    int fd_;
-};
-
+// The temporary file ".<name>.<GUID>.tmp" is a locked work file
+// (rtl::TLockedWorkFile): held under an flock until the rename, and told
+// to the program's recorder, if it installed one.
 void writeReplacing(const std::string& path, const std::function<void(const std::string&)>& write) {
     const std::string target = rtl::WritableTarget(path);
     const std::string temp =
         rtl::ExtractFilePath(target) + "." + rtl::ExtractFileName(target) + "." + helpers::NewGuidText() + ".tmp";
-    const TWriterLock lock(temp);
+    const rtl::TLockedWorkFile work(temp);
+    if (!work.created()) codec::fail(path, std::string("cannot be written: ") + std::strerror(work.error()));
     try {
         write(temp);
         // A stopped run leaves the target as it was.

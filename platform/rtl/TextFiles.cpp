@@ -219,10 +219,15 @@ std::string WritableTarget(const std::string& path) {
 }
 
 TAtomicFile::TAtomicFile(std::string target)
-    : target_(std::move(target)), resolved_(WritableTarget(target_)), temp_(siblingTempName(resolved_)) {}
+    : target_(std::move(target)),
+      resolved_(WritableTarget(target_)),
+      temp_(siblingTempName(resolved_)),
+      work_(std::make_unique<TLockedWorkFile>(temp_)) {
+    if (!work_->created()) throwCannotCreate(target_, std::strerror(work_->error()));
+}
 
 TAtomicFile::~TAtomicFile() {
-    if (!committed_) ::unlink(temp_.c_str());
+    if (!committed_ && work_->created()) ::unlink(temp_.c_str());
 }
 
 void TAtomicFile::commit() {
@@ -240,11 +245,12 @@ void TAtomicFile::commit() {
     CheckStopRequest();
     if (::rename(temp_.c_str(), resolved_.c_str()) != 0) throwCannotCreate(target_, errorText());
     committed_ = true;
+    work_.reset();
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     TAtomicFile file(path);
-    const int fd = ::open(file.tempPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(file.tempPath().c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) throwCannotCreate(path, errorText());
     const bool written = writeAll(fd, bytes);
     const std::string reason = written ? std::string() : errorText();

@@ -2,9 +2,12 @@
 // Whole-file reading and atomic writing.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "WorkFileRecorder.h"
 
 namespace rtl {
 
@@ -50,9 +53,10 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // A new file that appears under its final name only when complete: write
 // to tempPath() (beside the target, so the rename stays on one file
 // system), then commit(). Without a commit the temporary file is removed.
-// A link as the target stays: the file it names is replaced. A special
-// file or folder as the target is refused (EFCreateError) before anything
-// is written.
+// The temporary file is made (empty) by the constructor, as a
+// TLockedWorkFile: the writer writes over it. A link as the target stays:
+// the file it names is replaced. A special file or folder as the target is
+// refused (EFCreateError) before anything is written.
 class TAtomicFile {
 public:
     explicit TAtomicFile(std::string target);
@@ -71,6 +75,7 @@ private:
     std::string target_;    // as the caller named it, for messages
     std::string resolved_;  // the file the rename replaces
     std::string temp_;
+    std::unique_ptr<TLockedWorkFile> work_;
     bool committed_ = false;
 };
 

@@ -248,12 +248,17 @@ TEST_F(FolderPaths, OtherItemsStayAsTheyAre) {
 
 // What a save writes beside its photo until it renames it into place (or
 // what a killed save left there) is no photo, nor is any hidden file of a
-// folder: a half-written JPEG would open as one.
+// folder: a half-written JPEG would open as one. Listing removes none of
+// them: a name's shape tells nothing of who wrote the file (a user's own
+// notes, another program's work file that it holds no lock on).
 TEST_F(FolderPaths, HiddenFilesAndSaveWorkFilesAreNeverListedAsPhotos) {
     const std::string whole = "\xFF\xD8\xFF\xE0 a JPEG cut short";
-    dir.write(".a_vt.jpg.0123456789ABCDEF0123456789ABCDEF.tmp", whole);
-    dir.write(".b_vt.jpg.tmp-4242-0-77", whole);
-    dir.write(".hidden.jpg", whole);
+    const std::vector<std::string> unlisted{
+        dir.write(".a_vt.jpg.0123456789ABCDEF0123456789ABCDEF.tmp", whole),
+        dir.write(".b_vt.jpg.tmp-4242-0-77", whole),
+        dir.write(".hidden.jpg", whole),
+        dir.write(".notes.txt.0123456789ABCDEF0123456789ABCDEF.tmp", "the user's notes"),
+    };
     EXPECT_EQ(expandPaths({dir.path()}), (Paths{dir.file("a.jpg"), dir.file("b.jpg"), dir.file("notes.txt")}));
     // Named on their own: a work file stays out, a hidden photo comes in.
     EXPECT_EQ(expandPaths({dir.file(".b_vt.jpg.tmp-4242-0-77"), dir.file(".hidden.jpg")}),
@@ -261,6 +266,8 @@ TEST_F(FolderPaths, HiddenFilesAndSaveWorkFilesAreNeverListedAsPhotos) {
     std::vector<std::string> refusals;
     EXPECT_EQ(commandLinePaths({dir.file(".b_vt.jpg.tmp-4242-0-77"), dir.path()}, refusals),
               (Paths{dir.file("a.jpg"), dir.file("b.jpg"), dir.file("notes.txt")}));
+    for (const std::string& file : unlisted) EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    EXPECT_EQ(testsupport::readAll(unlisted.back()), "the user's notes");
 }
 
 TEST_F(FolderPaths, CommandLinePathsBecomeAbsolute) {

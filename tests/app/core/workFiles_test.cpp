@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "KilledRun.h"
+#include "platform/rtl/TextFiles.h"
 #include "support/GoneProcess.h"
 #include "support/TempDir.h"
 
@@ -48,28 +50,26 @@ std::vector<std::string> namesIn(const std::string& folder) {
 TEST(WorkFileNames, SaveWorkFilesAreToldByTheirWritersPatterns) {
     struct Case {
         std::string name;
-        bool saveWorkFile, locked;
+        bool saveWorkFile;
     };
     const std::string guid = Guid;
     for (const Case& c : std::initializer_list<Case>{
-             {".p_vt.jpg." + guid + ".tmp", true, true},
-             {".a." + guid + ".tmp", true, true},
-             {".p_vt.jpg.tmp-12-0-345", true, false},
-             {"p_vt.jpg." + guid + ".tmp", false, false},              // not hidden
-             {".p.jpg.0123456789abcdef0123456789abcdef.tmp", false, false},  // the writers write upper case
-             {".p.jpg.0123456789ABCDEF.tmp", false, false},               // too short for a GUID
-             {".p.jpg" + guid + ".tmp", false, false},                    // no dot before the GUID
-             {"." + guid + ".tmp", false, false},                         // no target name
-             {".p.jpg." + guid + ".tmp.jpg", false, false},
-             {".p.jpg.tmp-12-0", false, false},
-             {".p.jpg.tmp-12-0-x", false, false},
-             {".p.jpg.tmp-12--3", false, false},
-             {".hidden.jpg", false, false},
-             {"photo.jpg", false, false},
-         }) {
+             {".p_vt.jpg." + guid + ".tmp", true},
+             {".a." + guid + ".tmp", true},
+             {".p_vt.jpg.tmp-12-0-345", true},
+             {"p_vt.jpg." + guid + ".tmp", false},                       // not hidden
+             {".p.jpg.0123456789abcdef0123456789abcdef.tmp", false},    // the writers write upper case
+             {".p.jpg.0123456789ABCDEF.tmp", false},                    // too short for a GUID
+             {".p.jpg" + guid + ".tmp", false},                         // no dot before the GUID
+             {"." + guid + ".tmp", false},                              // no target name
+             {".p.jpg." + guid + ".tmp.jpg", false},
+             {".p.jpg.tmp-12-0", false},
+             {".p.jpg.tmp-12-0-x", false},
+             {".p.jpg.tmp-12--3", false},
+             {".hidden.jpg", false},
+             {"photo.jpg", false},
+         })
         EXPECT_EQ(isSaveWorkFileName(c.name), c.saveWorkFile) << c.name;
-        EXPECT_EQ(isLockedSaveWorkFileName(c.name), c.locked) << c.name;
-    }
     EXPECT_TRUE(isHiddenName(".a.jpg"));
     EXPECT_FALSE(isHiddenName("a.jpg"));
 }
@@ -84,27 +84,92 @@ TEST(WorkFileNames, AWorkFolderNamesItsOwner) {
         EXPECT_EQ(workFolderOwner(other), 0) << other;
 }
 
-// A save cut short (its writer killed) leaves its work file unlocked; a
-// running save holds it locked. Only the first goes; nothing of another
-// pattern, no link and no folder.
-TEST(StaleWorkFiles, OnlyUnlockedSaveWorkFilesGo) {
-    TempDir dir{"stale-saves"};
-    const std::string guid = Guid;
-    const std::string stale = dir.write(".a_vt.jpg." + guid + ".tmp", "half a photo");
-    const std::string running = dir.write(".b_vt.jpg.FEDCBA9876543210FEDCBA9876543210.tmp", "half a photo");
-    dir.write(".c_vt.jpg.tmp-1-2-3", "no lock to tell");
-    dir.write("a_vt.jpg", "a photo");
-    dir.write("a.jpg", "a photo");
-    fs::create_symlink(dir.file("a.jpg"), dir.file(".link.jpg." + guid + ".tmp"));
-    fs::create_directory(dir.file(".folder.jpg." + guid + ".tmp"));
-    const HeldLock writer(running);
+// Replaces path with a new file (a new inode: the old one still exists
+// while the new one is made).
+void replaceWithAnotherFile(const std::string& path, const std::string& bytes) {
+    testsupport::writeFile(path + ".new", bytes);
+    fs::rename(path + ".new", path);
+}
 
-    EXPECT_EQ(clearStaleSaveWorkFiles(dir.path()), std::vector<std::string>{stale});
-    EXPECT_EQ(namesIn(dir.path()),
-              (std::vector<std::string>{".b_vt.jpg.FEDCBA9876543210FEDCBA9876543210.tmp", ".c_vt.jpg.tmp-1-2-3",
-                                        ".folder.jpg." + guid + ".tmp", ".link.jpg." + guid + ".tmp", "a.jpg",
-                                        "a_vt.jpg"}));
-    EXPECT_EQ(testsupport::readAll(dir.file("a.jpg")), "a photo");
+// What the next start removes beside the photos: only the work files that
+// the killed run recorded and that still are those files. A file that took
+// a recorded name (another file, a link), one of another user, one a
+// running writer holds, one reached through a link that took its folder's
+// name, and every file nothing recorded stay, whatever their names.
+TEST(StaleWorkFiles, OnlyTheRecordedWorkFilesOfAKilledRunGo) {
+    TempDir base{"stale-records"};
+    TempDir photos{"stale-records-photos"};
+    const std::string photo = photos.write("a.jpg", "a photo");
+    const std::vector<std::string> targets{photos.file("a_vt.jpg"),  photos.file("b_vt.jpg"),
+                                           photos.file("c_vt.jpg"),  photos.file("d_vt.jpg"),
+                                           photos.file("e_vt.jpg"),  photos.file("f_vt.jpg"),
+                                           photos.file("sub/g_vt.jpg")};
+    fs::create_directory(photos.file("sub"));
+    const glimoratest::TkilledRun run = glimoratest::killedWhileSaving(base.path(), targets);
+    ASSERT_EQ(run.workFiles.size(), targets.size());
+    ASSERT_TRUE(fs::exists(run.workFolder + "saves"));
+    for (const std::string& work : run.workFiles) ASSERT_TRUE(fs::is_regular_file(work)) << work;
+    const auto& left = run.workFiles;
+    // Left as the run left them: both go.
+    const std::string image = left[0], atomic = left[1];
+    // Another file under a recorded name, a link to a photo under another.
+    replaceWithAnotherFile(left[2], "the user's own");
+    fs::remove(left[3]);
+    fs::create_symlink(photo, left[3]);
+    // Recorded, but a writer holds it now (the same file opened by another
+    // process that got hold of it).
+    const HeldLock running(left[4]);
+    // Recorded, but no longer this user's.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::chown(left[5].c_str(), 65534, 65534), 0);
+    }
+    // Recorded, still the same file, but its folder was moved and a link
+    // took the folder's name.
+    fs::rename(photos.file("sub"), photos.file("moved"));
+    fs::create_directory_symlink(photos.file("moved"), photos.file("sub"));
+    // Nothing recorded these: a user's own file and the work file of a
+    // writer that records nothing and takes no lock (an older engine).
+    const std::string notes = photos.write(".notes.txt.0123456789ABCDEF0123456789ABCDEF.tmp", "notes");
+    const std::string older = photos.write(".out2.png.FEDCBA9876543210FEDCBA9876543210.tmp", "half a PNG");
+
+    EXPECT_EQ(clearStaleWorkFolders(base.path() + "/"),
+              std::vector<std::string>{fs::path(run.workFolder).parent_path().string()});
+    EXPECT_FALSE(fs::exists(image));
+    EXPECT_FALSE(fs::exists(atomic));
+    EXPECT_EQ(testsupport::readAll(left[2]), "the user's own");
+    EXPECT_TRUE(fs::is_symlink(left[3]));
+    EXPECT_EQ(testsupport::readAll(photo), "a photo");
+    EXPECT_TRUE(fs::is_regular_file(left[4]));
+    // Not root: the file stays this user's, and goes like the first two.
+    EXPECT_EQ(fs::is_regular_file(left[5]), asRoot);
+    EXPECT_TRUE(fs::is_regular_file(left[6]));
+    EXPECT_EQ(testsupport::readAll(notes), "notes");
+    EXPECT_EQ(testsupport::readAll(older), "half a PNG");
+    EXPECT_FALSE(fs::exists(run.workFolder));
+}
+
+// A record names its file for as long as the writer works on it: a save
+// that ended (renamed into place or given up) leaves no record, and the
+// editor's own work files inside its folder are never recorded.
+TEST(StaleWorkFiles, ARecordLastsAsLongAsItsWorkFile) {
+    TempDir base{"records"};
+    TempDir photos{"records-photos"};
+    TworkFolder folder(base.path());
+    folder.recordWorkFiles();
+    const auto records = [&] {
+        return fs::exists(folder.path() + "saves") ? namesIn(folder.path() + "saves") : std::vector<std::string>{};
+    };
+    {
+        rtl::TAtomicFile saved(photos.file("a_vt.jpg"));
+        rtl::TAtomicFile givenUp(photos.file("b_vt.jpg"));
+        rtl::TAtomicFile own(folder.path() + "work.bmp");
+        EXPECT_EQ(records().size(), 2u);
+        saved.commit();
+        EXPECT_EQ(records().size(), 1u);
+    }
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(namesIn(photos.path()), std::vector<std::string>{"a_vt.jpg"});
 }
 
 // An editor killed (or cut off from its X server) leaves its work folder;

@@ -131,6 +131,37 @@ TEST_F(BatchDialogTest, FollowsDoneLinesToTheEndEvenWhenOneArrivesInTwoPieces) {
     EXPECT_FALSE(fs::exists(list));
 }
 
+// Enter, as a user presses it on the dialog just opened, starts the batch;
+// while it runs Enter presses nothing (a second one must not cancel it);
+// once it is done Enter closes the dialog.
+TEST_F(BatchDialogTest, EnterStartsTheBatchThenPressesNothingUntilItIsDone) {
+    const std::string go = dir.file("go");
+    const std::string folder = standInFolder("echo '#done 1/3'\nwhile [ ! -e '" + go +
+                                             "' ]; do sleep 0.05; done\necho '#done 2/3'\necho '#done 3/3'\n");
+    TbatchTempFiles files(workflowBytes(folder), batchListBytes(photos));
+    TbatchProcessView view(files.workflowFile(), files.listFile(), photos, folder, prompts);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const auto pressEnter = [&] { QTest::keyClick(view.windowHandle(), Qt::Key_Return); };
+
+    pressEnter();
+    ASSERT_EQ(view.state(), TbatchProcessView::Tstate::Running);
+    EXPECT_TRUE(view.isVisible());
+    ASSERT_TRUE(runUntil([&] { return view.titleText() == "Processing 1/3"; }));
+    pressEnter();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.state(), TbatchProcessView::Tstate::Running);
+    EXPECT_TRUE(view.cancelButton()->isEnabled());
+
+    testsupport::writeFile(go, "");
+    ASSERT_TRUE(runUntil([&] { return view.state() == TbatchProcessView::Tstate::Done; }));
+    EXPECT_EQ(view.doneText(), "Done: 3 of 3 photos corrected.");
+    pressEnter();
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_EQ(view.result(), QDialog::Accepted);
+}
+
 TEST_F(BatchDialogTest, ADriverThatStopsEarlyGivesAnIncompleteEndAndKeepsTheRest) {
     const std::string folder =
         standInFolder("echo '#done 1/3'\necho 'Failed to execute command line: \"/x/vantorellEngine\"'\nexit 1\n");

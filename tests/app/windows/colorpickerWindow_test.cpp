@@ -1,5 +1,6 @@
 #include "app/windows/colorpickerWindow.h"
 
+#include <QImage>
 #include <QLabel>
 
 #include "support/OffscreenApplication.h"
@@ -23,10 +24,27 @@ protected:
     TcolorpickerWindowForm picker;
 };
 
-TEST_F(ColorpickerTest, StartsAtZeroAndHasItsSize) {
+// Before the pointer reaches a photo every value reads 0, and both swatches
+// show the colour whose R, G and B read 0, as drawn on the screen.
+TEST_F(ColorpickerTest, StartsAtZeroWithSwatchesOfThatColour) {
     EXPECT_EQ(picker.size(), QSize(244, 440));
     EXPECT_EQ(value("positionText"), "0,0");
-    EXPECT_EQ(value("editedHsvV"), "0");
+    for (const char* name : {"originalR", "originalG", "originalB", "editedR", "editedG", "editedB", "editedHsvV",
+                             "originalHslL"})
+        EXPECT_EQ(value(name), "0") << name;
+    EXPECT_EQ(picker.originalSwatch().toStdString(), "#FF000000");
+    EXPECT_EQ(picker.editedSwatch().toStdString(), "#FF000000");
+    picker.show();
+    for (const char* name : {"originalSwatch", "editedSwatch"}) {
+        auto* swatch = picker.findChild<QLabel*>(name);
+        ASSERT_NE(swatch, nullptr) << name;
+        const QImage drawn = swatch->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(0, 0, 0)) << name;
+    }
+    // A pixel read paints its colour.
+    picker.setRGBvalues(255, 0, 0, 5, 10, 15);
+    const QImage edited = picker.findChild<QLabel*>("editedSwatch")->grab().toImage();
+    EXPECT_EQ(edited.pixelColor(edited.width() / 2, edited.height() / 2), QColor(5, 10, 15));
 }
 
 TEST_F(ColorpickerTest, ShowsThePixelsUnderThePointerAndTheEdgeBeyondThePhoto) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "SettingsAndPhotos.h"
+#include "app/core/KilledRun.h"
 #include "XProgram.h"
 #include "support/GoneProcess.h"
 #include "support/ProgramRun.h"
@@ -271,46 +272,69 @@ TEST_F(GlimoraXvfbTest, AHangupIgnoredAtStartStaysIgnored) {
 
 using testsupport::goneProcess;
 
-// What killed runs left: the work folder of an editor that ended abruptly,
-// and beside the photos the work file of a save cut short (a JPEG cut in
-// half, which would open as a photo). The next start lists only the
-// photos, hidden ones left out, and clears both leftovers; what a running
-// editor's folder or a running save holds stays.
+// What killed runs left: the work folder of an editor that ended abruptly
+// while it saved, with the save work file it had made beside the photos (a
+// JPEG cut in half, which would open as a photo). The next start lists
+// only the photos, hidden ones left out, and clears the folder and the
+// work file it recorded; what a running editor's folder holds stays, and
+// so does every file beside the photos that no run recorded, whatever its
+// name: a user's own, another program's unlocked work file.
 TEST_F(GlimoraXvfbTest, AStartClearsWhatKilledRunsLeftAndListsOnlyPhotos) {
     makePhoto(dir.file("photos/a.jpg"), "600x400");
     const std::string whole = testsupport::readAll(dir.file("photos/a.jpg"));
-    const std::string staleSave = dir.file("photos/.a_vt.jpg.0123456789ABCDEF0123456789ABCDEF.tmp");
-    const std::string runningSave = dir.file("photos/.a_vt.jpg.FEDCBA9876543210FEDCBA9876543210.tmp");
-    testsupport::writeFile(staleSave, whole.substr(0, whole.size() / 2));
-    testsupport::writeFile(runningSave, whole.substr(0, whole.size() / 2));
+    fs::create_directories(dir.file("tmp"));
+    const glimoratest::TkilledRun killed =
+        glimoratest::killedWhileSaving(dir.file("tmp"), {dir.file("photos/a_vt.jpg")});
+    ASSERT_EQ(killed.workFiles.size(), 1u);
+    const std::string recordedSave = killed.workFiles[0];
+    testsupport::writeFile(recordedSave, whole.substr(0, whole.size() / 2));
+    const std::string unrecordedSave = dir.file("photos/.b_vt.jpg.0123456789ABCDEF0123456789ABCDEF.tmp");
+    const std::string notes = dir.file("photos/.notes.txt.0123456789ABCDEF0123456789ABCDEF.tmp");
+    testsupport::writeFile(unrecordedSave, whole.substr(0, whole.size() / 2));
+    testsupport::writeFile(notes, "the user's notes");
     testsupport::writeFile(dir.file("photos/.hidden.jpg"), whole);
-    const std::string staleWork =
-        dir.file("tmp/glimora-" + std::to_string(goneProcess()) + "-0123456789ABCDEF0123456789ABCDEF");
+    const std::string staleWork = fs::path(killed.workFolder).parent_path().string();
     const std::string runningWork =
         dir.file("tmp/glimora-" + std::to_string(::getpid()) + "-0123456789ABCDEF0123456789ABCDEF");
-    for (const std::string& work : {staleWork, runningWork}) {
-        fs::create_directories(work);
-        testsupport::writeFile(work + "/noise.ppm", "work");
-    }
-    // The running save's writer holds its file.
-    const int writer = ::open(runningSave.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    fs::create_directories(runningWork);
+    testsupport::writeFile(runningWork + "/noise.ppm", "work");
 
     XServer x(1920, 1080);
     Glimora glimora(x, dir, {"photos"}, {{"TMPDIR", dir.file("tmp")}});
     ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
     EXPECT_EQ(entriesOf(glimora.state()), std::vector<std::string>{dir.file("photos/a.jpg")});
-    EXPECT_FALSE(fs::exists(staleSave));
+    EXPECT_FALSE(fs::exists(recordedSave));
     EXPECT_FALSE(fs::exists(staleWork));
-    EXPECT_TRUE(fs::exists(runningSave));
+    EXPECT_TRUE(fs::exists(unrecordedSave));
+    EXPECT_EQ(testsupport::readAll(notes), "the user's notes");
     EXPECT_TRUE(fs::exists(runningWork + "/noise.ppm"));
     terminate(glimora);
-    ::close(writer);
     // Its own work folder went with it.
     std::vector<std::string> workFolders;
     for (const auto& entry : fs::directory_iterator(dir.file("tmp")))
         if (entry.path().filename().string().starts_with("glimora-")) workFolders.push_back(entry.path().string());
     EXPECT_EQ(workFolders, std::vector<std::string>{runningWork});
+    EXPECT_TRUE(fs::exists(unrecordedSave));
+    EXPECT_EQ(testsupport::readAll(notes), "the user's notes");
+}
+
+// A start that cannot reach a display ends before its window: it fails,
+// and leaves nothing of its own in the temporary folder.
+TEST_F(GlimoraXvfbTest, AStartWithoutADisplayLeavesNoWorkFolder) {
+    fs::create_directories(dir.file("tmp"));
+    glimoratest::ChildProcess::Options options;
+    options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"},
+                   {"TMPDIR", dir.file("tmp")}, {"XDG_CONFIG_HOME", dir.file("config")}, {"HOME", dir.path()}};
+    options.workingFolder = dir.path();
+    options.stderrFile = dir.file("glimora.err");
+    glimoratest::ChildProcess glimora({testsupport::programFolder() + "/glimora"}, options);
+    const auto status = glimora.wait(glimoratest::HangGuard);
+    ASSERT_TRUE(status.has_value()) << "glimora did not end without a display";
+    EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << testsupport::readAll(dir.file("glimora.err"));
+    EXPECT_NE(testsupport::readAll(dir.file("glimora.err")).find("display"), std::string::npos)
+        << testsupport::readAll(dir.file("glimora.err"));
+    for (const auto& entry : fs::directory_iterator(dir.file("tmp")))
+        if (entry.path().filename().string().starts_with("glimora-")) ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 // The window's size and what the work view shows, by screen size.
@@ -514,6 +538,9 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
     ASSERT_TRUE(shown("^Histogram", 0));
     clickAt("ToolButton6");  // colour picker
     ASSERT_TRUE(shown("^Color picker", 1));
+    // Before the pointer reaches a photo: every value 0, black swatches.
+    settle();
+    ASSERT_TRUE(x.screenshot(folder + "/colour-picker-first.png"));
     const auto view = placeOf(glimora.state(), "improvedView");
     ASSERT_TRUE(view.has_value());
     ASSERT_TRUE(x.click(view->centreX(), view->centreY()));
@@ -537,7 +564,8 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
     settle();
     ASSERT_TRUE(x.screenshot(folder + "/help-popup.png"));
     terminate(glimora);
-    std::printf("screenshots: %s/histogram-window.png, colour-picker.png, loupe.png, output-popup.png, help-popup.png\n",
+    std::printf("screenshots: %s/histogram-window.png, colour-picker-first.png, colour-picker.png, loupe.png, "
+                "output-popup.png, help-popup.png\n",
                 folder.c_str());
 }
 

@@ -5,9 +5,17 @@
 #include <lcms2.h>
 
 #include <filesystem>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "IoTestSupport.h"
 #include "platform/rtl/FileNames.h"
+#include "platform/rtl/TextFiles.h"
+#include "platform/rtl/WorkFileRecorder.h"
 #include "platform/imagepack/ImageIO.h"
 #include "platform/imagepack/ImageView.h"
 #include "platform/imagepack/PackSettings.h"
@@ -329,4 +337,75 @@ TEST_F(JpegIO, AFailedWriteLeavesThePreviousFileAndNoTemporaryBehind) {
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+}
+
+namespace {
+
+// What a program that records its writers' work files is told.
+class RecorderLog : public rtl::TWorkFileRecorder {
+public:
+    struct Tcreated {
+        std::string path;
+        ino_t inode = 0;
+        bool regular = false, locked = false;
+    };
+    RecorderLog() { rtl::SetWorkFileRecorder(this); }
+    ~RecorderLog() { rtl::ClearWorkFileRecorder(this); }
+    void workFileCreated(const std::string& path, int fd) noexcept override {
+        struct stat info {};
+        Tcreated c{path};
+        if (::fstat(fd, &info) == 0) c.inode = info.st_ino, c.regular = S_ISREG(info.st_mode);
+        // Another open of the file cannot take the writer's lock.
+        const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        c.locked = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0;
+        if (other >= 0) ::close(other);
+        created.push_back(c);
+    }
+    void workFileFinished(int fd) noexcept override {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0) finished.push_back(info.st_ino);
+    }
+    std::vector<Tcreated> created;
+    std::vector<ino_t> finished;
+};
+
+}  // namespace
+
+// Every writer that puts a work file beside its target makes it new, holds
+// it locked and tells the program's recorder, then tells it again once the
+// file is renamed into place or removed, whether the write succeeded or not.
+TEST_F(JpegIO, EveryWriterTellsTheRecorderOfItsLockedWorkFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        bool succeeds;
+    };
+    TIOParams params;
+    const std::vector<Case> cases{
+        {"image", [&](const std::string& t) { saveImageFile(t, rampBitmap(8, 8), params, ioJPEG); }, true},
+        {"image refused", [&](const std::string& t) { saveImageFile(t, rampBitmap(8, 8), params, ioGIF); }, false},
+        {"atomic file", [](const std::string& t) { rtl::WriteFileAtomically(t, "text"); }, true},
+        {"atomic file never committed", [](const std::string& t) { rtl::TAtomicFile unfinished(t); }, false},
+    };
+    for (const Case& c : cases) {
+        const std::string target = tmp.file(std::string(c.name) + ".out");
+        RecorderLog log;
+        try {
+            c.write(target);
+        } catch (const std::exception&) {
+        }
+        ASSERT_EQ(log.created.size(), 1u) << c.name;
+        const RecorderLog::Tcreated& made = log.created[0];
+        EXPECT_EQ(rtl::ExtractFilePath(made.path), rtl::ExtractFilePath(target)) << c.name;
+        EXPECT_TRUE(made.regular) << c.name;
+        EXPECT_TRUE(made.locked) << c.name;
+        EXPECT_EQ(log.finished, std::vector<ino_t>{made.inode}) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(made.path)) << c.name;
+        EXPECT_EQ(std::filesystem::exists(target), c.succeeds) << c.name;
+    }
+    // Without a recorder nothing is told, and the writers write as ever.
+    RecorderLog uninstalled;
+    rtl::ClearWorkFileRecorder(&uninstalled);
+    saveImageFile(tmp.file("quiet.jpg"), rampBitmap(8, 8), params, ioJPEG);
+    EXPECT_TRUE(uninstalled.created.empty());
 }
