@@ -149,31 +149,35 @@ inline constexpr double AsDimAsTheOthers = 0.2;
 // and ringing neither lifts nor lowers it: its levels tell nothing, what
 // it holds beside that noise does. Measured on the 11 real photos above at
 // half and full size and 113 to 200 pixels wide, one channel set to 10 to
-// 220 at qualities 30 to 95 (2007 channels), against fog, washed-out and
-// half-contrast photos, channels at x 0.3 and x 0.5, and channels at a
-// fifth and a tenth of their contrast (3150 channels): such a channel
-// spreads over the cells at most 0.10 as far as the liveliest of the other
-// two (0.15 in photos 200 pixels wide and less), where a fogged or washed-
-// out photo's channels spread at least 0.39 as far, a channel at x 0.5
-// 0.19; and it carries at most 1.12 levels of its own, where a channel at a
-// tenth of its contrast carries 1.14 or more and then follows the others'
-// picture at least 0.61 (noise 0.52 at most). A channel no flatter than
-// this share of the others is as lively as the photo (a fogged photo is
-// corrected as a whole); a flatter one is judged by what it carries, as
-// one at an end, but for the line of picture against detail, which only
-// holds where ringing pushes the channel one way: near black.
+// 220 at qualities 30 to 95 (2007 channels), against fogged, washed-out
+// and half-contrast photos, channels at x 0.3 and x 0.5, and channels at a
+// fifth and a tenth of their contrast:
+// - such a channel spreads over the cells at most 0.10 as far as the
+//   livelier of the other two (0.15 in photos of fewer than FewestCells),
+//   where the channels of a fogged or washed-out photo spread at least
+//   0.39 as far; a channel at x 0.5 can be as flat as 0.19 (where it was
+//   weak already), but carries 6.1 levels of its own or more;
+// - it carries at most 0.98 levels of its own (1.12 in the small photos),
+//   and where it carries 0.5 or more, follows the others' picture at most
+//   0.29 (0.52); a channel at a tenth of its contrast carries 1.14 or more,
+//   and where under CarriesItsOwnPicture, follows the picture at least 0.61.
+// A channel no flatter than this share of the others is as lively as the
+// photo (a fogged photo is corrected as a whole); a flatter one is judged
+// by what it carries, as one at an end, but for the line of picture
+// against detail, which only holds where ringing pushes the channel one
+// way: near black.
 inline constexpr double FlatterThanTheOthers = 0.25;
 
-// Under this many cells (a photo of about 160 by 100 pixels) the lines
-// read from neighbouring cells and from the pixels' correlations rest on
-// too little to tell a faint picture from noise: a channel emptied at
-// quality 30 in a photo 113 or 150 pixels wide followed the picture more
-// than its detail by chance (up to 0.26) and carried up to 1.03 levels of
-// its own. There a channel carries a picture only by the plain lines: at
-// least CarriesItsOwnPicture of its own, or following the others' picture
-// at least FollowsThePicture. A dim channel in such a small photo that
-// does neither (x 0.1 in 15 of 108 photos 113 to 200 pixels wide) is left
-// as it is.
+// Under this many cells (a photo of about 200 by 130 pixels) the lines
+// read from neighbouring cells and from the detail correlation rest on too
+// little to tell a faint picture from noise: a channel emptied at quality
+// 30 or 50 in a photo 113 or 150 pixels wide carried up to 0.95 levels of
+// its own and followed the others' picture more than their detail by up
+// to 0.14, as a picture does. There a channel carries a picture only by
+// the plain lines: at least CarriesItsOwnPicture of its own, or following
+// the others' picture at least FollowsThePicture. A dim channel in such a
+// small photo that does neither (x 0.1 in 19 of 198 channels of photos 113
+// to 200 pixels wide, one at x 0.3) is left as it is.
 inline constexpr int64_t FewestCells = 100;
 
 // Which channels of a photo hold only noise: red, green, blue. Neither

@@ -208,10 +208,11 @@ double channelDeviation(const std::string& file, std::size_t c) {
 
 // A channel set to one level over the photo, away from the ends, holds
 // only what JPEG scattered around that level. Once it was stretched like a
-// picture: its ringing came out as mottled purple blocks (a spread of 2 to
-// 9 levels became 18 to 47) and the other channels blew out. It keeps its
-// spread (at most half as much again, and a level and a half for the
-// re-encoding), and the other channels come out as in the whole photo.
+// picture: its ringing came out as mottled purple blocks (here a spread of
+// 7 to 9 levels became 28 to 51) and the other channels blew out (a
+// quarter of the cat's pixels at 254 or more). It keeps its spread (at most
+// half as much again, and a level and a half for the re-encoding), and the
+// other channels come out as in the whole photo.
 TEST_F(ColourFidelityOfEmptiedChannels, AChannelSetToOneLevelKeepsItsSpreadAndTheOthersAreNotBlownOut) {
     ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
                                                  << ": run scripts/fetch-test-photos (make test-photos)";
