@@ -148,12 +148,17 @@ std::array<TChannelFollowing, 3> channelFollowing(const imagepack::TBitmap& phot
 // ownPicture), on whole cells of OwnPictureCell pixels aligned with the
 // photo's top left corner, as JPEG's macroblocks are; the pixels beyond the
 // last whole cell are left out, so that every cell holds the same. Only the
-// cells within NoiseReach of the end the channel rests at count (the end
-// its median is nearer): the few things far from it, a dark object in a
-// clipped channel, are what the levels already allow, not a picture spread
-// over the channel.
-std::array<double, 3> ownPictures(const imagepack::TBitmap& photo, const std::array<TChannelSpread, 3>& spread) {
-    std::array<double, 3> result{};
+// cells within NoiseReach of the level the channel rests at count (the end
+// its median lies within NoiseRestLevels of, else its median): the few
+// things far from it, a dark object in a clipped channel, are what the
+// levels already allow, not a picture spread over the channel.
+struct TOwnPicture {
+    double ownPicture = 0.0;
+    double cellSpread = 0.0;
+};
+
+std::array<TOwnPicture, 3> ownPictures(const imagepack::TBitmap& photo, const std::array<TChannelSpread, 3>& spread) {
+    std::array<TOwnPicture, 3> result{};
     const int64_t side = OwnPictureCell, w = photo.width(), h = photo.height();
     const int64_t columns = w / side, rows = h / side;
     if (photo.empty() || columns * rows < 2) return result;
@@ -161,21 +166,29 @@ std::array<double, 3> ownPictures(const imagepack::TBitmap& photo, const std::ar
     const size_t n = cells.size();
     for (int c = 0; c < 3; ++c) {
         const size_t a = size_t((c + 1) % 3), b = size_t((c + 2) % 3);
-        const double end = spread[size_t(c)].median <= 127 ? 0.0 : 255.0;
+        const int median = spread[size_t(c)].median;
+        const double restLevel = median <= NoiseRestLevels         ? 0.0
+                                 : median >= 255 - NoiseRestLevels ? 255.0
+                                                                   : double(median);
         std::vector<double> level(n), othersDetail(n);
         std::vector<char> near(n);
-        double meanLevel = 0.0, meanDetail = 0.0;
+        double meanLevel = 0.0, meanDetail = 0.0, allLevels = 0.0;
         size_t kept = 0;
         for (size_t i = 0; i < n; ++i) {
             const double pixels = double(cells[i].pixels);
             level[i] = double(cells[i].level[size_t(c)]) / pixels;
+            allLevels += level[i];
             othersDetail[i] = double(cells[i].detail[a] + cells[i].detail[b]) / (2.0 * pixels);
-            near[i] = std::abs(level[i] - end) <= double(NoiseReach);
+            near[i] = std::abs(level[i] - restLevel) <= double(NoiseReach);
             if (!near[i]) continue;
             meanLevel += level[i];
             meanDetail += othersDetail[i];
             ++kept;
         }
+        allLevels /= double(n);
+        double levelVariance = 0.0;
+        for (size_t i = 0; i < n; ++i) levelVariance += (level[i] - allLevels) * (level[i] - allLevels);
+        result[size_t(c)].cellSpread = std::sqrt(levelVariance / double(n));
         if (kept < 2) continue;
         meanLevel /= double(kept);
         meanDetail /= double(kept);
@@ -205,7 +218,7 @@ std::array<double, 3> ownPictures(const imagepack::TBitmap& photo, const std::ar
                 if (column + 1 < columns) pair(i, i + 1);
                 if (row + 1 < rows) pair(i, i + size_t(columns));
             }
-        if (pairs > 0) result[size_t(c)] = std::sqrt(std::max(0.0, shared / double(pairs)));
+        if (pairs > 0) result[size_t(c)].ownPicture = std::sqrt(std::max(0.0, shared / double(pairs)));
     }
     return result;
 }
@@ -221,8 +234,12 @@ TPhotoChannels measurePhotoChannels(const imagepack::TBitmap& photo) {
     m.spread = {channelSpread(std::span<const uint32_t>(h.red)), channelSpread(std::span<const uint32_t>(h.green)),
                 channelSpread(std::span<const uint32_t>(h.blue))};
     m.following = channelFollowing(photo);
-    const std::array<double, 3> own = ownPictures(photo, m.spread);
-    for (int c = 0; c < 3; ++c) m.following[size_t(c)].ownPicture = own[size_t(c)];
+    const std::array<TOwnPicture, 3> own = ownPictures(photo, m.spread);
+    for (int c = 0; c < 3; ++c) {
+        m.following[size_t(c)].ownPicture = own[size_t(c)].ownPicture;
+        m.following[size_t(c)].cellSpread = own[size_t(c)].cellSpread;
+    }
+    m.cells = (photo.width() / OwnPictureCell) * (photo.height() / OwnPictureCell);
     return m;
 }
 
@@ -250,11 +267,21 @@ bool asDimAsTheOthers(const TPhotoChannels& photo, int c, TEnd end) {
     return !(own < AsDimAsTheOthers * others);
 }
 
+// Whether channel c is much flatter over the photo's cells than the
+// livelier of the other two (FlatterThanTheOthers).
+bool flatterThanTheOthers(const TPhotoChannels& photo, int c) {
+    const double own = photo.following[size_t(c)].cellSpread;
+    const double others = std::max(photo.following[size_t((c + 1) % 3)].cellSpread,
+                                   photo.following[size_t((c + 2) % 3)].cellSpread);
+    return own < FlatterThanTheOthers * others;
+}
+
 // Whether channel c carries a picture: one of its own, or the picture of
 // the other two rather than their detail. Towards white, ringing lowers
 // the channel where the others have edges: its correlation with their
-// detail counts with the sign turned.
-bool carriesAPicture(const TChannelFollowing& f, TEnd end) {
+// detail counts with the sign turned. Away from an end (TEnd::none), and in
+// a photo of too few cells, only the plain lines tell.
+bool carriesAPicture(const TChannelFollowing& f, TEnd end, bool fewCells) {
     if (f.ownPicture >= CarriesItsOwnPicture) return true;
     if (f.ownPicture < FaintestPicture) return false;
     const double picture = f.picture;
@@ -263,6 +290,7 @@ bool carriesAPicture(const TChannelFollowing& f, TEnd end) {
     // nothing.
     if (std::isnan(picture)) return false;
     if (picture >= FollowsThePicture) return true;
+    if (end == TEnd::none || fewCells) return false;
     // Others without detail: only the picture can tell.
     if (std::isnan(detail)) return false;
     return picture >= FollowsThePictureAtLeast && picture - detail >= FollowsThePictureMoreThanDetail;
@@ -272,10 +300,20 @@ bool carriesAPicture(const TChannelFollowing& f, TEnd end) {
 
 TNoiseChannels judgeNoiseChannels(const TPhotoChannels& photo) {
     TNoiseChannels n;
+    const bool fewCells = photo.cells < FewestCells;
     for (int c = 0; c < 3; ++c) {
-        const TEnd end = restingEnd(photo.spread[size_t(c)]);
-        n.only[size_t(c)] = end != TEnd::none && !asDimAsTheOthers(photo, c, end) &&
-                            !carriesAPicture(photo.following[size_t(c)], end);
+        const TChannelSpread& spread = photo.spread[size_t(c)];
+        const TEnd end = restingEnd(spread);
+        if (end != TEnd::none) {
+            n.only[size_t(c)] = !asDimAsTheOthers(photo, c, end) &&
+                                !carriesAPicture(photo.following[size_t(c)], end, fewCells);
+            continue;
+        }
+        // Resting elsewhere: ringing lifts a channel near black as at the
+        // end (clipped at 0), beyond NoiseReach it spreads to both sides.
+        const TEnd towards = spread.median <= NoiseReach ? TEnd::black : TEnd::none;
+        n.only[size_t(c)] = flatterThanTheOthers(photo, c) &&
+                            !carriesAPicture(photo.following[size_t(c)], towards, fewCells);
     }
     return n;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Whether a colour channel holds only compression noise: a channel that
-// was emptied (0), clipped (255) or set to one level over the photo, in
-// which all that varies is what JPEG compression scattered around that
-// level. Stretching such a channel, by a white-balance ratio, a balance
-// table or a tone curve, turns the noise into speckle, streaks and blocks
-// of a colour the photo never had; every step that corrects channels one
-// by one leaves it alone, and the tone is decided from the other channels.
+// was emptied (0), clipped (255) or set to one level over the photo (near
+// an end or anywhere between), in which all that varies is what JPEG
+// compression scattered around that level. Stretching such a channel, by a
+// white-balance ratio, a balance table or a tone curve, turns the noise
+// into speckle, streaks and blocks of a colour the photo never had; every
+// step that corrects channels one by one leaves it alone, at its level
+// and with its spread, and the tone is decided from the other channels.
 //
 // The engine is the one judge, once per photo, from the whole photo: the
 // white-balance tool measures a small copy and reports every channel's
@@ -26,6 +27,7 @@
 // that the JPEG noise of single pixels averages out.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "platform/imagepack/Bitmap.h"
@@ -63,16 +65,25 @@ struct TChannelSpread {
 // scatters each macroblock on its own, so its noise hardly carries from a
 // cell to the next; a picture does. 0 where there is no such variation or
 // fewer than two cells.
+//
+// cellSpread: how far the channel's means over those same cells spread
+// over the whole photo (their standard deviation, in levels): what the
+// channel holds beside the noise of single pixels. 0 where there are
+// fewer than two cells.
 struct TChannelFollowing {
     double picture = 0.0;
     double detail = 0.0;
     double ownPicture = 0.0;
+    double cellSpread = 0.0;
 };
 
-// Everything the judge reads of a photo, red, green, blue.
+// Everything the judge reads of a photo, red, green, blue, and how many
+// whole cells of OwnPictureCell pixels it holds (measurements made by hand
+// count as a photo large enough).
 struct TPhotoChannels {
     std::array<TChannelSpread, 3> spread{};
     std::array<TChannelFollowing, 3> following{};
+    int64_t cells = std::numeric_limits<int64_t>::max();
 };
 
 // The levels: a channel that holds only noise rests at one level near an
@@ -131,6 +142,43 @@ inline constexpr double FaintestPicture = 0.5;
 // dimmest channel of a photo darkened as a whole (the blue of a warm one)
 // is 27 % as bright as the brightest.
 inline constexpr double AsDimAsTheOthers = 0.2;
+
+// A channel that rests at a level away from the ends (set by hand to one
+// level, 10 or 128, over the photo) holds what JPEG scattered around that
+// level as a channel at an end does, but its pixels spread to both sides
+// and ringing neither lifts nor lowers it: its levels tell nothing, what
+// it holds beside that noise does. Measured on the 11 real photos above at
+// half and full size and 113 to 200 pixels wide, one channel set to 10 to
+// 220 at qualities 30 to 95 (2007 channels), against fogged, washed-out
+// and half-contrast photos, channels at x 0.3 and x 0.5, and channels at a
+// fifth and a tenth of their contrast:
+// - such a channel spreads over the cells at most 0.10 as far as the
+//   livelier of the other two (0.15 in photos of fewer than FewestCells),
+//   where the channels of a fogged or washed-out photo spread at least
+//   0.39 as far; a channel at x 0.5 can be as flat as 0.19 (where it was
+//   weak already), but carries 6.1 levels of its own or more;
+// - it carries at most 0.98 levels of its own (1.12 in the small photos),
+//   and where it carries 0.5 or more, follows the others' picture at most
+//   0.29 (0.52); a channel at a tenth of its contrast carries 1.14 or more,
+//   and where under CarriesItsOwnPicture, follows the picture at least 0.61.
+// A channel no flatter than this share of the others is as lively as the
+// photo (a fogged photo is corrected as a whole); a flatter one is judged
+// by what it carries, as one at an end, but for the line of picture
+// against detail, which only holds where ringing pushes the channel one
+// way: near black.
+inline constexpr double FlatterThanTheOthers = 0.25;
+
+// Under this many cells (a photo of about 200 by 130 pixels) the lines
+// read from neighbouring cells and from the detail correlation rest on too
+// little to tell a faint picture from noise: a channel emptied at quality
+// 30 or 50 in a photo 113 or 150 pixels wide carried up to 0.95 levels of
+// its own and followed the others' picture more than their detail by up
+// to 0.14, as a picture does. There a channel carries a picture only by
+// the plain lines: at least CarriesItsOwnPicture of its own, or following
+// the others' picture at least FollowsThePicture. A dim channel in such a
+// small photo that does neither (x 0.1 in 19 of 198 channels of photos 113
+// to 200 pixels wide, one at x 0.3) is left as it is.
+inline constexpr int64_t FewestCells = 100;
 
 // Which channels of a photo hold only noise: red, green, blue. Neither
 // the white balance (its tables and the cast removal) nor the tone steps

@@ -190,6 +190,63 @@ TEST_F(ColourFidelityOfEmptiedChannels, TheOtherChannelsAreNotBlownOut) {
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 
+// The standard deviation of channel c over the photo, in levels.
+double channelDeviation(const std::string& file, std::size_t c) {
+    imagepack::TIOParams params;
+    const imagepack::TBitmap b = imagepack::loadImageFile(file, params);
+    double sum = 0.0, squares = 0.0;
+    for (int64_t y = 0; y < b.height(); ++y) {
+        const uint8_t* p = b.scanline(y);
+        for (int64_t x = 0; x < b.width(); ++x, p += 3) {
+            sum += p[c];
+            squares += double(p[c]) * double(p[c]);
+        }
+    }
+    const double n = double(b.pixelCount()), mean = sum / n;
+    return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+// A channel set to one level over the photo, away from the ends, holds
+// only what JPEG scattered around that level. Once it was stretched like a
+// picture: its ringing came out as mottled purple blocks (here a spread of
+// 7 to 9 levels became 28 to 51) and the other channels blew out (a
+// quarter of the cat's pixels at 254 or more). It keeps its spread (at most
+// half as much again, and a level and a half for the re-encoding), and the
+// other channels come out as in the whole photo.
+TEST_F(ColourFidelityOfEmptiedChannels, AChannelSetToOneLevelKeepsItsSpreadAndTheOthersAreNotBlownOut) {
+    ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
+                                                 << ": run scripts/fetch-test-photos (make test-photos)";
+    struct Level {
+        const char* name;
+        const char* percent;  // of 255
+    };
+    const Level levels[] = {{"10", "3.9216%"}, {"20", "7.8431%"}, {"60", "23.5294%"}, {"128", "50.1961%"}};
+    for (const std::string name : {"chelsea.png", "fruits.jpg"}) {
+        const std::string whole = convert({enginetest::realPhoto(name), "-resize", "50%", "-quality", "85"}, "whole.jpg");
+        const std::string wholeOut = photo("whole-corrected.jpg");
+        ASSERT_EQ(testsupport::runProgram("vantorellEngine", {whole, wholeOut, "AUTOMATIC"}).status, 0) << name;
+        for (const Level& level : levels) {
+            const std::string what = name + ", blue set to " + level.name;
+            const std::string set = convert(
+                {whole, "-channel", "B", "-evaluate", "set", level.percent, "+channel", "-quality", "85"}, "set.jpg");
+            const std::string setOut = photo("set-corrected.jpg");
+            ASSERT_EQ(testsupport::runProgram("vantorellEngine", {set, setOut, "AUTOMATIC"}).status, 0) << what;
+            const double before = channelDeviation(set, 2), after = channelDeviation(setOut, 2);
+            EXPECT_LE(after, 1.5 * before + 1.5) << what << ": blue spread " << rtl::FloatToStrFixed(before, 1)
+                                                  << " became " << rtl::FloatToStrFixed(after, 1);
+            for (std::size_t c = 0; c < 2; ++c) {
+                const double asWhole = clippedPercent(wholeOut, c), now = clippedPercent(setOut, c);
+                EXPECT_LE(now, asWhole + 5.0) << what << ": channel " << "RGB"[c] << " has "
+                                              << rtl::FloatToStrFixed(now, 1) << " % at 254 or more, "
+                                              << rtl::FloatToStrFixed(asWhole, 1) << " % corrected whole";
+            }
+            std::cout << what << ": blue spread " << rtl::FloatToStrFixed(before, 1) << " -> "
+                      << rtl::FloatToStrFixed(after, 1) << "\n";
+        }
+    }
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
 // The dark range and night looks, against ImageMagick's per-channel
 // auto-level of the same degraded photo, which stretches each channel to
 // the full scale: a dark photo's channels must be balanced and stretched

@@ -1,6 +1,7 @@
 // Which channels of a real photo hold only noise, judged from the JPEG a
-// user would have: a channel emptied (0) or clipped (255) holds only what
-// the compression scattered around that end, and is left alone; a channel
+// user would have: a channel emptied (0), clipped (255) or set to any one
+// level holds only what the compression scattered around that level, and
+// is left alone; a channel
 // that is merely dim or washed out, however far (a red channel under water,
 // a blue one under tungsten light, an underexposed photo), carries the
 // picture and is corrected.
@@ -67,6 +68,13 @@ TEST_F(NoiseRuleOnRealPhotos, ChannelsEmptiedClippedOrSetToAFewLevelsAreNoiseDim
          "50", true, false},
         {"set to 5 levels, quality 95, 4:4:4",
          {"-channel", "%c", "-evaluate", "set", "1.9608%", "+channel", "-sampling-factor", "1x1"}, "95", true, false},
+        // Set to one level away from the ends: what JPEG scattered around it
+        // spreads to both sides.
+        {"set to 10", {"-channel", "%c", "-evaluate", "set", "3.9216%", "+channel"}, "85", true, false},
+        {"set to 20", {"-channel", "%c", "-evaluate", "set", "7.8431%", "+channel"}, "85", true, false},
+        {"set to 60", {"-channel", "%c", "-evaluate", "set", "23.5294%", "+channel"}, "85", true, false},
+        {"set to 128", {"-channel", "%c", "-evaluate", "set", "50.1961%", "+channel"}, "85", true, false},
+        {"set to 200, quality 30", {"-channel", "%c", "-evaluate", "set", "78.4314%", "+channel"}, "30", true, false},
         // The picture: dim, dark or cast, however far.
         {"dim, x 0.15", {"-channel", "%c", "-evaluate", "multiply", "0.15", "+channel"}, "90", false, true},
         {"dim, x 0.10", {"-channel", "%c", "-evaluate", "multiply", "0.10", "+channel"}, "90", false, true},
@@ -84,6 +92,11 @@ TEST_F(NoiseRuleOnRealPhotos, ChannelsEmptiedClippedOrSetToAFewLevelsAreNoiseDim
          {"-gamma", "0.4", "-channel", "G", "-evaluate", "multiply", "0.5", "-channel", "B", "-evaluate", "multiply",
           "0.15", "+channel"},
          "90", false, false},
+        // Low contrast away from the ends: the whole photo, or one channel.
+        {"fogged, 70 % white", {"-fill", "white", "-colorize", "70%"}, "85", false, false},
+        {"half contrast", {"+level", "25%,75%"}, "85", false, false},
+        {"x 0.5", {"-channel", "%c", "-evaluate", "multiply", "0.5", "+channel"}, "85", false, false},
+        {"a tenth of its contrast", {"-channel", "%c", "+level", "45%,55%", "+channel"}, "85", false, false},
         {"warm, G x 0.6, B x 0.2",
          {"-channel", "G", "-evaluate", "multiply", "0.6", "-channel", "B", "-evaluate", "multiply", "0.2", "+channel"},
          "90", false, false},
@@ -158,6 +171,47 @@ TEST_F(NoiseRuleOnRealPhotos, TheRuleHoldsAtTheSizeOfACameraPhoto) {
         args.insert(args.end(), {"-sampling-factor", c.sampling, "-quality", c.quality});
         const std::string jpeg = convert(args, "large.jpg");
         std::string what = std::string(c.photo) + ",";
+        for (const std::string& a : c.args) what += " " + a;
+        EXPECT_EQ(noiseText(judged(jpeg)), c.expected) << what << ", quality " << c.quality;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NoiseRuleOnRealPhotos, InASmallPhotoAChannelOfNoiseIsNotTakenForAPictureByChance) {
+    // 100 to 200 pixels wide, a few dozen macroblocks: too few to tell a
+    // faint picture by what carries from one to the next, or by how the
+    // channel follows the others' detail.
+    ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
+                                                 << ": run scripts/fetch-test-photos (make test-photos)";
+    struct Case {
+        const char* photo;
+        const char* width;
+        std::vector<std::string> args;
+        const char* quality;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Noise: emptied or set to a level at low quality.
+        {"chelsea.png", "113", {"-channel", "B", "-evaluate", "set", "0", "+channel"}, "30", "--B"},
+        {"building.jpg", "113", {"-channel", "B", "-evaluate", "set", "0", "+channel"}, "50", "--B"},
+        {"building.jpg", "150", {"-channel", "R", "-evaluate", "set", "0", "+channel"}, "30", "R--"},
+        {"coffee.png", "150", {"-channel", "B", "-evaluate", "set", "3.9216%", "+channel"}, "30", "--B"},
+        {"rocket.jpg", "200", {"-channel", "G", "-evaluate", "set", "23.5294%", "+channel"}, "30", "-G-"},
+        // The picture: low contrast, a channel at half or a tenth.
+        {"chelsea.png", "113", {"-fill", "white", "-colorize", "70%"}, "30", "---"},
+        {"building.jpg", "150", {"+level", "25%,75%"}, "30", "---"},
+        {"coffee.png", "150", {"-channel", "B", "-evaluate", "multiply", "0.5", "+channel"}, "30", "---"},
+        {"astronaut.png", "113", {"-channel", "R", "-evaluate", "multiply", "0.1", "+channel"}, "85", "---"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {enginetest::realPhoto(c.photo), "-resize", std::string(c.width) + "x"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-quality", c.quality});
+        const std::string jpeg = convert(args, "small.jpg");
+        std::string what = std::string(c.photo) + ", " + c.width + " wide,";
         for (const std::string& a : c.args) what += " " + a;
         EXPECT_EQ(noiseText(judged(jpeg)), c.expected) << what << ", quality " << c.quality;
     }
