@@ -16,7 +16,9 @@
 #   cut short while it reports success, leaves no photo under its name.
 # DemoBuildsOffline: `make demo` on the already built tree, with the
 #   packages installed and no test photos: builds, corrects the sample,
-#   and never calls apt-get.
+#   and never calls apt-get. It runs with the tree's own build type and
+#   options, so its configure changes nothing and nothing is built again:
+#   no program, library or object file of the tree it tests is touched.
 # CheckWithoutPhotosStopsAtOnce: `make check` without the test photos and
 #   without the network fails before anything is configured or built, with
 #   the message naming the photos and what to do.
@@ -233,12 +235,26 @@ EOF
   ;;
 
 DemoBuildsOffline)
-  # The tree's own settings, so that nothing is built again.
-  debug_info=$(sed -n 's/^VANTORELL_DEBUG_INFO:[A-Z]*=//p' "$build_folder/CMakeCache.txt")
+  # The tree's own settings, so that its configure changes nothing and
+  # nothing is built again: the tests that run after this one test the
+  # programs they were built with.
+  cached() { sed -n "s/^$1:[A-Z]*=//p" "$build_folder/CMakeCache.txt"; }
+  built() {
+    find "$build_folder" -path "$build_folder/CMakeFiles" -prune -o -type f \
+      \( -name '*.o' -o -name '*.a' -o -name '*.so' -o -name '*.so.*' -o -perm -u+x \) \
+      -printf '%p %s %T@\n' | sort
+  }
+  built >"$scratch/built-before"
+  debug_info=$(cached VANTORELL_DEBUG_INFO)
   VANTORELL_TEST_PHOTOS=$scratch/no-photos make -C "$source_folder" demo BUILD="$build_folder" \
-    DEBUG_INFO="${debug_info:-full}" DEMO_OUTPUT="$scratch/demo" >"$scratch/out" 2>&1 ||
+    BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" DEBUG_INFO="${debug_info:-full}" \
+    DEMO_OUTPUT="$scratch/demo" >"$scratch/out" 2>&1 ||
     fail "make demo failed:
 $(tail -n 30 "$scratch/out")"
+  built >"$scratch/built-after"
+  diff -q "$scratch/built-before" "$scratch/built-after" >/dev/null ||
+    fail "make demo built the tree it runs in again (build type $(cached CMAKE_BUILD_TYPE)):
+$(diff "$scratch/built-before" "$scratch/built-after" | head -n 20)"
   [[ -z "$(apt_calls)" ]] || fail "make demo called apt-get: $(apt_calls)"
   for f in sample_automatic.jpg sample_workflow.jpg KitbenchConfig.ini; do
     [[ -s "$scratch/demo/$f" ]] || fail "the demo made no $f"
