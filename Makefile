@@ -4,8 +4,11 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
-# Debug information of the plain tree: full for a debugger, lines (enough
-# for backtraces) where nothing reads more; CI builds with lines.
+# The plain tree's build type, and its debug information: full for a
+# debugger, lines (enough for backtraces) where nothing reads more; CI
+# builds with lines. Every target that configures the tree passes both, so
+# a tree made with others is made again with these.
+BUILD_TYPE ?= RelWithDebInfo
 DEBUG_INFO ?= full
 # What the sanitizer tree runs: every test. Should the run outgrow CI's
 # time, SANITIZE_TESTS="-L sanitize" keeps the tests labelled "sanitize"
@@ -23,7 +26,7 @@ test-photos:
 	scripts/fetch-test-photos
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORELL_DEBUG_INFO=$(DEBUG_INFO)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVANTORELL_DEBUG_INFO=$(DEBUG_INFO)
 
 # The suite's programs and the program folder: what the demo runs.
 programs: configure

@@ -9,9 +9,16 @@
 #   checksums are checked on real files: a first fetch, a rerun that keeps
 #   everything, a rerun that fetches only a missing and a changed photo,
 #   a package holding other bytes or no such photo, a download that fails.
+# FetchTestPhotosCauses: what the fetch says for each cause (a package the
+#   archive lacks beside one it has, other bytes while the network works,
+#   no network), with the count of photos in words that fit it.
+# FetchTestPhotosInterrupted: a copy into the folder killed half way, or
+#   cut short while it reports success, leaves no photo under its name.
 # DemoBuildsOffline: `make demo` on the already built tree, with the
 #   packages installed and no test photos: builds, corrects the sample,
-#   and never calls apt-get.
+#   and never calls apt-get. It runs with the tree's own build type and
+#   options, so its configure changes nothing and nothing is built again:
+#   no program, library or object file of the tree it tests is touched.
 # CheckWithoutPhotosStopsAtOnce: `make check` without the test photos and
 #   without the network fails before anything is configured or built, with
 #   the message naming the photos and what to do.
@@ -31,7 +38,8 @@ fail() {
 
 # An apt-get that serves the .deb files of $scratch/archive for "download"
 # (none when STANDIN_APT_FAILS is set) and fails "update"; every call is
-# noted in $scratch/apt-calls.
+# noted in $scratch/apt-calls. As the real one, a download that names a
+# package the archive lacks fetches nothing at all.
 standins=$scratch/bin
 mkdir -p "$standins" "$scratch/archive"
 cat >"$standins/apt-get" <<EOF
@@ -44,9 +52,10 @@ fi
 shift
 status=0
 for package in "\$@"; do
-  cp "$scratch/archive/\${package}"_*.deb . 2>/dev/null || { echo "E: Unable to locate package \$package" >&2; status=100; }
+  compgen -G "$scratch/archive/\${package}_*.deb" >/dev/null || { echo "E: Unable to locate package \$package" >&2; status=100; }
 done
-exit \$status
+((status == 0)) || exit \$status
+for package in "\$@"; do /bin/cp "$scratch/archive/\${package}"_*.deb .; done
 EOF
 chmod +x "$standins/apt-get"
 export PATH="$standins:$PATH"
@@ -64,16 +73,18 @@ build_package() {
   dpkg-deb --root-owner-group -Zgzip --build "$root" "$scratch/archive/${name}_1.0-1_all.deb" >/dev/null
 }
 
+# fetch_photos [COMMAND...]: the fetch into $photos from the list of
+# make_photo_packages, started through COMMAND when one is given.
 fetch_photos() {
   VANTORELL_TEST_PHOTOS=$photos VANTORELL_TEST_PHOTO_LIST=$scratch/photos.list \
-    "$source_folder/scripts/fetch-test-photos" >"$scratch/out" 2>&1
+    "$@" "$source_folder/scripts/fetch-test-photos" >"$scratch/out" 2>&1
 }
 
-case "$case_name" in
-FetchTestPhotos)
-  convert=$build_folder/bin/convert
-  photos=$scratch/photos
-  # Two packages, two photos each, and a file beside them that is not taken.
+convert=$build_folder/bin/convert
+photos=$scratch/photos
+# Two packages, two photos each, a file beside them that is not taken, and
+# the list of the four photos.
+make_photo_packages() {
   mkdir -p "$scratch/pkgroot/scenery/usr/share/scenery" "$scratch/pkgroot/animals/usr/share/doc/animals/data"
   "$convert" -seed 1 -size 64x48 plasma:red-blue "$scratch/pkgroot/scenery/usr/share/scenery/hills.png"
   "$convert" -size 64x48 gradient:orange-navy "$scratch/pkgroot/scenery/usr/share/scenery/sea.jpg"
@@ -90,13 +101,18 @@ FetchTestPhotos)
       echo "$name $package $member $(sha256sum "$scratch/pkgroot/$package/$member" | cut -d' ' -f1)"
     done
   } >"$scratch/photos.list"
+}
+
+case "$case_name" in
+FetchTestPhotos)
+  make_photo_packages
 
   # A first fetch: both packages, the four photos, nothing else.
   fetch_photos || fail "the first fetch failed: $(cat "$scratch/out")"
   for p in hills.png sea.jpg cat.jpg dog.png; do
     cmp -s "$photos/$p" "$(find "$scratch/pkgroot" -name "$p")" || fail "$p was not fetched as packaged"
   done
-  [[ $(ls "$photos" | wc -l) -eq 4 ]] || fail "the folder holds more than the photos: $(ls "$photos")"
+  [[ $(ls -A "$photos" | wc -l) -eq 4 ]] || fail "the folder holds more than the photos: $(ls -A "$photos")"
 
   # A rerun with every photo in place touches no package.
   : >"$scratch/apt-calls"
@@ -140,13 +156,105 @@ FetchTestPhotos)
   grep -q "run scripts/fetch-test-photos" "$scratch/out" || fail "no advice: $(cat "$scratch/out")"
   ;;
 
+FetchTestPhotosCauses)
+  make_photo_packages
+  expect() { grep -q -- "$1" "$scratch/out" || fail "$what: no \"$1\" in: $(cat "$scratch/out")"; }
+  expect_not() { grep -q -- "$1" "$scratch/out" && fail "$what: \"$1\" said in: $(cat "$scratch/out")"; }
+
+  what="a package the archive lacks beside one it has"
+  mv "$scratch/archive/animals_1.0-1_all.deb" "$scratch/animals.deb"
+  if fetch_photos; then fail "$what: the fetch succeeded"; fi
+  for p in hills.png sea.jpg; do
+    cmp -s "$photos/$p" "$scratch/pkgroot/scenery/usr/share/scenery/$p" || fail "$what: $p was not fetched"
+  done
+  expect "^fetch-test-photos: 2 test photos are missing from $photos:"
+  expect "^  cat.jpg: the package animals could not be downloaded"
+  expect "^  dog.png: the package animals could not be downloaded"
+  expect "Unable to locate package animals"
+  expect_not "scenery could not"
+  expect_not "^  hills.png\|^  sea.jpg"
+  expect_not "Connect to Debian's archive"
+  mv "$scratch/animals.deb" "$scratch/archive/animals_1.0-1_all.deb"
+
+  what="other bytes for one photo while the archive answers"
+  rm -rf "$photos"
+  "$convert" -size 48x64 gradient:green-black "$scratch/pkgroot/animals/usr/share/doc/animals/data/cat.jpg"
+  build_package animals
+  if fetch_photos; then fail "$what: the fetch succeeded"; fi
+  [[ $(ls -A "$photos" | sort | tr '\n' ' ') == "dog.png hills.png sea.jpg " ]] ||
+    fail "$what: the folder holds $(ls -A "$photos")"
+  expect "^fetch-test-photos: 1 test photo is missing from $photos:"
+  expect "^  cat.jpg: animals_1.0-1_all.deb holds a different usr/share/doc/animals/data/cat.jpg"
+  expect "https://snapshot.debian.org"
+  expect_not "Connect to Debian's archive"
+  expect_not "could not be downloaded"
+
+  what="no network"
+  rm -rf "$photos"
+  if STANDIN_APT_FAILS=1 fetch_photos; then fail "$what: the fetch succeeded"; fi
+  expect "^fetch-test-photos: 4 test photos are missing from $photos:"
+  expect "Connect to Debian's archive"
+  expect_not "holds a different"
+  ;;
+
+FetchTestPhotosInterrupted)
+  make_photo_packages
+  # Stand-ins for the programs that copy a file: they write the first half
+  # of it, and then either kill the whole fetch (a power cut, a kill -9:
+  # nothing of the fetch runs afterwards) or report success (a disk that
+  # failed without telling).
+  for how in killed short; do
+    mkdir -p "$scratch/$how"
+    for tool in cp install; do
+      cat >"$scratch/$how/$tool" <<EOF
+#!/usr/bin/env bash
+source=\${*: -2:1} target=\${*: -1}
+head -c \$((\$(stat -c %s "\$source") / 2)) "\$source" >"\$target"
+[[ $how == short ]] || kill -KILL 0
+EOF
+      chmod +x "$scratch/$how/$tool"
+    done
+  done
+
+  # In a session of its own, so that the kill takes the whole fetch and
+  # nothing else.
+  (PATH=$scratch/killed:$PATH fetch_photos setsid --wait) 2>/dev/null && fail "the killed fetch succeeded"
+  for p in hills.png sea.jpg cat.jpg dog.png; do
+    [[ ! -e "$photos/$p" ]] || fail "a killed copy left $p ($(stat -c %s "$photos/$p") bytes) in the folder"
+  done
+  # A rerun provides every photo and leaves nothing of the killed one.
+  fetch_photos || fail "the rerun after a killed fetch failed: $(cat "$scratch/out")"
+  [[ $(ls -A "$photos" | sort | tr '\n' ' ') == "cat.jpg dog.png hills.png sea.jpg " ]] ||
+    fail "after the rerun the folder holds: $(ls -A "$photos")"
+
+  rm -rf "$photos"
+  PATH=$scratch/short:$PATH fetch_photos && fail "a fetch whose copies came out short succeeded"
+  [[ -z "$(ls -A "$photos" 2>/dev/null)" ]] || fail "short copies are in the folder: $(ls -A "$photos")"
+  grep -q "^  hills.png: its copy in $photos came out different" "$scratch/out" ||
+    fail "the short copy is not named: $(cat "$scratch/out")"
+  ;;
+
 DemoBuildsOffline)
-  # The tree's own settings, so that nothing is built again.
-  debug_info=$(sed -n 's/^VANTORELL_DEBUG_INFO:[A-Z]*=//p' "$build_folder/CMakeCache.txt")
+  # The tree's own settings, so that its configure changes nothing and
+  # nothing is built again: the tests that run after this one test the
+  # programs they were built with.
+  cached() { sed -n "s/^$1:[A-Z]*=//p" "$build_folder/CMakeCache.txt"; }
+  built() {
+    find "$build_folder" -path "$build_folder/CMakeFiles" -prune -o -type f \
+      \( -name '*.o' -o -name '*.a' -o -name '*.so' -o -name '*.so.*' -o -perm -u+x \) \
+      -printf '%p %s %T@\n' | sort
+  }
+  built >"$scratch/built-before"
+  debug_info=$(cached VANTORELL_DEBUG_INFO)
   VANTORELL_TEST_PHOTOS=$scratch/no-photos make -C "$source_folder" demo BUILD="$build_folder" \
-    DEBUG_INFO="${debug_info:-full}" DEMO_OUTPUT="$scratch/demo" >"$scratch/out" 2>&1 ||
+    BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" DEBUG_INFO="${debug_info:-full}" \
+    DEMO_OUTPUT="$scratch/demo" >"$scratch/out" 2>&1 ||
     fail "make demo failed:
 $(tail -n 30 "$scratch/out")"
+  built >"$scratch/built-after"
+  diff -q "$scratch/built-before" "$scratch/built-after" >/dev/null ||
+    fail "make demo built the tree it runs in again (build type $(cached CMAKE_BUILD_TYPE)):
+$(diff "$scratch/built-before" "$scratch/built-after" | head -n 20)"
   [[ -z "$(apt_calls)" ]] || fail "make demo called apt-get: $(apt_calls)"
   for f in sample_automatic.jpg sample_workflow.jpg KitbenchConfig.ini; do
     [[ -s "$scratch/demo/$f" ]] || fail "the demo made no $f"
