@@ -11,7 +11,8 @@
 #   a package holding other bytes or no such photo, a download that fails.
 # FetchTestPhotosCauses: what the fetch says for each cause (a package the
 #   archive lacks beside one it has, other bytes while the network works,
-#   no network), with the count of photos in words that fit it.
+#   no network, the network failing during one package's download), with
+#   the count of photos in words that fit it.
 # FetchTestPhotosInterrupted: a copy into the folder killed half way, or
 #   cut short while it reports success, leaves no photo under its name.
 # DemoBuildsOffline: `make demo` on the already built tree, with the
@@ -39,7 +40,9 @@ fail() {
 # An apt-get that serves the .deb files of $scratch/archive for "download"
 # (none when STANDIN_APT_FAILS is set) and fails "update"; every call is
 # noted in $scratch/apt-calls. As the real one, a download that names a
-# package the archive lacks fetches nothing at all.
+# package the archive lacks fetches nothing at all. The download of the
+# package STANDIN_APT_UNREACHABLE names fails as a lost network does, with
+# apt's reason STANDIN_APT_NETWORK_ERROR.
 standins=$scratch/bin
 mkdir -p "$standins" "$scratch/archive"
 cat >"$standins/apt-get" <<EOF
@@ -50,6 +53,12 @@ if [[ -n "\${STANDIN_APT_FAILS:-}" || "\$1" != download ]]; then
   exit 100
 fi
 shift
+for package in "\$@"; do
+  if [[ "\$package" == "\${STANDIN_APT_UNREACHABLE:-}" ]]; then
+    echo "E: Failed to fetch http://deb.debian.org/debian/pool/main/\${package:0:1}/\$package/\${package}_1.0-1_all.deb  \$STANDIN_APT_NETWORK_ERROR" >&2
+    exit 100
+  fi
+done
 status=0
 for package in "\$@"; do
   compgen -G "$scratch/archive/\${package}_*.deb" >/dev/null || { echo "E: Unable to locate package \$package" >&2; status=100; }
@@ -195,6 +204,35 @@ FetchTestPhotosCauses)
   expect "^fetch-test-photos: 4 test photos are missing from $photos:"
   expect "Connect to Debian's archive"
   expect_not "holds a different"
+  expect_not "the network failed"
+
+  # The network fails during one package's download after the other came
+  # (and the package lists cannot be updated for a retry): the archive is
+  # not to blame, and the photos already fetched stay.
+  "$convert" -size 48x64 gradient:green-white "$scratch/pkgroot/animals/usr/share/doc/animals/data/cat.jpg"
+  build_package animals
+  for error in \
+    "Could not connect to deb.debian.org:80 (151.101.2.132), connection timed out" \
+    "Connection timed out [IP: 151.101.2.132 80]" \
+    "Temporary failure resolving 'deb.debian.org'" \
+    "Could not connect to deb.debian.org:80 (151.101.2.132). - connect (111: Connection refused)" \
+    "Could not connect to deb.debian.org:80 (2a04:4e42::644). - connect (101: Network is unreachable)"; do
+    what="the network failing with \"$error\""
+    rm -rf "$photos"
+    if STANDIN_APT_UNREACHABLE=animals STANDIN_APT_NETWORK_ERROR=$error fetch_photos; then
+      fail "$what: the fetch succeeded"
+    fi
+    [[ $(ls -A "$photos" | sort | tr '\n' ' ') == "hills.png sea.jpg " ]] || fail "$what: the folder holds $(ls -A "$photos")"
+    expect "^  cat.jpg: the package animals could not be downloaded: the network failed"
+    expect "^  dog.png: the package animals could not be downloaded: the network failed"
+    grep -qF -- "  apt-get download animals: E: Failed to fetch" "$scratch/out" && grep -qF -- "$error" "$scratch/out" ||
+      fail "$what: apt's words are not shown: $(cat "$scratch/out")"
+    expect "^The network failed while downloading animals: check this machine's connection"
+    expect "run scripts/fetch-test-photos again"
+    expect_not "apt sources"
+    expect_not "does not offer"
+    expect_not "Connect to Debian's archive"
+  done
   ;;
 
 FetchTestPhotosInterrupted)
