@@ -102,11 +102,24 @@ void holdLifeline() {
 
 int lifelineForChildren() noexcept { return readEnd.load(); }
 
-std::string lifelineEnvironmentEntry(int childFd) {
+std::vector<std::string> environmentForChild(std::vector<std::string> entries, ChildStart start) {
+    const std::string prefix = std::string(LifelineVariable) + "=";
+    std::erase_if(entries, [&prefix](const std::string& entry) { return entry.starts_with(prefix); });
     const int fd = readEnd.load();
     struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) return {};
-    return std::string(LifelineVariable) + "=" + std::to_string(childFd) + ":" + std::to_string(info.st_ino);
+    if (fd >= 0 && ::fstat(fd, &info) == 0) {
+        const int childFd = start == ChildStart::Spawned ? SpawnedChildLifelineFd : fd;
+        entries.push_back(prefix + std::to_string(childFd) + ":" + std::to_string(info.st_ino));
+    }
+    return entries;
+}
+
+bool addLifelineSpawnActions(posix_spawn_file_actions_t* actions) {
+    const int fd = readEnd.load();
+    if (fd < 0) return posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
+    // Onto itself, the close-on-exec flag is cleared.
+    return posix_spawn_file_actions_adddup2(actions, fd, SpawnedChildLifelineFd) == 0 &&
+           posix_spawn_file_actions_addclosefrom_np(actions, SpawnedChildLifelineFd + 1) == 0;
 }
 
 void closeOnExecAllButLifeline() noexcept {

@@ -15,7 +15,10 @@
 // Only a program whose children must not outlive it holds a lifeline
 // (glimora). Its children pass none on: the launcher of a program that
 // holds no lifeline gives its children none.
+#include <spawn.h>
+
 #include <string>
+#include <vector>
 
 namespace helpers {
 
@@ -29,13 +32,27 @@ void holdLifeline();
 // The read end that children get; -1 when this process holds no lifeline.
 int lifelineForChildren() noexcept;
 
-// "VANTORELL_LIFELINE=<childFd>:<inode>" for a child that sees the read
-// end as childFd; empty when this process holds no lifeline.
-std::string lifelineEnvironmentEntry(int childFd);
+// The handover to a child, one rule for every way of starting one. A
+// spawned child (posix_spawn, the suite's launcher) sees the read end as
+// descriptor 3; a forked one (QProcess, which forks itself and keeps the
+// numbers) sees it at its number in this process.
+enum class ChildStart { Spawned, Forked };
+inline constexpr int SpawnedChildLifelineFd = 3;
 
-// In a child between fork and exec, async-signal-safe: every descriptor
-// from 3 up closes at the exec, except the lifeline, which stays open at
-// its number. For launchers that fork themselves (QProcess).
+// The environment a child gets: the given entries without any lifeline
+// entry (one this process was handed is never passed on), plus this
+// process's own, naming the descriptor at which that child sees the read
+// end, when it holds a lifeline.
+std::vector<std::string> environmentForChild(std::vector<std::string> entries, ChildStart start);
+
+// A spawned child's descriptors beyond the standard three: the read end as
+// descriptor 3 and every other one closed (all of them without a
+// lifeline). False when an action could not be added.
+bool addLifelineSpawnActions(posix_spawn_file_actions_t* actions);
+
+// A forked child's, between fork and exec, async-signal-safe: every
+// descriptor from 3 up closes at the exec, except the lifeline, which
+// stays open at its number.
 void closeOnExecAllButLifeline() noexcept;
 
 // In a child program: when it was handed a lifeline (the environment entry

@@ -25,28 +25,17 @@ namespace {
 
 constexpr std::string_view MagickConfigureVariable = "MAGICK_CONFIGURE_PATH=";
 
-// The descriptor at which a child sees this process's lifeline.
-constexpr int ChildLifelineFd = 3;
-
-bool namesVariable(std::string_view entry, std::string_view name) {
-    return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
-}
-
 // The parent's environment with MAGICK_CONFIGURE_PATH pointing at the
-// program folder's policy, and the lifeline entry only for a child that
-// gets this process's lifeline (never one this process was handed). Built
-// per call: nothing is shared between launching threads.
+// program folder's policy, and the lifeline's entry as the handover gives
+// it. Built per call: nothing is shared between launching threads.
 std::vector<std::string> childEnvironment() {
     std::vector<std::string> env;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view text(*entry);
-        if (text.starts_with(MagickConfigureVariable) || namesVariable(text, LifelineVariable)) continue;
+        if (text.starts_with(MagickConfigureVariable)) continue;
         env.emplace_back(text);
     }
-    if (lifelineForChildren() >= 0) {
-        std::string lifeline = lifelineEnvironmentEntry(ChildLifelineFd);
-        if (!lifeline.empty()) env.push_back(std::move(lifeline));
-    }
+    env = environmentForChild(std::move(env), ChildStart::Spawned);
     try {
         env.push_back(std::string(MagickConfigureVariable) + programFolder() + "/magick/");
     } catch (const std::exception&) {
@@ -93,14 +82,7 @@ public:
         else
             ok = ok && posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0) == 0;
         ok = ok && posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0) == 0;
-        const int lifeline = lifelineForChildren();
-        if (lifeline >= 0) {
-            // Onto itself, the close-on-exec flag is cleared.
-            ok = ok && posix_spawn_file_actions_adddup2(&actions_, lifeline, ChildLifelineFd) == 0;
-            ok = ok && posix_spawn_file_actions_addclosefrom_np(&actions_, ChildLifelineFd + 1) == 0;
-        } else {
-            ok = ok && posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
-        }
+        ok = ok && addLifelineSpawnActions(&actions_);
 
         sigset_t empty, defaults;
         sigemptyset(&empty);

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -207,13 +206,12 @@ void TbatchProcessView::processFiles() {
     // ones and this program's lifeline, through which it learns that the
     // program is gone: everything else closes at its exec (the pipe through
     // which a failed exec is reported is close-on-exec already).
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(helpers::LifelineVariable);
-    const int lifeline = helpers::lifelineForChildren();
-    const std::string lifelineEntry = lifeline >= 0 ? helpers::lifelineEnvironmentEntry(lifeline) : std::string();
-    if (const auto equals = lifelineEntry.find('='); equals != std::string::npos)
-        environment.insert(qs(lifelineEntry.substr(0, equals)), qs(lifelineEntry.substr(equals + 1)));
-    driver_.setProcessEnvironment(environment);
+    std::vector<std::string> inherited;
+    for (const QString& entry : QProcess::systemEnvironment()) inherited.push_back(entry.toStdString());
+    QStringList environment;
+    for (const std::string& entry : helpers::environmentForChild(std::move(inherited), helpers::ChildStart::Forked))
+        environment << qs(entry);
+    driver_.setEnvironment(environment);
     driver_.setChildProcessModifier([] { helpers::closeOnExecAllButLifeline(); });
     driver_.start(qs(argv[0]), arguments, QIODevice::ReadOnly);
 }

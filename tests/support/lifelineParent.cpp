@@ -8,8 +8,8 @@
 //     "exit N" goes to REPORT and the stand-in ends.
 //   lifelineParent forget REPORT OUTPUT PROGRAM ARGS...
 //     A thread forks and execs the program as QProcess does for the batch
-//     dialog (standard output into OUTPUT, the dialog's descriptor rule and
-//     environment entry), writes "started PID TID" to REPORT and ends. The
+//     dialog (standard output into OUTPUT, the lifeline handed over as to
+//     a forked child), writes "started PID TID" to REPORT and ends. The
 //     stand-in then waits for the child, adds "exit N", and stays until it
 //     is killed.
 #include <fcntl.h>
@@ -70,11 +70,10 @@ int main(int argc, char** argv) {
         const std::string reportFile = args[1];
         const std::string output = args[2];
         std::vector<std::string> command(args.begin() + 3, args.end());
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry)
-            if (!std::string(*entry).starts_with(std::string(helpers::LifelineVariable) + "="))
-                environment.emplace_back(*entry);
-        environment.push_back(helpers::lifelineEnvironmentEntry(helpers::lifelineForChildren()));
+        std::vector<std::string> inherited;
+        for (char** entry = environ; *entry; ++entry) inherited.emplace_back(*entry);
+        std::vector<std::string> environment =
+            helpers::environmentForChild(std::move(inherited), helpers::ChildStart::Forked);
         pid_t child = -1;
         std::thread starter([&] {
             std::vector<char*> argp = pointersTo(command);
