@@ -109,6 +109,9 @@ private:
     std::function<void()> changed_;
 };
 
+// The file dialogs keep the platform's light face, with dark labels; a
+// message box one of them opens (a folder typed that does not exist) is
+// dark as every message box is, and so needs its light text back.
 const char* kStyleSheet = R"(
 glimora--TmainWindowForm, QWidget#workArea, QWidget#startScreen { background: #1B1B1B; color: #C8C8C8; }
 QFrame#topBar, QWidget#controlBar, QWidget#todoHeader { background: #262626; color: #C8C8C8; }
@@ -132,6 +135,7 @@ QRadioButton { color: #C8C8C8; }
 QMessageBox { background: #262626; }
 QMessageBox QLabel { color: #E0E0E0; }
 QFileDialog QLabel { color: #1A1A1A; }
+QFileDialog QMessageBox QLabel { color: #E0E0E0; }
 QFileDialog QLineEdit { background: #FFFFFF; color: #1A1A1A; border: 1px solid #9A9A9A; }
 QFileDialog QToolButton { padding: 2px; }
 )";
@@ -1119,7 +1123,7 @@ void TmainWindowForm::writeTestState() const {
         if (name.startsWith("BitmapStateButton") || name.startsWith("Button") || name.startsWith("ToolButton") ||
             name.startsWith("lock_") || name == "showEQbutton" || name == "extensionLabel" || name == "loupebutton" ||
             name == "nameBox" || name == "cmsSwitch" || name == "toolsToggle" || name == "saveButton" ||
-            name == "about" || name.startsWith("SpinBox") || name.startsWith("TrackBar"))
+            name == "Image2" || name == "about" || name.startsWith("SpinBox") || name.startsWith("TrackBar"))
             place(widget, name);
     }
     for (QWidget* widget : eqWindow_->findChildren<QWidget*>())

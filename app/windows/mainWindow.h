@@ -205,6 +205,8 @@ private:
     void inputFolderChosen();
     void removeAllPhotos();
     void makeLoupe(QPoint place);
+    // Where a tool window opens the first time, from its usual place.
+    QPoint openingPlace(const QWidget* window, QPoint usual) const;
     void showColorsUnder(QPoint viewportPoint);
     void afterProcessingRun();
     void toggleEqualiserWindow();

@@ -10,8 +10,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
+#include <vector>
 
 #include "app/core/outputOptionRules.h"
 #include "app/core/toolWindowPlacement.h"
@@ -48,9 +52,10 @@ QToolButton* barButton(QWidget* parent, const char* name, const QString& text, c
     return button;
 }
 
-// Hides a shown inspection window, or shows it, placed where it belongs
-// the first time only; true when it is shown now.
-bool toggleToolWindow(ToolWindowFrame* window, QToolButton* button, bool& placedOnce, QPoint firstPlace) {
+// Hides a shown inspection window, or shows it, placed the first time
+// only; true when it is shown now.
+bool toggleToolWindow(ToolWindowFrame* window, QToolButton* button, bool& placedOnce,
+                      const std::function<QPoint()>& firstPlace) {
     if (window->isVisible()) {
         window->hide();
         button->setChecked(false);
@@ -58,7 +63,7 @@ bool toggleToolWindow(ToolWindowFrame* window, QToolButton* button, bool& placed
     }
     if (!placedOnce) {
         placedOnce = true;
-        window->move(firstPlace);
+        window->move(firstPlace());
     }
     window->show();
     button->setChecked(true);
@@ -178,12 +183,22 @@ void TmainWindowForm::chooseOutputFolder() {
 
 // ---- Inspection windows ----
 
+QPoint TmainWindowForm::openingPlace(const QWidget* window, QPoint usual) const {
+    // Every tool window of this one that is on the screen: the other
+    // inspection windows, the equaliser, the template manager.
+    std::vector<QRect> shown;
+    for (const QWidget* other : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (other != window && other->isWindow() && other->windowType() == Qt::Tool && other->isVisible())
+            shown.push_back(other->frameGeometry());
+    return toolWindowOpening(usual, window->size(), screen()->availableGeometry(), shown);
+}
+
 // The loupe is made on first use, where the road that asks for it puts it.
 void TmainWindowForm::makeLoupe(QPoint place) {
     if (loupe_) return;
     loupe_ = new TloupeWindow(*this, this);
     loupe_->setEditedView(improvedView_);
-    loupe_->move(place);
+    loupe_->move(openingPlace(loupe_, place));
     connect(loupe_, &TloupeWindow::closed, this, [this] { loupeButton_->setChecked(false); });
 }
 
@@ -205,7 +220,10 @@ void TmainWindowForm::toggleHistogramWindow() {
         histogramWindow_->setViews(originalView_, improvedView_);
         connect(histogramWindow_, &ThistogramWindowForm::closed, this, [this] { histogramButton_->setChecked(false); });
     }
-    const QPoint place = histogramWindowPlacement(frameGeometry(), photosPanel_->size(), ThistogramWindowForm::windowSize);
+    const auto place = [this] {
+        return openingPlace(histogramWindow_, histogramWindowPlacement(frameGeometry(), photosPanel_->size(),
+                                                                       ThistogramWindowForm::windowSize));
+    };
     if (toggleToolWindow(histogramWindow_, histogramButton_, histogramWindowShowed_, place))
         histogramWindow_->updateHistograms();
 }
@@ -215,8 +233,10 @@ void TmainWindowForm::toggleColorpickerWindow() {
         pickerWindow_ = new TcolorpickerWindowForm(this);
         connect(pickerWindow_, &TcolorpickerWindowForm::closed, this, [this] { pickerButton_->setChecked(false); });
     }
-    toggleToolWindow(pickerWindow_, pickerButton_, colorpickerWindowShowed_,
-                     colorpickerWindowPlacement(frameGeometry(), photosPanel_->size(), TcolorpickerWindowForm::windowSize));
+    toggleToolWindow(pickerWindow_, pickerButton_, colorpickerWindowShowed_, [this] {
+        return openingPlace(pickerWindow_, colorpickerWindowPlacement(frameGeometry(), photosPanel_->size(),
+                                                                      TcolorpickerWindowForm::windowSize));
+    });
 }
 
 void TmainWindowForm::showColorsUnder(QPoint viewportPoint) {

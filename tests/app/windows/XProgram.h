@@ -236,6 +236,12 @@ public:
         toolOutput({XdotoolPath, "key", "--delay", "60", keys}, env(), &code);
         return code == 0;
     }
+    // Text typed into the focused window, a key press per character.
+    bool type(const std::string& text) const {
+        int code = -1;
+        toolOutput({XdotoolPath, "type", "--delay", "60", text}, env(), &code);
+        return code == 0;
+    }
     // The same to the given window, made the active one first, as a person
     // clicks into a window before typing ("alt+F4" then reaches the window
     // manager, which closes that window).

@@ -2,15 +2,18 @@
 // grey scale as a person would see them: checked against released,
 // disabled against enabled, radio indicators the right way round, the
 // quality box's arrows, the about box's texts, the file dialog's tool
-// buttons and labels at the smallest window size.
+// buttons and its message, and labels at the smallest window size.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -273,6 +276,37 @@ TEST_F(ControlLooksTest, FileDialogToolButtonsShowTheirIcons) {
     }
     EXPECT_EQ(seen, 6);
     dialog.reject();
+}
+
+// The output-folder chooser given a folder that does not exist: its own
+// message says so in the text Qt gives it, light on the dark face every
+// message box has, not dark on dark.
+TEST_F(ControlLooksTest, TheFolderChoosersMessageIsReadable) {
+    QString message;
+    Tgreys greys;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr) << "no folder chooser";
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << "no message";
+            const QImage picture = box->grab().toImage();
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->text().contains("Directory not found")) {
+                    message = label->text();
+                    greys = greysOf(picture, QRect(label->mapTo(box, QPoint(0, 0)), label->size()));
+                }
+            box->done(QMessageBox::Ok);
+        });
+        chooser->findChild<QLineEdit*>("fileNameEdit")->setText("no-such-folder");
+        static_cast<QDialog*>(chooser)->accept();  // refused, with the message
+        chooser->reject();
+    });
+    named<QToolButton>("Image2")->click();
+    EXPECT_EQ(message.toStdString(),
+              "no-such-folder\nDirectory not found.\nPlease verify the correct directory name was given.");
+    EXPECT_GT(greys.lightest - greys.darkest, 150)
+        << "text and face differ by " << greys.lightest - greys.darkest << " grey levels";
 }
 
 // At the smallest window size, with the tool column shown, every button and

@@ -510,12 +510,36 @@ TEST_F(GlimoraXvfbTest, KeyboardMovesRotatesAndSavesThroughTheToDoList) {
     terminate(glimora);
 }
 
+QRect windowGeometry(const XServer& x, const std::string& window) {
+    const std::string text =
+        glimoratest::toolOutput({glimoratest::XdotoolPath, "getwindowgeometry", "--shell", window}, x.env());
+    std::map<std::string, int> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    }
+    return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+// The one shown window of the name, and where it is.
+std::optional<QRect> shownWindowPlace(const XServer& x, const std::string& name) {
+    const std::string ids = x.shownWindows(name);
+    if (ids.empty() || ids.find('\n') != std::string::npos) return std::nullopt;
+    return windowGeometry(x, ids);
+}
+
+// The inspection windows, opened one after the other and left open, under
+// a window manager: each on the screen, none covering another. Then the
+// output folder chooser's message, the output format and help popups.
 TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
     glimoratest::makeScenicPhoto(dir.file("a.jpg"), "1200x800");
     const std::string folder = screenshotFolder();
     XServer x(1920, 1080);
+    glimoratest::WindowManager manager(x, dir.path());
     Glimora glimora(x, dir, {"a.jpg"});
     ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
+    ASSERT_TRUE(manager.running()) << "no window manager";
     const auto clickAt = [&](const QString& name) {
         std::optional<Tplace> place;
         ASSERT_TRUE(glimora.waitForState([&](const QJsonObject& s) { return (place = placeOf(s, name)).has_value(); }))
@@ -534,8 +558,6 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
     ASSERT_TRUE(shown("^Histogram", 1));
     settle();
     ASSERT_TRUE(x.screenshot(folder + "/histogram-window.png"));
-    clickAt("ToolButton4");
-    ASSERT_TRUE(shown("^Histogram", 0));
     clickAt("ToolButton6");  // colour picker
     ASSERT_TRUE(shown("^Color picker", 1));
     // Before the pointer reaches a photo: every value 0, black swatches.
@@ -546,13 +568,39 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
     ASSERT_TRUE(x.click(view->centreX(), view->centreY()));
     settle();
     ASSERT_TRUE(x.screenshot(folder + "/colour-picker.png"));
-    clickAt("ToolButton6");
-    ASSERT_TRUE(shown("^Color picker", 0));
-    ASSERT_TRUE(x.key("ctrl+0"));  // the loupe
+    clickAt("loupebutton");
     ASSERT_TRUE(shown("^Loupe", 1));
     settle();
     ASSERT_TRUE(x.screenshot(folder + "/loupe.png"));
+    const QRect screen(0, 0, 1920, 1080);
+    std::vector<std::pair<std::string, QRect>> opened;
+    for (const char* name : {"^Histogram", "^Color picker", "^Loupe"}) {
+        const auto place = shownWindowPlace(x, name);
+        ASSERT_TRUE(place.has_value()) << name;
+        EXPECT_TRUE(screen.contains(*place)) << name << " reaches off the screen";
+        for (const auto& [other, otherPlace] : opened)
+            EXPECT_FALSE(place->intersects(otherPlace)) << name << " covers " << other;
+        opened.emplace_back(name, *place);
+    }
+    clickAt("ToolButton4");
+    ASSERT_TRUE(shown("^Histogram", 0));
+    clickAt("ToolButton6");
+    ASSERT_TRUE(shown("^Color picker", 0));
+
+    // A folder typed into the output folder chooser that does not exist:
+    // the chooser says so in a box of its own (of the same title).
+    clickAt("Image2");
+    ASSERT_TRUE(x.waitForFocus("^Choose the output folder$")) << "no folder chooser";
+    ASSERT_TRUE(x.type("no-such-folder"));
+    ASSERT_TRUE(x.key("Return"));
+    ASSERT_TRUE(shown("^Choose the output folder$", 2)) << "no message";
+    settle();
+    ASSERT_TRUE(x.screenshot(folder + "/folder-not-found.png"));
+    ASSERT_TRUE(x.key("Return"));
+    ASSERT_TRUE(shown("^Choose the output folder$", 1));
     ASSERT_TRUE(x.key("Escape"));
+    ASSERT_TRUE(shown("^Choose the output folder$", 0));
+
     clickAt("extensionLabel");
     ASSERT_TRUE(popupShown(true));
     settle();
@@ -565,7 +613,7 @@ TEST_F(GlimoraXvfbTest, ScreenshotsOfTheInspectionWindowsAndTheOutputPopup) {
     ASSERT_TRUE(x.screenshot(folder + "/help-popup.png"));
     terminate(glimora);
     std::printf("screenshots: %s/histogram-window.png, colour-picker-first.png, colour-picker.png, loupe.png, "
-                "output-popup.png, help-popup.png\n",
+                "folder-not-found.png, output-popup.png, help-popup.png\n",
                 folder.c_str());
 }
 
@@ -741,17 +789,6 @@ TscreenArea lookAt(const QImage& shot, const QRect& area, int step = 4) {
     return seen;
 }
 
-QRect windowGeometry(const XServer& x, const std::string& window) {
-    const std::string text =
-        glimoratest::toolOutput({glimoratest::XdotoolPath, "getwindowgeometry", "--shell", window}, x.env());
-    std::map<std::string, int> values;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos) values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-    }
-    return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
-}
 
 // A long list of large photos on the command line. Their pictures are read
 // behind a window that paints and answers: while they are still being read,
