@@ -7,6 +7,7 @@
 
 #include "app/core/ExclusiveTask.h"
 #include "app/core/fileVersion.h"
+#include "app/core/saveRecords.h"
 #include "app/core/vantorellProcessorU.h"
 #include "app/core/workFiles.h"
 #include "app/widgets/KeyRepeat.h"
@@ -14,6 +15,7 @@
 #include "helpers/HelperFunctions.h"
 #include "helpers/Lifeline.h"
 #include "helpers/StopSignals.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/webupdate/WebUpdate.h"
 
 namespace {
@@ -42,20 +44,32 @@ int main(int argc, char** argv) {
     webupdate::TWebUpdate::FinishInterruptedUpdate(helpers::programFolder(), argv);
     // The work files go into a folder of this process's own, locked while it
     // runs, so that what a killed or cut-off run left (its lock gone with
-    // it) is told apart from the work of a running one and cleared here,
-    // with the save work files it recorded beside the photos. It outlives
-    // the application object, whose end waits for the last work.
+    // it) is told apart from the work of a running one and cleared here.
+    // The saves' work files beside the photos are recorded in the user's
+    // state folder, under a lock of the run's own, so that a start after a
+    // reboot or with the temporary folder cleared still removes what a
+    // killed save left. Both outlive the application object, whose end
+    // waits for the last work.
     std::unique_ptr<glimora::TworkFolder> workFolder;
+    std::unique_ptr<glimora::TsaveRecords> saveRecords;
     // A start without a display ends inside the application's constructor
-    // (Qt aborts): the folder is made after it, before any thread of ours
-    // starts (every work file name comes from it).
+    // (Qt aborts): the folders are made after it, before any thread of ours
+    // starts (every work file name comes from them).
     GlimoraApplication app(argc, argv);
     glimora::runGuarded("work folder", [&] {
         const std::string temporary = helpers::GetTempFolder();
         glimora::clearStaleWorkFolders(temporary);
         workFolder = std::make_unique<glimora::TworkFolder>(temporary);
-        workFolder->recordWorkFiles();
         helpers::UseWorkFolder(workFolder->path());
+    });
+    glimora::runGuarded("save records", [&] {
+        const std::string records = glimora::saveRecordsFolder();
+        if (records.empty())
+            throw rtl::EInOutError("no state folder ($XDG_STATE_HOME, $HOME/.local/state): "
+                                   "a save cut short by a kill will leave its work file");
+        saveRecords = std::make_unique<glimora::TsaveRecords>(records);
+        saveRecords->clearDeadRuns();
+        saveRecords->recordWorkFiles(workFolder ? workFolder->path() : std::string());
     });
     QApplication::setApplicationName("glimora");
     QApplication::setApplicationDisplayName("GLIMORA PRO");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -136,6 +137,25 @@ std::string withoutTrailingSlashes(std::string path) {
     return path;
 }
 
+// $<variable> when set and absolute, else $HOME/<underHome>; created
+// private when missing; no trailing "/"; "" when it cannot be had.
+std::string userFolder(const char* variable, const char* underHome) {
+    std::string folder;
+    const char* set = std::getenv(variable);
+    if (set && set[0] == '/') {
+        folder = set;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return "";
+        std::string homeFolder = withoutTrailingSlashes(home);
+        folder = (homeFolder == "/" ? "" : homeFolder) + "/" + underHome;
+    }
+    folder = withoutTrailingSlashes(folder);
+    // Settings and state may hold personal paths: folders made here are private.
+    return makeFolders(folder, 0700) ? folder : "";
+}
+
+
 // Empties the folder open at dirFd, deepest entries first. Entries are
 // collected before any is removed so removal cannot upset the listing.
 void deleteFolderContents(int dirFd) {
@@ -222,6 +242,12 @@ std::string NewGuidText() {
     return hexOf(newGuid(), 0, 16);
 }
 
+bool IsGuidText(std::string_view text) {
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+           });
+}
+
 std::string NewGuidRegistryText() {
     GuidBytes guid = newGuid();
     return "{" + hexOf(guid, 0, 4) + "-" + hexOf(guid, 4, 6) + "-" + hexOf(guid, 6, 8) + "-" +
@@ -296,21 +322,9 @@ uint32_t ColorTextToColor(std::string_view text) {
     return value;
 }
 
-std::string GetUserAppDataFolder() {
-    std::string folder;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') {
-        folder = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') return "";
-        std::string homeFolder = withoutTrailingSlashes(home);
-        folder = (homeFolder == "/" ? "" : homeFolder) + "/.config";
-    }
-    folder = withoutTrailingSlashes(folder);
-    // Settings may hold personal paths: folders made here are private.
-    return makeFolders(folder, 0700) ? folder : "";
-}
+std::string GetUserAppDataFolder() { return userFolder("XDG_CONFIG_HOME", ".config"); }
+
+std::string GetUserStateFolder() { return userFolder("XDG_STATE_HOME", ".local/state"); }
 
 std::string GetCommonAppDataFolder() {
     const std::string folder = "/var/lib";

@@ -23,6 +23,8 @@ void UseWorkFolder(std::string folder);
 // A fresh random (version 4) GUID as 32 upper-case hexadecimal digits.
 // Throws when the random source fails: never an empty GUID.
 std::string NewGuidText();
+// The text has that form: 32 upper-case hexadecimal digits.
+bool IsGuidText(std::string_view text);
 // The same GUID in registry form: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
 std::string NewGuidRegistryText();
 
@@ -50,6 +52,9 @@ uint32_t ColorTextToColor(std::string_view text);
 // $XDG_CONFIG_HOME when set and absolute, else $HOME/.config; created
 // when missing; no trailing "/"; "" when it cannot be had.
 std::string GetUserAppDataFolder();
+// The same for the user's state (what outlives a run and a reboot but is
+// no setting): $XDG_STATE_HOME, else $HOME/.local/state.
+std::string GetUserStateFolder();
 // /var/lib, created when missing; "" when that fails.
 std::string GetCommonAppDataFolder();
 

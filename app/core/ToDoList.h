@@ -91,7 +91,7 @@ bool fileManagerLess(const std::string& a, const std::string& b);
 // files that are not hidden, in file-manager order (no subfolders); a
 // save's work file is left out; anything else stays as it is. Listing
 // removes nothing: what a killed save left is cleared at the next start,
-// from that run's records (clearStaleWorkFolders).
+// from that run's records (TsaveRecords::clearDeadRuns).
 std::vector<std::string> expandPaths(const std::vector<std::string>& items);
 // The same for command-line arguments, each made absolute first so the
 // photo's folder (and the output next to it) is known. An argument that

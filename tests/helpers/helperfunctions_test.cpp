@@ -174,35 +174,53 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningProgramWhateverTheCurrentFolder) {
     EXPECT_EQ(programPath("convert"), folder + "/convert");
 }
 
-TEST(UserAppDataFolder, XdgConfigHomeWhenAbsoluteElseHomeConfigCreatedWithoutTrailingSlash) {
-    ScratchFolder scratch;
-    {
-        EnvGuard xdg("XDG_CONFIG_HOME", scratch / "cfg/deep/");
-        EXPECT_EQ(GetUserAppDataFolder(), scratch / "cfg/deep");
-        EXPECT_TRUE(std::filesystem::is_directory(scratch / "cfg/deep"));
-    }
-    {
-        EnvGuard xdg("XDG_CONFIG_HOME", "relative/cfg");
-        EnvGuard home("HOME", scratch / "home");
-        EXPECT_EQ(GetUserAppDataFolder(), scratch / "home/.config");
-        EXPECT_TRUE(std::filesystem::is_directory(scratch / "home/.config"));
-        struct stat info;
-        ASSERT_EQ(::stat((scratch / "home/.config").c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 077, 0u) << "made private";
+// The user's folders: the XDG variable when absolute, else a folder under
+// HOME; made private when missing; "" when they cannot be had.
+struct UserFolderCase {
+    const char* variable;
+    const char* underHome;
+    std::string (*folder)();
+};
+
+const UserFolderCase userFolders[] = {{"XDG_CONFIG_HOME", ".config", GetUserAppDataFolder},
+                                      {"XDG_STATE_HOME", ".local/state", GetUserStateFolder}};
+
+TEST(UserFolders, TheXdgVariableWhenAbsoluteElseUnderHomeCreatedWithoutTrailingSlash) {
+    for (const UserFolderCase& c : userFolders) {
+        SCOPED_TRACE(c.variable);
+        ScratchFolder scratch;
+        {
+            EnvGuard xdg(c.variable, scratch / "cfg/deep/");
+            EXPECT_EQ(c.folder(), scratch / "cfg/deep");
+            EXPECT_TRUE(std::filesystem::is_directory(scratch / "cfg/deep"));
+        }
+        {
+            EnvGuard xdg(c.variable, "relative/cfg");
+            EnvGuard home("HOME", scratch / "home");
+            const std::string expected = scratch / "home" + "/" + c.underHome;
+            EXPECT_EQ(c.folder(), expected);
+            EXPECT_TRUE(std::filesystem::is_directory(expected));
+            struct stat info;
+            ASSERT_EQ(::stat(expected.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 077, 0u) << "made private";
+        }
     }
 }
 
-TEST(UserAppDataFolder, EmptyWhenItCannotBeHad) {
-    ScratchFolder scratch;
-    testsupport::writeFile(scratch / "file", "x");
-    {
-        EnvGuard xdg("XDG_CONFIG_HOME", scratch / "file/cfg");
-        EXPECT_EQ(GetUserAppDataFolder(), "");
-    }
-    {
-        EnvGuard xdg("XDG_CONFIG_HOME", std::nullopt);
-        EnvGuard home("HOME", std::nullopt);
-        EXPECT_EQ(GetUserAppDataFolder(), "");
+TEST(UserFolders, EmptyWhenTheyCannotBeHad) {
+    for (const UserFolderCase& c : userFolders) {
+        SCOPED_TRACE(c.variable);
+        ScratchFolder scratch;
+        testsupport::writeFile(scratch / "file", "x");
+        {
+            EnvGuard xdg(c.variable, scratch / "file/cfg");
+            EXPECT_EQ(c.folder(), "");
+        }
+        {
+            EnvGuard xdg(c.variable, std::nullopt);
+            EnvGuard home("HOME", std::nullopt);
+            EXPECT_EQ(c.folder(), "");
+        }
     }
 }
 

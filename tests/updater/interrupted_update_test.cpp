@@ -191,7 +191,8 @@ TEST(InterruptedUpdate, TheProgramThatRollsTheUpdateBackRunsTheRestoredFile) {
 
         TempDir home("home");
         TRunningProgram started(path, {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.path(),
-                                       "XDG_CONFIG_HOME=" + home.path(), "XDG_RUNTIME_DIR=" + update.runtime.path(),
+                                       "XDG_CONFIG_HOME=" + home.path(), "XDG_STATE_HOME=" + home.path(),
+                                       "XDG_RUNTIME_DIR=" + update.runtime.path(),
                                        "GLIMORA_STANDIN_LOG=" + update.installation.standInLog});
         // Generous limits: a sanitizer build under load starts slowly.
         const auto limit = std::chrono::seconds(120);
@@ -226,7 +227,8 @@ TEST(InterruptedUpdate, GlimoraStartedFirstRollsTheUpdateBack) {
 
     TempDir home("home");
     TRunningProgram editor(glimora, {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.path(),
-                                     "XDG_CONFIG_HOME=" + home.path(), "XDG_RUNTIME_DIR=" + update.runtime.path()});
+                                     "XDG_CONFIG_HOME=" + home.path(), "XDG_STATE_HOME=" + home.path(),
+                                     "XDG_RUNTIME_DIR=" + update.runtime.path()});
     EXPECT_TRUE(eventually([&] { return !hasUpdateLeftovers(update.installation.bin); }));
     EXPECT_EQ(snapshot(update.installation.bin, NotPartOfTheRelease), before);
     EXPECT_NE(readAll(update.installation.bin + "/WUPDATE.LOG").find("was rolled back"), std::string::npos);

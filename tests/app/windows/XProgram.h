@@ -285,7 +285,8 @@ private:
 };
 
 // The editor on an X server, in a folder of its own: its settings under
-// <folder>/config, its state file <folder>/state.json.
+// <folder>/config, its state (the records of its saves) under
+// <folder>/state, its state file <folder>/state.json.
 class Glimora {
 public:
     Glimora(const XServer& x, const testsupport::TempDir& folder, const std::vector<std::string>& args,
@@ -297,6 +298,7 @@ public:
         options.env = x.env();
         options.env["QT_QPA_PLATFORM"] = "xcb";
         options.env["XDG_CONFIG_HOME"] = settingsFolder_;
+        options.env["XDG_STATE_HOME"] = folder.file("state");
         options.env["HOME"] = folder.path();
         options.env["GLIMORA_TEST_STATE"] = stateFile_;
         for (const auto& [name, value] : moreEnv) options.env[name] = value;

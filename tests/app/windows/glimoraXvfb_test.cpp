@@ -274,21 +274,30 @@ using testsupport::goneProcess;
 
 // What killed runs left: the work folder of an editor that ended abruptly
 // while it saved, with the save work file it had made beside the photos (a
-// JPEG cut in half, which would open as a photo). The next start lists
-// only the photos, hidden ones left out, and clears the folder and the
-// work file it recorded; what a running editor's folder holds stays, and
-// so does every file beside the photos that no run recorded, whatever its
-// name: a user's own, another program's unlocked work file.
+// JPEG cut in half, which would open as a photo), and the save work file of
+// another whose work folder went with a cleared temporary folder (a reboot),
+// whose records also name a photo. The next start lists only the photos,
+// hidden ones left out, and clears the folder and both recorded work files;
+// what a running editor's folder holds stays, and so does every file beside
+// the photos that no run recorded as a save's work file, whatever its name:
+// a photo, a user's own file, another program's unlocked work file.
 TEST_F(GlimoraXvfbTest, AStartClearsWhatKilledRunsLeftAndListsOnlyPhotos) {
+    const glimoratest::TstateFolder state;
     makePhoto(dir.file("photos/a.jpg"), "600x400");
+    makePhoto(dir.file("photos/dark.jpg"), "600x400");
     const std::string whole = testsupport::readAll(dir.file("photos/a.jpg"));
+    const std::string dark = testsupport::readAll(dir.file("photos/dark.jpg"));
     fs::create_directories(dir.file("tmp"));
     const glimoratest::TkilledRun killed =
         glimoratest::killedWhileSaving(dir.file("tmp"), {dir.file("photos/a_vt.jpg")});
+    const glimoratest::TkilledRun beforeReboot = glimoratest::killedWhileSaving(
+        dir.file("tmp"), {dir.file("photos/b_vt.jpg")}, {dir.file("photos/dark.jpg")});
     ASSERT_EQ(killed.workFiles.size(), 1u);
+    ASSERT_EQ(beforeReboot.workFiles.size(), 1u);
+    fs::remove_all(beforeReboot.workFolder);
     const std::string recordedSave = killed.workFiles[0];
     testsupport::writeFile(recordedSave, whole.substr(0, whole.size() / 2));
-    const std::string unrecordedSave = dir.file("photos/.b_vt.jpg.0123456789ABCDEF0123456789ABCDEF.tmp");
+    const std::string unrecordedSave = dir.file("photos/.c_vt.jpg.0123456789ABCDEF0123456789ABCDEF.tmp");
     const std::string notes = dir.file("photos/.notes.txt.0123456789ABCDEF0123456789ABCDEF.tmp");
     testsupport::writeFile(unrecordedSave, whole.substr(0, whole.size() / 2));
     testsupport::writeFile(notes, "the user's notes");
@@ -300,31 +309,38 @@ TEST_F(GlimoraXvfbTest, AStartClearsWhatKilledRunsLeftAndListsOnlyPhotos) {
     testsupport::writeFile(runningWork + "/noise.ppm", "work");
 
     XServer x(1920, 1080);
-    Glimora glimora(x, dir, {"photos"}, {{"TMPDIR", dir.file("tmp")}});
+    Glimora glimora(x, dir, {"photos"}, {{"TMPDIR", dir.file("tmp")}, {"XDG_STATE_HOME", state.path()}});
     ASSERT_TRUE(glimora.waitForFirstPhoto()) << glimora.errors();
-    EXPECT_EQ(entriesOf(glimora.state()), std::vector<std::string>{dir.file("photos/a.jpg")});
+    EXPECT_EQ(entriesOf(glimora.state()),
+              (std::vector<std::string>{dir.file("photos/a.jpg"), dir.file("photos/dark.jpg")}));
     EXPECT_FALSE(fs::exists(recordedSave));
+    EXPECT_FALSE(fs::exists(beforeReboot.workFiles[0]));
+    EXPECT_EQ(testsupport::readAll(dir.file("photos/dark.jpg")), dark);
     EXPECT_FALSE(fs::exists(staleWork));
+    EXPECT_FALSE(fs::exists(killed.recordFolder));
+    EXPECT_FALSE(fs::exists(beforeReboot.recordFolder));
     EXPECT_TRUE(fs::exists(unrecordedSave));
     EXPECT_EQ(testsupport::readAll(notes), "the user's notes");
     EXPECT_TRUE(fs::exists(runningWork + "/noise.ppm"));
     terminate(glimora);
-    // Its own work folder went with it.
+    // Its own work folder and record folder went with it.
     std::vector<std::string> workFolders;
     for (const auto& entry : fs::directory_iterator(dir.file("tmp")))
         if (entry.path().filename().string().starts_with("glimora-")) workFolders.push_back(entry.path().string());
     EXPECT_EQ(workFolders, std::vector<std::string>{runningWork});
+    EXPECT_TRUE(fs::is_empty(fs::path(killed.recordFolder).parent_path().parent_path()));
     EXPECT_TRUE(fs::exists(unrecordedSave));
     EXPECT_EQ(testsupport::readAll(notes), "the user's notes");
 }
 
 // A start that cannot reach a display ends before its window: it fails,
-// and leaves nothing of its own in the temporary folder.
+// and leaves nothing of its own in the temporary or the state folder.
 TEST_F(GlimoraXvfbTest, AStartWithoutADisplayLeavesNoWorkFolder) {
     fs::create_directories(dir.file("tmp"));
     glimoratest::ChildProcess::Options options;
     options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"},
-                   {"TMPDIR", dir.file("tmp")}, {"XDG_CONFIG_HOME", dir.file("config")}, {"HOME", dir.path()}};
+                   {"TMPDIR", dir.file("tmp")}, {"XDG_CONFIG_HOME", dir.file("config")},
+                   {"XDG_STATE_HOME", dir.file("state")}, {"HOME", dir.path()}};
     options.workingFolder = dir.path();
     options.stderrFile = dir.file("glimora.err");
     glimoratest::ChildProcess glimora({testsupport::programFolder() + "/glimora"}, options);
@@ -335,6 +351,7 @@ TEST_F(GlimoraXvfbTest, AStartWithoutADisplayLeavesNoWorkFolder) {
         << testsupport::readAll(dir.file("glimora.err"));
     for (const auto& entry : fs::directory_iterator(dir.file("tmp")))
         if (entry.path().filename().string().starts_with("glimora-")) ADD_FAILURE() << "left behind: " << entry.path();
+    EXPECT_FALSE(fs::exists(dir.file("state/Vantorell"))) << "records made without a window";
 }
 
 // The window's size and what the work view shows, by screen size.
