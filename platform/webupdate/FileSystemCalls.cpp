@@ -10,7 +10,7 @@
 namespace webupdate {
 
 TFileSystemCalls& fileSystemCalls() {
-    static TFileSystemCalls calls{::linkat, ::renameat2, ::fchmod};
+    static TFileSystemCalls calls{::linkat, ::renameat2, ::fchmod, ::fstatat};
     return calls;
 }
 

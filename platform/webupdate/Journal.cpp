@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::string_view FirstLine = "wupdate-journal 1";
 constexpr std::string_view LastLine = "end";
+// Far more than a release's entries take.
+constexpr off_t MaxJournalBytes = off_t(16) << 20;
 
 // Names in the journal are one line each: "%", CR and LF are escaped.
 std::string escaped(std::string_view name) {
@@ -78,7 +80,7 @@ std::string journalText(const TJournal& journal) {
     text += "version=" + escaped(journal.version) + "\n";
     if (journal.lockInode != 0) text += "lock=" + std::to_string(journal.lockInode) + "\n";
     for (const TJournalEntry& entry : journal.entries) {
-        text += std::string(entry.folder ? "folder=" : entry.hadOld ? "replace=" : "add=") + escaped(entry.path) + "\n";
+        text += entryText(entry) + "\n";
         if (entry.stagedInode != 0) text += "staged=" + std::to_string(entry.stagedInode) + "\n";
     }
     text += std::string(LastLine) + "\n";
@@ -107,7 +109,7 @@ std::optional<TJournal> parseJournal(std::string_view text) {
         else if (key == "lock" && journal.lockInode == 0 && inodeNumber(*value) != 0)
             journal.lockInode = inodeNumber(*value);
         // The staged inode belongs to the file entry before it.
-        else if (key == "staged" && !journal.entries.empty() && journal.entries.back().hadOld &&
+        else if (key == "staged" && !journal.entries.empty() && !journal.entries.back().folder &&
                  journal.entries.back().stagedInode == 0 && inodeNumber(*value) != 0)
             journal.entries.back().stagedInode = inodeNumber(*value);
         else
@@ -118,7 +120,7 @@ std::optional<TJournal> parseJournal(std::string_view text) {
 
 void recordStagedInodes(TJournal& journal, int stagedTree) {
     for (TJournalEntry& entry : journal.entries) {
-        if (entry.folder || !entry.hadOld || !isPlainRelative(entry.path)) continue;
+        if (entry.folder || !isPlainRelative(entry.path)) continue;
         const TPlace place = reachParent(stagedTree, entry.path);
         struct stat info {};
         if (place.parent && ::fstatat(place.parent.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -172,6 +174,30 @@ std::optional<TJournal> readJournal(const std::string& programFolder) {
     } catch (const rtl::Exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<TJournalFile> readJournalFile(const std::string& programFolder) {
+    const TFd folder = openFolder(programFolder);
+    const TFd file(folder ? ::openat(folder.get(), JournalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1);
+    struct stat info {};
+    if (!file || fileSystemCalls().fstatat(file.get(), "", &info, AT_EMPTY_PATH) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > MaxJournalBytes)
+        return std::nullopt;
+    std::string text(std::size_t(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = ::read(file.get(), text.data() + done, text.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return std::nullopt;  // shorter than it was: being written
+        done += std::size_t(count);
+    }
+    std::optional<TJournal> journal = parseJournal(text);
+    if (!journal) return std::nullopt;
+    return TJournalFile{std::move(*journal), info.st_uid};
+}
+
+std::string entryText(const TJournalEntry& entry) {
+    return std::string(entry.folder ? "folder=" : entry.hadOld ? "replace=" : "add=") + escaped(entry.path);
 }
 
 std::string removeJournal(const std::string& programFolder) noexcept {

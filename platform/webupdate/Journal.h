@@ -5,6 +5,8 @@
 // first rename, and removed only once the replacement is complete or
 // rolled back, so whoever finds it knows exactly what to undo or finish.
 #include <functional>
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,10 +19,11 @@ struct TJournalEntry {
     std::string path;      // "readme.txt", "magick/policy.xml"
     bool folder = false;   // a folder the replacement makes (it did not exist)
     bool hadOld = false;   // a file: the folder had one of that name before
-    // A file that had an old one: the inode of the staged new file, which
-    // the new file keeps in the program folder (0: not recorded). It tells
-    // the new file from the old one where the staging folder cannot be
-    // looked into (another user's).
+    // A file: the inode of the staged new file, which the new file keeps in
+    // the program folder (0: not recorded). It tells the new file from the
+    // old one where the staging folder cannot be looked into (another
+    // user's), and the update's own file from anyone else's where the file
+    // system shows one owner for every file.
     unsigned long long stagedInode = 0;
     bool operator==(const TJournalEntry&) const = default;
 };
@@ -62,6 +65,19 @@ void writeJournal(const std::string& programFolder, const TJournal& journal,
                   const TJournalWriteHook& halfWritten = {});
 // The journal in the program folder, if there is a whole one.
 std::optional<TJournal> readJournal(const std::string& programFolder);
+
+// A journal as another process finds it: what it says, and who wrote it.
+struct TJournalFile {
+    TJournal journal;
+    uid_t writer = 0;  // the file's owner, as the file system shows it
+};
+// The journal read from the descriptor its owner is taken from (never
+// through a link, and never waiting on something that is no file); nothing
+// when there is no whole journal.
+std::optional<TJournalFile> readJournalFile(const std::string& programFolder);
+
+// An entry as its journal line has it ("add=docs/readme.txt"), for the log.
+std::string entryText(const TJournalEntry& entry);
 // Removes the journal (and a half-written one) and syncs the folder. ""
 // when both are gone, else what could not be removed and why.
 std::string removeJournal(const std::string& programFolder) noexcept;

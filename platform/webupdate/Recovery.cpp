@@ -9,13 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/webupdate/DurableFiles.h"
+#include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/InsideFolder.h"
 #include "platform/webupdate/Journal.h"
 #include "platform/webupdate/WebUpdateError.h"
@@ -125,17 +128,70 @@ std::string removeTree(const std::string& path) {
     return removeTreeAt(parent.get(), path.substr(slash + 1), path);
 }
 
-// The user a file belongs to: the name, else the number.
-std::string ownerOf(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return "an unknown user";
+// A user's name, else the number.
+std::string userName(uid_t user) {
     std::vector<char> buffer(16384);
     struct passwd entry {};
     struct passwd* found = nullptr;
-    if (::getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return found->pw_name;
-    return "user " + std::to_string(info.st_uid);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_name;
+    return "user " + std::to_string(user);
 }
+
+// The user a file belongs to.
+std::string ownerOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return "an unknown user";
+    return userName(info.st_uid);
+}
+
+// What a name in a folder (or, for "", the folder itself) shows, as the
+// file system answers for it.
+bool statAt(int folder, const std::string& name, struct stat& info) {
+    return fileSystemCalls().fstatat(folder, name.c_str(), &info,
+                                     AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0)) == 0;
+}
+
+// Whether the file system of the folder is seen to keep owners: a file this
+// process makes there shows this user. Where it shows someone else (FAT
+// mounted with uid=, NFS with all_squash, bindfs --force-user), or none can
+// be made to look (no unnamed files there, or no right to write), the
+// owners it shows prove nothing.
+bool keepsOwners(int folder) {
+    const TFd made(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    struct stat info {};
+    return made && statAt(made.get(), "", info) && info.st_uid == ::geteuid();
+}
+
+// Who wrote a journal another process follows. Its entries are undone only
+// on the writer's own files: in a folder a group may write, any member
+// could have written it, naming files only others may change.
+struct TJournalWriter {
+    uid_t owner = 0;
+    bool ownersKept = true;  // else only the inodes the journal records tell its files
+    std::string journalPath;
+
+    // "" when the file at name is the new file the writer put there for
+    // the entry: its owner (where owners are kept) and the inode the
+    // journal records (where it records one). Else why not, for the log.
+    std::string notTheWriters(int folder, const std::string& name, const TJournalEntry& entry,
+                              const std::string& path) const {
+        const std::string left =
+            "The entry " + entryText(entry) + " of the update journal " + journalPath + " is left: ";
+        struct stat info {};
+        if (!statAt(folder, name, info)) return failedStep(left + "cannot look at " + path, errno);
+        if (ownersKept && info.st_uid != owner)
+            return left + path + " belongs to " + userName(info.st_uid) + ", not to " + userName(owner) +
+                   ", who wrote the journal";
+        if (entry.stagedInode != 0 && info.st_ino != entry.stagedInode)
+            return left + path + " is not the file the journal records (inode " + std::to_string(info.st_ino) +
+                   ", where the journal records " + std::to_string(entry.stagedInode) + ")";
+        if (!ownersKept && entry.stagedInode == 0)
+            return left + "the journal records no inode for " + path +
+                   ", and on this file system, which shows one owner for every file, nothing else tells who put "
+                   "it there";
+        return "";
+    }
+};
 
 // A staging folder this user cannot look into: its lock cannot be tried,
 // so it may be a running update's as well as a dead one's. Only its owner
@@ -165,7 +221,7 @@ std::string deadStagingStays(const std::string& staging) {
 // which then fails that step. Each change is one step for the hook; their
 // number is returned.
 int settleExchangedFiles(const std::string& programFolder, const TJournal& journal, const TReplacementHook& hook,
-                         TStepFailures& failures) {
+                         const TUndoCheck& mayUndo, TStepFailures& failures) {
     const TFd folder = openFolder(programFolder);
     if (!folder) return 0;
     int steps = 0;
@@ -180,7 +236,17 @@ int settleExchangedFiles(const std::string& programFolder, const TJournal& journ
         if (::fstatat(parent, beside.c_str(), &besideInfo, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const bool nameThere = ::fstatat(parent, place.name.c_str(), &nameInfo, AT_SYMLINK_NOFOLLOW) == 0;
         const std::string path = programFolder + "/" + entry->path;
-        if (besideInfo.st_ino == entry->stagedInode) {
+        // The new file goes: the one beside, or the one the old file is put back over.
+        const bool besideIsNew = besideInfo.st_ino == entry->stagedInode;
+        if ((besideIsNew || (nameThere && nameInfo.st_ino == entry->stagedInode)) && mayUndo) {
+            const std::string why = besideIsNew ? mayUndo(parent, beside, *entry, besideName(path))
+                                                : mayUndo(parent, place.name, *entry, path);
+            if (!why.empty()) {
+                failures.push_back(why);
+                continue;
+            }
+        }
+        if (besideIsNew) {
             if (::unlinkat(parent, beside.c_str(), 0) != 0) {
                 failures.push_back(failedStep("Cannot remove " + besideName(path), errno));
                 continue;
@@ -194,7 +260,8 @@ int settleExchangedFiles(const std::string& programFolder, const TJournal& journ
             continue;
         }
         syncFolderAt(parent);
-        if (hook) hook(++steps);
+        ++steps;
+        if (hook) hook(steps);
     }
     return steps;
 }
@@ -258,8 +325,9 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
         return TRecoveryOutcome::JournalRefused;
     };
     // A journal that is none of ours is not followed: logged and left alone.
-    const std::optional<TJournal> journal = readJournal(programFolder);
-    if (!journal) return leftAsItIs("cannot be read");
+    const std::optional<TJournalFile> journalFile = readJournalFile(programFolder);
+    if (!journalFile) return leftAsItIs("cannot be read");
+    const TJournal* const journal = &journalFile->journal;
     // The journal acts only inside the program folder, whoever wrote it.
     if (const std::string why = outsideNames(programFolder, *journal); !why.empty()) return leftAsItIs(why);
     const std::string staging = programFolder + "/" + stagingNameOf(*journal);
@@ -309,8 +377,17 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
         return leftAsItIs(why);
 
     const bool committed = journal->state == TJournal::State::Committed;
+    const TJournalWriter writer{journalFile->writer, keepsOwners(folder.get()), journalPath};
+    bool refused = false;
+    const TUndoCheck mayUndo = [&](int parent, const std::string& name, const TJournalEntry& entry,
+                                   const std::string& path) {
+        std::string why = writer.notTheWriters(parent, name, entry, path);
+        refused |= !why.empty();
+        return why;
+    };
     TStepFailures failures;
-    const int settled = committed || stagedTree ? 0 : settleExchangedFiles(programFolder, *journal, hook, failures);
+    const int settled =
+        committed || stagedTree ? 0 : settleExchangedFiles(programFolder, *journal, hook, mayUndo, failures);
     int undone = settled;
     if (failures.empty()) {
         failures = committed ? dropBackups(programFolder, journal->entries)
@@ -320,13 +397,15 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
                                        undone = settled + step;
                                        if (hook) hook(settled + step);
                                    },
-                                   log, stagedTree ? stagedTree.get() : -1);
+                                   log, stagedTree ? stagedTree.get() : -1, mayUndo);
     }
     const std::string update = "An interrupted update to version " + journal->version;
     if (!failures.empty()) {
         for (const std::string& failure : failures) log(failure);
         log(update + " could not be " + (committed ? "completed" : "rolled back") + ": the update journal " +
-            journalPath + " and the backups stay for someone who can write the folder " + programFolder);
+            journalPath + " and the backups stay " +
+            (refused ? "for " + userName(writer.owner) + ", who wrote the journal, or an administrator to examine"
+                     : "for someone who can write the folder " + programFolder));
         return TRecoveryOutcome::CannotFinish;
     }
     log(committed ? update + " was completed"
@@ -373,6 +452,53 @@ bool sameFolder(int parent, const std::string& name, int folder) {
     struct stat named {}, open {};
     return ::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(folder, &open) == 0 &&
            named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// The names in a folder open at fd; nothing when it cannot be read.
+std::optional<std::vector<std::string>> namesIn(int fd) {
+    TFd listed(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(listed ? ::fdopendir(listed.get()) : nullptr, ::closedir);
+    if (!dir) return std::nullopt;
+    listed.release();  // the listing closes it
+    ::rewinddir(dir.get());
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get()))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    return names;
+}
+
+std::string modeText(mode_t mode) {
+    char digits[8] = {};
+    const auto end = std::to_chars(digits, digits + sizeof digits, unsigned(mode & 07777), 8).ptr;
+    return std::string(4 - std::min<std::ptrdiff_t>(end - digits, 4), '0') + std::string(digits, end);
+}
+
+// Why the folder open at folder is not the one this process has just made
+// in its place, for the message "... cannot be used: <why>"; "" when it
+// is. Its owner alone proves nothing where the file system shows one owner
+// for every file, so a folder made in it now is its measure: the folder
+// must show the owner and the mode that folder shows (this user and 0700
+// where owners and modes are kept), and hold nothing else. Another user's
+// folder put in its place shows its owner; where every file shows one
+// owner, one that passes is empty and grants no one more than the folder
+// made would, whoever made it.
+std::string notTheFolderMade(int folder) {
+    const std::optional<std::vector<std::string>> names = namesIn(folder);
+    if (!names) return failedStep("it cannot be read", errno);
+    if (!names->empty()) return "another folder took its name: it holds " + names->front();
+    static constexpr const char* Measure = "made-here";
+    if (::mkdirat(folder, Measure, 0700) != 0) return failedStep("nothing can be made in it", errno);
+    struct stat found {}, made {};
+    const bool seen = statAt(folder, "", found) && statAt(folder, Measure, made);
+    const int error = errno;
+    ::unlinkat(folder, Measure, AT_REMOVEDIR);
+    if (!seen) return failedStep("it cannot be looked at", error);
+    if (found.st_uid != made.st_uid || found.st_mode != made.st_mode)
+        return "another folder took its name: it belongs to " + userName(found.st_uid) + " with mode " +
+               modeText(found.st_mode) + ", where a folder made by this update belongs to " + userName(made.st_uid) +
+               " with mode " + modeText(made.st_mode);
+    return "";
 }
 
 }  // namespace
@@ -429,7 +555,7 @@ TUpdateLock::TUpdateLock(const std::string& programFolder, bool make) {
     fd_ = std::move(fd);
 }
 
-TStagingFolder::TStagingFolder(const std::string& parent) {
+TStagingFolder::TStagingFolder(const std::string& parent, const std::function<void(const std::string&)>& made) {
     const TFd around = openFolder(parent);
     if (!around) throw EFolderNotWritable(parent, errno);
     for (int attempt = 0;; ++attempt) {
@@ -438,20 +564,21 @@ TStagingFolder::TStagingFolder(const std::string& parent) {
         if (errno != EEXIST || attempt >= 100) throw EFolderNotWritable(parent, errno);
     }
     path_ = parent + "/" + name_;
+    if (made) made(path_);
     TFd folder(::openat(around.get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const int error = errno;
-    struct stat info {};
-    if (!folder || ::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        // Not the folder made: what is there now is someone else's, and
-        // stays as it is; so does the folder made, wherever it went.
-        const std::string what = folder ? "another folder took its name"
-                                        : (error == ELOOP || error == ENOTDIR ? whatTookTheName(around.get(), name_)
-                                                                              : std::string(std::strerror(error)));
-        throw EWebUpdateError("The staging folder " + path_ + " cannot be used: " + what);
-    }
+    // What is there when it is not the folder made is someone else's, and
+    // stays as it is; so does the folder made, wherever it went.
+    if (!folder)
+        throw EWebUpdateError("The staging folder " + path_ + " cannot be used: " +
+                              (error == ELOOP || error == ENOTDIR ? whatTookTheName(around.get(), name_)
+                                                                  : std::string(std::strerror(error))));
+    if (const std::string why = notTheFolderMade(folder.get()); !why.empty())
+        throw EWebUpdateError("The staging folder " + path_ + " cannot be used: " + why);
+    // From here on it is the folder made: a refusal removes it, while its name still leads to it.
     if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
-        ::unlinkat(around.get(), name_.c_str(), AT_REMOVEDIR);
+        if (sameFolder(around.get(), name_, folder.get())) ::unlinkat(around.get(), name_.c_str(), AT_REMOVEDIR);
         throw EWebUpdateError(failedStep("Cannot lock the staging folder " + path_, lockError));
     }
     parent_ = ::fcntl(around.get(), F_DUPFD_CLOEXEC, 0);
@@ -467,18 +594,8 @@ void TStagingFolder::checkInPlace() const {
 TStagingFolder::~TStagingFolder() {
     // What is in it goes by the descriptor; its name only while it is
     // still this folder's.
-    std::vector<std::string> names;
-    if (TFd listed(::fcntl(lock_, F_DUPFD_CLOEXEC, 0)); listed) {
-        std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listed.get()), ::closedir);
-        if (dir) {
-            listed.release();  // the listing closes it
-            ::rewinddir(dir.get());
-            while (const dirent* entry = ::readdir(dir.get()))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    names.emplace_back(entry->d_name);
-        }
-    }
-    for (const std::string& name : names) removeTreeAt(lock_, name, path_ + "/" + name);
+    for (const std::string& name : namesIn(lock_).value_or(std::vector<std::string>{}))
+        removeTreeAt(lock_, name, path_ + "/" + name);
     if (sameFolder(parent_, name_, lock_)) ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
     ::close(lock_);
     ::close(parent_);

@@ -64,14 +64,20 @@ inline constexpr const char* StagedTreeName = "tree";
 
 // A staging folder made in parent and locked while the object lives; it
 // is removed with everything in it when the object goes. It is made and
-// opened from parent's descriptor, without following a link, and must be
-// a folder of this user's: another user who may write parent could have
-// put something else in its place in between.
+// opened from parent's descriptor, without following a link, and must
+// prove to be the folder made: another user who may write parent could
+// have put something else in its place in between. Its owner alone is no
+// proof where the file system shows one owner for every file: it must be
+// empty and show the owner and mode of a folder made in it at once.
 class TStagingFolder {
 public:
     // Throws EFolderNotWritable when parent cannot take a folder, and
-    // EWebUpdateError when what was opened is not the folder made.
-    explicit TStagingFolder(const std::string& parent);
+    // EWebUpdateError, with what was found, when what was opened is not the
+    // folder made (which then stays wherever it went); a later refusal
+    // removes the folder made. made, when given, is called with the
+    // folder's path once it is made, before it is opened: tests put
+    // something else in its place there.
+    explicit TStagingFolder(const std::string& parent, const std::function<void(const std::string&)>& made = {});
     ~TStagingFolder();
     TStagingFolder(const TStagingFolder&) = delete;
     TStagingFolder& operator=(const TStagingFolder&) = delete;

@@ -313,7 +313,8 @@ bool isInFolder(const std::string& path, const std::string& folder) {
 }  // namespace
 
 TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
-                             const TReplacementHook& hook, const TStepNote& note, int stagedTree) noexcept {
+                             const TReplacementHook& hook, const TStepNote& note, int stagedTree,
+                             const TUndoCheck& mayUndo) noexcept {
     TStepFailures failures;
     try {
         int step = 0;
@@ -329,6 +330,17 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
             if (missingIsDone && error == ENOENT) return;
             failures.push_back(failedStep(what(), error));
             failed.push_back(entry);
+        };
+        // Whether the file at name (there, and not the old file itself) may
+        // go for the entry; a refused one is a failed step.
+        const auto refused = [&](int folder, const std::string& name, const TJournalEntry& entry,
+                                 const std::string& path) {
+            if (!mayUndo || kindAt(folder, name) == 0) return false;
+            const std::string why = mayUndo(folder, name, entry, path);
+            if (why.empty()) return false;
+            failures.push_back(why);
+            failed.push_back(entry.path);
+            return true;
         };
         const TFd target = openFolder(targetFolder);
         if (!target) {
@@ -399,6 +411,10 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
                         sameInodeAt(parent, beside, stagedParent, staged.name) ||
                         (!sameInodeAt(parent, place.name, stagedParent, staged.name) &&
                          sameBytesAt(parent, beside, stagedParent, staged.name));
+                    // The new file goes: the one beside, or the one the old file is put back over.
+                    if (besideIsNew ? refused(parent, beside, *entry, besidePath)
+                                    : refused(parent, place.name, *entry, path))
+                        continue;
                     if (besideIsNew ? ::unlinkat(parent, beside.c_str(), 0) != 0
                                     : ::renameat(parent, beside.c_str(), parent, name) != 0) {
                         failedUnless(besideIsNew, entry->path, [&] {
@@ -411,6 +427,9 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
                     changed.add(place);
                     continue;
                 }
+                // The backup goes back over the new file, unless the name still is the old file.
+                if (!sameInodeAt(parent, backup, parent, place.name) && refused(parent, place.name, *entry, path))
+                    continue;
                 if (::renameat(parent, backup.c_str(), parent, name) != 0) {
                     failedUnless(false, entry->path, [&] { return "Cannot put back " + path + " from " + backupPath; });
                     continue;
@@ -420,6 +439,8 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
                 // rename does nothing then, and the second name goes.
                 if (kindAt(parent, backup) > 0 && ::unlinkat(parent, backup.c_str(), 0) != 0)
                     failedUnless(true, entry->path, [&] { return "Cannot remove " + backupPath; });
+            } else if (refused(parent, place.name, *entry, path)) {
+                continue;
             } else if (::unlinkat(parent, name, 0) == 0) {
                 stepDone();
             } else {

@@ -94,6 +94,13 @@ private:
     bool open_ = false;
 };
 
+// Asked before a step of an undo removes a file or puts a backup over
+// one: "" when that file (name in folder, path for the log) may go for
+// the entry, else why not, for the log. A journal another process wrote
+// is undone only on its writer's own files (Recovery.cpp).
+using TUndoCheck = std::function<std::string(int folder, const std::string& name, const TJournalEntry& entry,
+                                             const std::string& path)>;
+
 // Undoes the planned entries in the target folder, whatever part of them
 // was done: a backup goes back to its name, an added file or made folder
 // goes. Every step is tried; what is already undone counts as done, so a
@@ -104,10 +111,11 @@ private:
 // failed step. A "<name>.wupdate-new" is told apart by the staged tree
 // (stagedTree, a descriptor; -1 for none): the staged file's second name
 // goes, the old file after the exchange goes back; without the staged
-// file the step fails. Never throws.
+// file the step fails. With mayUndo, a file it refuses stays and the
+// entry is a failed step with that reason. Never throws.
 TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
-                             const TReplacementHook& hook = {}, const TStepNote& note = {},
-                             int stagedTree = -1) noexcept;
+                             const TReplacementHook& hook = {}, const TStepNote& note = {}, int stagedTree = -1,
+                             const TUndoCheck& mayUndo = {}) noexcept;
 // Removes the backups of the planned entries (one already gone counts as
 // removed) and a new file's second name left beside one, reached as
 // restoreEntries reaches them. Never throws.

@@ -3,7 +3,10 @@
 // by the update's own file-system calls (platform/webupdate/FileSystemCalls.h):
 //
 //   fat      no second name for any file (link: EPERM), no exchange of two
-//            names (EINVAL), no modes (chmod: EPERM), as FAT.
+//            names (EINVAL), no modes (chmod: EPERM), and one owner for
+//            every file (OneOwnerId), as FAT mounted with uid=.
+//   one-owner   one owner for every file and nothing else missing, as NFS
+//            with all_squash or bindfs --force-user.
 //   shared   a second name only for one's own new files, those in a staging
 //            folder (link of an installed file: EPERM), and no exchange,
 //            as on NFS or a bindfs mount where the installed files are
@@ -23,7 +26,18 @@
 
 namespace testsupport {
 
+// The owner every file shows on the "fat" and "one-owner" stand-ins: a
+// user no test runs as.
+inline constexpr unsigned OneOwnerId = 4321;
+
 namespace fsstandin {
+
+inline int statWithOneOwner(int folder, const char* name, struct stat* info, int flags) {
+    if (::fstatat(folder, name, info, flags) != 0) return -1;
+    info->st_uid = OneOwnerId;
+    info->st_gid = OneOwnerId;
+    return 0;
+}
 
 inline int refuseLink(int, const char*, int, const char*, int) {
     errno = EPERM;
@@ -65,12 +79,15 @@ inline int failMode(int, mode_t) {
 // "ordinary" for the system's own calls.
 inline void standInFileSystem(const std::string& kind) {
     webupdate::TFileSystemCalls& calls = webupdate::fileSystemCalls();
-    calls = {::linkat, ::renameat2, ::fchmod};
+    calls = {::linkat, ::renameat2, ::fchmod, ::fstatat};
     if (kind.empty() || kind == "ordinary") return;
     if (kind == "fat") {
-        calls = {fsstandin::refuseLink, fsstandin::renameWithoutExchange, fsstandin::refuseMode};
+        calls = {fsstandin::refuseLink, fsstandin::renameWithoutExchange, fsstandin::refuseMode,
+                 fsstandin::statWithOneOwner};
+    } else if (kind == "one-owner") {
+        calls.fstatat = fsstandin::statWithOneOwner;
     } else if (kind == "shared") {
-        calls = {fsstandin::linkOwnNewFilesOnly, fsstandin::renameWithoutExchange, ::fchmod};
+        calls = {fsstandin::linkOwnNewFilesOnly, fsstandin::renameWithoutExchange, ::fchmod, ::fstatat};
     } else if (kind == "no-mode-io") {
         calls.fchmod = fsstandin::failMode;
     } else {

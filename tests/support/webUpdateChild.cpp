@@ -25,8 +25,8 @@
 //       an interrupted update left there (run as another user by tests).
 //
 // With WEBUPDATE_FILE_SYSTEM set (support/FileSystemStandIns.h: "fat",
-// "shared"), every mode runs on a stand-in for a file system that lacks
-// hard links, the exchange of two names, or modes.
+// "one-owner", "shared"), every mode runs on a stand-in for a file system
+// that lacks hard links, the exchange of two names, modes, or owners.
 //
 // Exit status 0 when the update behaved as the test expects; otherwise 1
 // with the reason on the standard output, which the tests capture.

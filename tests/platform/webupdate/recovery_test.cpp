@@ -1,14 +1,18 @@
 // The replacement journal and what the next start does with it.
 #include "platform/webupdate/Recovery.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "platform/webupdate/Journal.h"
 #include "platform/webupdate/WebUpdate.h"
+#include "platform/webupdate/WebUpdateError.h"
 #include "support/AnotherUser.h"
+#include "support/FileSystemStandIns.h"
 #include "support/UpdateRelease.h"
 
 using namespace testsupport;
@@ -224,6 +228,10 @@ TEST(Recovery, AJournalWrittenUnderAnotherPathIsFinishedInTheFolderItIsIn) {
     writeFile(f.folder.bin + "/glimora", "new");
     f.writeJournal(TJournal::State::Replacing, f.outside + "/.wupdate-zzz",
                    {{"docs/added.txt", false, false}, {"glimora", false, true}});
+    // What the journal's writer put in place is the writer's.
+    if (canRunAsNobody())
+        for (const char* placed : {"docs/added.txt", "glimora"})
+            ::chown((f.folder.bin + "/" + placed).c_str(), NobodyId, NobodyId);
     const auto outsideBefore = ownedSnapshot(f.outside);
 
     EXPECT_EQ(webupdate::finishInterruptedUpdate(f.folder.bin,
@@ -757,12 +765,15 @@ TEST(SharedInstallation, AnotherMembersStartRollsBackAMembersKilledUpdate) {
     // made docs and added docs/added.txt: killed once the first new file
     // (glimora.version) was linked in beside the old one, once the two were
     // exchanged (held there first), and at the exchange of updateGlimora,
-    // with three files of the release in place.
+    // with three files of the release in place. Every change undone counts,
+    // the exchanged file told apart by its inode too (it once did only for
+    // a test's hook, and a real start reported one change fewer).
     struct Case {
         int step;
         bool held;
+        int undone;
     };
-    for (const Case c : {Case{3, false}, Case{4, true}, Case{13, false}}) {
+    for (const Case c : {Case{3, false, 3}, Case{4, true, 3}, Case{13, false, 6}}) {
         SCOPED_TRACE("killed after step " + std::to_string(c.step));
         const SharedInstallation shared("5.2", release);
         const std::string& bin = shared.bin;
@@ -806,7 +817,10 @@ TEST(SharedInstallation, AnotherMembersStartRollsBackAMembersKilledUpdate) {
         EXPECT_TRUE(std::filesystem::is_directory(staging));  // the first member's, which the second cannot remove
         EXPECT_FALSE(std::filesystem::exists(bin + "/.wupdate-journal"));
         const std::string log = readAll(bin + "/WUPDATE.LOG");
-        EXPECT_NE(log.find("An interrupted update to version 5.2 was rolled back ("), std::string::npos) << log;
+        EXPECT_NE(log.find("An interrupted update to version 5.2 was rolled back (" + std::to_string(c.undone) +
+                           " changes undone)"),
+                  std::string::npos)
+            << log;
         EXPECT_NE(log.find("The staging folder " + staging + " stays: it belongs to " + ownerName(staging) +
                            " and no update works in it any more, but it cannot be removed by this user; " +
                            ownerName(staging) +
@@ -823,5 +837,300 @@ TEST(SharedInstallation, AnotherMembersStartRollsBackAMembersKilledUpdate) {
             EXPECT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.2");
             EXPECT_FALSE(std::filesystem::exists(shared.stateLog(SecondMemberId)));
         }
+    }
+}
+
+namespace {
+
+// Replaces "{path}" in the text by the path.
+std::string withPath(std::string text, const std::string& path) {
+    if (const std::size_t at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, path);
+    return text;
+}
+
+}  // namespace
+
+// The staging folder an update had just made was refused unless it showed
+// this user as its owner: where the file system shows one owner for every
+// file (FAT mounted with uid=, NFS with all_squash, bindfs --force-user),
+// every other user's update stopped at once with "another folder took its
+// name", which was not true, and the folder stayed. A folder made in it at
+// once is its measure: where every file shows one owner, the folder made
+// is taken; what another user puts in its place in between is refused with
+// what was found, and stays, as does the folder made, wherever it was put.
+// A refusal once the folder is known to be the one made removes it.
+TEST(StagingFolder, TheFolderMadeIsToldFromWhatIsPutInItsPlace) {
+    struct Case {
+        const char* what;
+        const char* fileSystem;
+        // Acts on the folder made, at path, before it is opened; aside is
+        // a free name to move it to.
+        std::function<void(const std::string& path, const std::string& aside)> put;
+        std::string refusal;  // "" when the folder is taken
+    };
+    const auto putFolder = [](mode_t mode, const char* holding) {
+        return [mode, holding](const std::string& path, const std::string& aside) {
+            std::filesystem::rename(path, aside);
+            std::filesystem::create_directory(path);
+            ::chmod(path.c_str(), mode);
+            if (holding) writeFile(path + "/" + holding, "put there");
+        };
+    };
+    std::vector<Case> cases = {
+        {"nothing put in its place, one owner", "one-owner", {}, ""},
+        {"nothing put in its place, FAT", "fat", {}, ""},
+        {"a folder open to everyone, one owner", "one-owner", putFolder(0777, nullptr),
+         "The staging folder {path} cannot be used: another folder took its name: it belongs to user 4321 with mode "
+         "0777, where a folder made by this update belongs to user 4321 with mode 0700"},
+        {"a folder that holds a file, one owner", "one-owner", putFolder(0700, "planted"),
+         "The staging folder {path} cannot be used: another folder took its name: it holds planted"},
+        {"a link to another folder, one owner", "one-owner",
+         [](const std::string& path, const std::string& aside) {
+             std::filesystem::rename(path, aside);
+             std::filesystem::create_directory_symlink(aside, path);
+         },
+         "The staging folder {path} cannot be used: a link took its name"},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"another user's folder", "ordinary",
+                         [&](const std::string& path, const std::string& aside) {
+                             putFolder(0700, nullptr)(path, aside);
+                             ::chown(path.c_str(), NobodyId, NobodyId);
+                         },
+                         "The staging folder {path} cannot be used: another folder took its name: it belongs to "
+                         "nobody with mode 0700, where a folder made by this update belongs to root with mode 0700"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir parent("staging");
+        const std::string aside = parent.file("aside");
+        std::string made;
+        std::map<std::string, std::string> put;
+        const auto hook = [&](const std::string& path) {
+            made = path;
+            if (!c.put) return;
+            c.put(path, aside);
+            put = snapshot(parent.path());
+        };
+        const FileSystemStandIn fileSystem(c.fileSystem);
+        try {
+            {
+                const webupdate::TStagingFolder staging(parent.path(), hook);
+                EXPECT_TRUE(c.refusal.empty()) << "taken";
+                EXPECT_EQ(staging.path(), made);
+                EXPECT_TRUE(std::filesystem::is_directory(made));
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(parent.path()));  // gone with the object
+        } catch (const webupdate::EWebUpdateError& refusal) {
+            EXPECT_EQ(std::string(refusal.what()), withPath(c.refusal, made));
+            EXPECT_EQ(snapshot(parent.path()), put);  // what was put there stays, and so does the folder made
+            EXPECT_TRUE(std::filesystem::is_empty(aside));
+        }
+    }
+}
+
+// A refusal once the folder is known to be the one made (here another
+// process holds a lock on it) leaves no folder behind.
+TEST(StagingFolder, ARefusalOfTheFolderMadeRemovesIt) {
+    const TempDir parent("staging");
+    std::string made;
+    webupdate::TFd held;
+    try {
+        const webupdate::TStagingFolder staging(parent.path(), [&](const std::string& path) {
+            made = path;
+            held = webupdate::TFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+        });
+        ADD_FAILURE() << "a folder another process holds was taken";
+    } catch (const webupdate::EWebUpdateError& refusal) {
+        EXPECT_EQ(std::string(refusal.what()),
+                  "Cannot lock the staging folder " + made + ": Resource temporarily unavailable");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(parent.path()));
+}
+
+namespace {
+
+// An entry of a journal with the inode it records (0: none).
+webupdate::TJournalEntry fileEntryOf(const std::string& path, bool hadOld, unsigned long long inode = 0) {
+    return {path, false, hadOld, inode};
+}
+
+unsigned long long inodeOf(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_ino;
+}
+
+}  // namespace
+
+// Any member of the group may write the journal of a shared installation.
+// Its entries made root's start remove files in folders only root may
+// write, and root's or another member's start put the member's
+// "<name>.wupdate-old" over a file of root's; the log called that a
+// roll-back. An entry is undone only on a file of the journal's writer:
+// the others stay, the journal stays, and the log names each entry and
+// why, and whose the journal is.
+TEST(SharedInstallation, AMembersJournalIsUndoneOnlyOnTheMembersOwnFiles) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "writing and following journals as group members needs root and setpriv";
+    for (const unsigned starter : {0u, SecondMemberId}) {
+        SCOPED_TRACE(starter == 0 ? "root's start" : "another member's start");
+        const SharedInstallation shared("5.2", bothProgramsRelease());
+        const std::string& bin = shared.bin;
+        const auto owned = [](const std::string& path, const std::string& bytes, unsigned owner) {
+            writeFile(path, bytes);
+            ::chown(path.c_str(), owner, NobodyId);
+        };
+        // Folders only root may write, and one the group may write.
+        std::filesystem::create_directories(bin + "/private");
+        owned(bin + "/private/secret.txt", "root's secret", 0);
+        ::chmod((bin + "/private").c_str(), 0755);
+        ::chmod((bin + "/magick").c_str(), 02755);
+        std::filesystem::create_directories(bin + "/extras");
+        ::chown((bin + "/extras").c_str(), 0, NobodyId);
+        ::chmod((bin + "/extras").c_str(), 02775);
+        // What the member put there: a file of its own, and a "backup" of
+        // its own beside root's readme.
+        owned(bin + "/extras/mine.txt", "the member's", NobodyId);
+        owned(bin + "/readme.txt.wupdate-old", "the member's readme", NobodyId);
+        const std::string staging = bin + "/.wupdate-Member";
+        std::filesystem::create_directories(staging);
+        ::chown(staging.c_str(), NobodyId, NobodyId);
+        const std::string journal = bin + "/.wupdate-journal";
+        owned(journal,
+              webupdate::journalText({TJournal::State::Replacing, staging, "5.2",
+                                      {fileEntryOf("extras/mine.txt", false), fileEntryOf("private/secret.txt", false),
+                                       fileEntryOf("magick/policy.xml", false), fileEntryOf("readme.txt", true)}}),
+              NobodyId);
+        auto expected = ownedSnapshot(bin);
+        expected.erase("extras/mine.txt");
+
+        const TProgramRun run = shared.runAs(starter, {{"WEBUPDATE_RECOVER_FOLDER", bin}}, "recover");
+        EXPECT_EQ(run.status, 0) << run.output;
+        auto after = ownedSnapshot(bin);
+        after.erase("WUPDATE.LOG");
+        EXPECT_TRUE(after == expected) << "differs in" << differences(after, expected);  // the journal too
+        const std::string log = readAll(bin + "/WUPDATE.LOG");
+        for (const char* entry : {"add=private/secret.txt", "add=magick/policy.xml", "replace=readme.txt"}) {
+            const std::string path = bin + "/" + std::string(entry).substr(std::string(entry).find('=') + 1);
+            EXPECT_NE(log.find("The entry " + std::string(entry) + " of the update journal " + journal + " is left: " +
+                               path + " belongs to root, not to nobody, who wrote the journal\r\n"),
+                      std::string::npos)
+                << log;
+        }
+        EXPECT_NE(log.find("An interrupted update to version 5.2 could not be rolled back: the update journal " +
+                           journal + " and the backups stay for nobody, who wrote the journal, or an administrator "
+                                     "to examine\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("was rolled back"), std::string::npos) << log;
+    }
+}
+
+// Where every file shows one owner, a file's owner says nothing of who put
+// it there: the inodes the journal records decide, and an entry that
+// records none is left.
+TEST(Recovery, WhereEveryFileShowsOneOwnerTheRecordedInodesDecide) {
+    Folder folder;
+    const std::string& bin = folder.bin;
+    for (const char* name : {"docs", "magick", "private"}) std::filesystem::create_directories(bin + "/" + name);
+    writeFile(bin + "/docs/added.txt", "added");
+    writeFile(bin + "/private/secret.txt", "secret");
+    writeFile(bin + "/magick/policy.xml", "policy");
+    writeFile(bin + "/readme.txt", "new readme");
+    writeFile(bin + "/readme.txt.wupdate-old", "old readme");
+    const std::string staging = bin + "/.wupdate-Mine01";
+    std::filesystem::create_directories(staging);
+    const std::string journal = bin + "/.wupdate-journal";
+    webupdate::writeJournal(bin, {TJournal::State::Replacing, staging, "5.2",
+                                  {fileEntryOf("docs/added.txt", false, inodeOf(bin + "/docs/added.txt")),
+                                   fileEntryOf("magick/policy.xml", false),
+                                   fileEntryOf("private/secret.txt", false, inodeOf(bin + "/glimora")),
+                                   fileEntryOf("readme.txt", true, inodeOf(bin + "/readme.txt"))}});
+    {
+        const FileSystemStandIn oneOwner("one-owner");
+        folder.recover();
+    }
+    EXPECT_FALSE(std::filesystem::exists(bin + "/docs/added.txt"));
+    EXPECT_EQ(readAll(bin + "/readme.txt"), "old readme");
+    EXPECT_FALSE(std::filesystem::exists(bin + "/readme.txt.wupdate-old"));
+    EXPECT_EQ(readAll(bin + "/private/secret.txt"), "secret");
+    EXPECT_EQ(readAll(bin + "/magick/policy.xml"), "policy");
+    EXPECT_TRUE(std::filesystem::exists(journal));
+    const std::vector<std::string> expected = {
+        "The entry add=private/secret.txt of the update journal " + journal + " is left: " + bin +
+            "/private/secret.txt is not the file the journal records (inode " +
+            std::to_string(inodeOf(bin + "/private/secret.txt")) + ", where the journal records " +
+            std::to_string(inodeOf(bin + "/glimora")) + ")",
+        "The entry add=magick/policy.xml of the update journal " + journal + " is left: the journal records no inode "
+            "for " + bin + "/magick/policy.xml, and on this file system, which shows one owner for every file, "
+            "nothing else tells who put it there",
+        "An interrupted update to version 5.2 could not be rolled back: the update journal " + journal +
+            " and the backups stay for user 4321, who wrote the journal, or an administrator to examine"};
+    EXPECT_EQ(folder.logged, expected);
+}
+
+namespace {
+
+// A bindfs mount of a folder while the object lives: every file shows the
+// owner, group and mode the options give.
+class BindfsMount {
+public:
+    BindfsMount(const std::string& source, const std::string& mountPoint, std::vector<std::string> options)
+        : mountPoint_(mountPoint) {
+        options.push_back(source);
+        options.push_back(mountPoint);
+        status_ = runProgramAt("/usr/bin/bindfs", options).status;
+    }
+    ~BindfsMount() {
+        if (status_ == 0 && runProgramAt("/usr/bin/umount", {mountPoint_}).status != 0)
+            runProgramAt("/usr/bin/umount", {"-l", mountPoint_});
+    }
+    BindfsMount(const BindfsMount&) = delete;
+    BindfsMount& operator=(const BindfsMount&) = delete;
+    bool mounted() const { return status_ == 0; }
+    int status() const { return status_; }
+
+private:
+    std::string mountPoint_;
+    int status_ = -1;
+};
+
+}  // namespace
+
+// On a mount that shows one owner for every file (bindfs --force-user,
+// as NFS with all_squash or FAT mounted with uid=), every update but that
+// owner's stopped at once: "The staging folder ... cannot be used: another
+// folder took its name". Root updates a mount whose files all show nobody,
+// and a member one whose files all show root, where the group may write.
+TEST(SharedInstallation, AnInstallationOnAMountThatShowsOneOwnerIsUpdated) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "mounting and updating as group members needs root and setpriv";
+    if (::access("/usr/bin/bindfs", X_OK) != 0) GTEST_SKIP() << "needs bindfs (scripts/install-deps installs it)";
+    struct Case {
+        const char* what;
+        unsigned user;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"root, every file showing nobody", 0, {"--force-user=nobody", "--force-group=nogroup"}},
+        {"a member, every file showing root", SecondMemberId,
+         {"--force-user=root", "--force-group=nogroup", "--perms=g+rwX"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SharedInstallation shared("5.2", bothProgramsRelease());
+        const TempDir mountPoint("one-owner");
+        ::chmod(mountPoint.path().c_str(), 0755);
+        const BindfsMount mount(shared.installation.root.path(), mountPoint.path(), c.options);
+        if (!mount.mounted())
+            GTEST_SKIP() << "bindfs cannot mount here (exit status " << mount.status()
+                         << "): FUSE (/dev/fuse) is not usable on this machine";
+        const std::string bin = mountPoint.path() + "/bin";
+
+        const TProgramRun run =
+            shared.runAs(c.user, {{"WEBUPDATE_URL", shared.site.controlUrl()}, {"WEBUPDATE_FOLDER", bin}}, "update");
+        EXPECT_EQ(run.output, "installed\n");
+        EXPECT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.2");
+        EXPECT_EQ(readAll(bin + "/readme.txt"), "new readme");
+        EXPECT_FALSE(hasUpdateLeftovers(bin));
     }
 }
