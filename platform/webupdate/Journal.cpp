@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/rtl/TextFiles.h"
 #include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/InsideFolder.h"
+#include "platform/webupdate/RegularFiles.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -166,12 +168,12 @@ void writeJournal(const std::string& programFolder, const TJournal& journal, con
     }
 }
 
-std::optional<TJournal> readJournal(const std::string& programFolder) {
-    try {
-        return parseJournal(rtl::ReadFileBytes(programFolder + "/" + JournalName));
-    } catch (const rtl::Exception&) {
-        return std::nullopt;
-    }
+std::optional<TJournal> readJournal(const std::string& programFolder, std::string* why) {
+    const std::optional<std::string> text = readRegularFileAt(AT_FDCWD, programFolder + "/" + JournalName, SIZE_MAX);
+    const int error = errno;
+    std::optional<TJournal> journal = text ? parseJournal(*text) : std::nullopt;
+    if (!journal && why) *why = text ? "cannot be read" : unreadableReason(error);
+    return journal;
 }
 
 std::string removeJournal(const std::string& programFolder) noexcept {

@@ -60,8 +60,10 @@ using TJournalWriteHook = std::function<void()>;
 // place and syncs the folder. Throws EWebUpdateError.
 void writeJournal(const std::string& programFolder, const TJournal& journal,
                   const TJournalWriteHook& halfWritten = {});
-// The journal in the program folder, if there is a whole one.
-std::optional<TJournal> readJournal(const std::string& programFolder);
+// The journal in the program folder, if there is a whole one; else why
+// (when given) gets why not, as the end of "The update journal ... ":
+// "is not a regular file", "is a link", "cannot be read".
+std::optional<TJournal> readJournal(const std::string& programFolder, std::string* why = nullptr);
 // Removes the journal (and a half-written one) and syncs the folder. ""
 // when both are gone, else what could not be removed and why.
 std::string removeJournal(const std::string& programFolder) noexcept;
