@@ -46,6 +46,30 @@ protected:
     static bool checked(const TGlimoraUpdate& window) {
         return waitWithEvents([&] { return window.appstarted; });
     }
+    // Presses "Update and Restart": whether the update was installed, once
+    // it has ended.
+    static std::optional<bool> update(TGlimoraUpdate& window) {
+        std::optional<bool> installed;
+        const QObject watching;
+        QObject::connect(&window, &TGlimoraUpdate::updateFinished, &watching, [&](bool ok) { installed = ok; });
+        window.spSkinXFormButton2->click();
+        waitWithEvents([&] { return installed.has_value(); });
+        return installed;
+    }
+    // The window of an update that failed at once: staging in a folder that
+    // does not exist fails as an unwritable one does, even for root.
+    std::unique_ptr<TGlimoraUpdate> failedUpdateWindow() {
+        site.publish("5.2", newRelease());
+        auto window = openWindow();
+        window->WebUpdate1.TempDirectory = "missing";
+        EXPECT_TRUE(checked(*window));
+        EXPECT_EQ(update(*window), false);
+        return window;
+    }
+    std::string unwritableFailure(const std::string& logFolder) const {
+        return "The update could not be installed: the folder " + installation.bin +
+               "/missing cannot be written. The log is in " + logFolder;
+    }
     static bool buttonLooksDisabled(const TGlimoraUpdate& window) {
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(window.spSkinXFormButton2->graphicsEffect());
         return !window.spSkinXFormButton2->isEnabled() && effect && qRound(effect->opacity() * 255) == 128;
@@ -198,12 +222,7 @@ TEST_F(UpdateWindow, AFailedUpdateShowsItsReasonAndTheLogAndGlimoraKeepsRunning)
     TRunningProgram running(installation.bin + "/glimora");
     auto window = openWindow();
     ASSERT_TRUE(checked(*window));
-    std::optional<bool> installed;
-    QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
-
-    window->spSkinXFormButton2->click();
-    ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
-    EXPECT_FALSE(*installed);
+    ASSERT_EQ(update(*window), false);
     const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
     const std::string::size_type failed = log.find("Update failed: ");
     ASSERT_NE(failed, std::string::npos) << log;
@@ -253,19 +272,8 @@ TEST_F(UpdateWindow, TheGaugeSaysDownloadingBeforeTheFirstByteComes) {
 }
 
 TEST_F(UpdateWindow, AnUnwritableFolderIsNamedInTheFailure) {
-    site.publish("5.2", newRelease());
-    auto window = openWindow();
-    // Staging in a folder that does not exist fails as an unwritable one
-    // does, even for root.
-    window->WebUpdate1.TempDirectory = "missing";
-    ASSERT_TRUE(checked(*window));
-    std::optional<bool> installed;
-    QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
-    window->spSkinXFormButton2->click();
-    ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
-    EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
-              "The update could not be installed: the folder " + installation.bin +
-                  "/missing cannot be written. The log is in " + installation.bin);
+    const auto window = failedUpdateWindow();
+    EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(), unwritableFailure(installation.bin));
     EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "old readme");
 }
 
@@ -326,17 +334,8 @@ TEST_F(UpdateWindow, AFailureNamesTheStateFolderWhereTheLogWent) {
                       "Could not check for new software. The log is in " + logFolder);
         }
         {  // the update
-            site.publish("5.2", newRelease());
-            auto window = openWindow();
-            window->WebUpdate1.TempDirectory = "missing";
-            ASSERT_TRUE(checked(*window));
-            std::optional<bool> installed;
-            QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
-            window->spSkinXFormButton2->click();
-            ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
-            EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
-                      "The update could not be installed: the folder " + installation.bin +
-                          "/missing cannot be written. The log is in " + logFolder);
+            const auto window = failedUpdateWindow();
+            EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(), unwritableFailure(logFolder));
             const QString path = QString(SCREENSHOT_FOLDER) + "/updater-update-failed-log-elsewhere.png";
             EXPECT_TRUE(window->grab().save(path)) << path.toStdString();  // kept for a look
         }

@@ -133,8 +133,8 @@ TEST(OddFilesInTheFolder, NothingWaitsOnAFifoSocketOrDeviceInAFilesPlaceAndItSta
 
             const std::optional<std::string> result =
                 runInBoundedChild([&] { return place.step(site, installation, stateLog); });
-            ASSERT_TRUE(result.has_value()) << "it waited on the file (or died)";
-            EXPECT_EQ(*result, place.expected(installation, stateLog));
+            if (!result) ADD_FAILURE() << "it waited on the file (or died)";
+            else EXPECT_EQ(*result, place.expected(installation, stateLog));
             EXPECT_EQ(identity(path), before);
         }
     }

@@ -722,7 +722,9 @@ TEST(WebUpdateInstall, WhatAnUpdateMakesTakesTheFoldersGroupWriteAndNeverOthers)
         {0757, 0600, 0644, 0755},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("folder mode " + std::to_string(c.folder));
+        std::ostringstream mode;
+        mode << std::oct << c.folder;
+        SCOPED_TRACE("folder mode " + mode.str());
         TUpdateSite site;
         TInstallation installation(site.keys);
         const std::string& bin = installation.bin;
