@@ -58,12 +58,23 @@ constexpr int MaxShortHeight = TGlimoraUpdate::ReleaseHeight / 2;
 
 // A failure's text, and where its log is when that is not beside the
 // program (the program folder could not take it): the user is told where
-// to look.
-QString withLogPlace(const QString& text, const std::string& logFile, const std::string& programFolder) {
+// to look. A failed update says where its log is wherever it is.
+QString withLogPlace(const QString& text, const std::string& logFile, const std::string& programFolder,
+                     bool evenBesideTheProgram = false) {
     if (logFile.empty()) return text;
     const std::string logFolder = rtl::ExcludeTrailingPathDelimiter(rtl::ExtractFilePath(logFile));
-    if (logFolder == rtl::ExcludeTrailingPathDelimiter(programFolder)) return text;
+    if (!evenBesideTheProgram && logFolder == rtl::ExcludeTrailingPathDelimiter(programFolder)) return text;
     return text + ". The log is in " + displayText(logFolder);
+}
+
+// What a failed update shows: its reason, and where the log tells more.
+QString updateFailure(const std::exception& failure) {
+    // Another update came since the start: what stands in its way.
+    if (dynamic_cast<const webupdate::EUpdateInTheWay*>(&failure))
+        return UpdateFailedText + ". " + displayText(failure.what());
+    if (const auto* unwritable = dynamic_cast<const webupdate::EFolderNotWritable*>(&failure))
+        return UpdateFailedText + ": the folder " + displayText(unwritable->folder()) + " cannot be written";
+    return UpdateFailedText + ": " + displayText(failure.what());
 }
 
 QString joinedLines(const std::vector<std::string>& lines) {
@@ -304,36 +315,22 @@ void TGlimoraUpdate::spSkinXFormButton2Click() {
                     emit updateFinished(true);
                     close();  // glimora runs the new release now
                 });
-            } catch (const webupdate::EUpdateInTheWay& failure) {
-                // Another update came since the start: what stands in its way.
-                const QString text = withLogPlace(UpdateFailedText + ". " + displayText(failure.what()),
-                                                  WebUpdate1.LogFileWritten(), options_.programFolder);
-                postToWindow([this, text] {
-                    showUpdateFailed(text);
-                    emit updateFinished(false);
-                });
-            } catch (const webupdate::EFolderNotWritable& failure) {
-                const QString text = withLogPlace(
-                    UpdateFailedText + ": the folder " + displayText(failure.folder()) + " cannot be written",
-                    WebUpdate1.LogFileWritten(), options_.programFolder);
-                postToWindow([this, text] {
-                    showUpdateFailed(text);
-                    emit updateFinished(false);
-                });
+            } catch (const std::exception& failure) {
+                showUpdateFailedLater(updateFailure(failure));
             } catch (...) {
-                const QString text = withLogPlace(UpdateFailedText, WebUpdate1.LogFileWritten(), options_.programFolder);
-                postToWindow([this, text] {
-                    showUpdateFailed(text);
-                    emit updateFinished(false);
-                });
+                showUpdateFailedLater(UpdateFailedText);
             }
         },
         [] {});
 }
 
-void TGlimoraUpdate::showUpdateFailed(const QString& text) {
-    spSkinGauge1->hide();
-    setStatus(text);
+void TGlimoraUpdate::showUpdateFailedLater(const QString& reason) {
+    const QString text = withLogPlace(reason, WebUpdate1.LogFileWritten(), options_.programFolder, true);
+    postToWindow([this, text] {
+        spSkinGauge1->hide();
+        setStatus(text);
+        emit updateFinished(false);
+    });
 }
 
 void TGlimoraUpdate::WebUpdate1FileProgress(const std::string&, int64_t position, int64_t size) {

@@ -60,7 +60,8 @@ private:
 
     void showReleaseAvailable(const QString& version, const QString& notes);
     void showNothingToInstall(const QString& status);
-    void showUpdateFailed(const QString& text);
+    // From the update's thread: the window shows why the update failed.
+    void showUpdateFailedLater(const QString& reason);
     void stopBusySign();
     void setStatus(const QString& text);
     void setWindowHeight(int height);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/webupdate/DurableFiles.h"
+#include "platform/webupdate/RegularFiles.h"
 
 namespace webupdate {
 
@@ -93,10 +94,10 @@ bool syncFolderAt(int folder) {
 }
 
 bool syncFileAt(int folder, const std::string& name) {
-    struct stat info {};
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return true;
-    const TFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    return file && ::fsync(file.get()) == 0;
+    const TFd file = openRegularFileAt(folder, name, O_RDONLY);
+    // Nothing there, a link or no file: nothing of its own to sync.
+    if (!file) return errno == ENOENT || errno == ELOOP || errno == NotARegularFile;
+    return ::fsync(file.get()) == 0;
 }
 
 }  // namespace webupdate

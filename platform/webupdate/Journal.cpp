@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/rtl/TextFiles.h"
 #include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/InsideFolder.h"
+#include "platform/webupdate/RegularFiles.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -168,32 +170,37 @@ void writeJournal(const std::string& programFolder, const TJournal& journal, con
     }
 }
 
-std::optional<TJournal> readJournal(const std::string& programFolder) {
-    try {
-        return parseJournal(rtl::ReadFileBytes(programFolder + "/" + JournalName));
-    } catch (const rtl::Exception&) {
+std::optional<TJournalFile> readJournalFile(const std::string& programFolder, std::string* why) {
+    const auto refused = [why](std::string reason) -> std::optional<TJournalFile> {
+        if (why) *why = std::move(reason);
         return std::nullopt;
-    }
-}
-
-std::optional<TJournalFile> readJournalFile(const std::string& programFolder) {
+    };
     const TFd folder = openFolder(programFolder);
-    const TFd file(folder ? ::openat(folder.get(), JournalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1);
+    if (!folder) return refused(unreadableReason(errno));
+    const TFd file = openRegularFileAt(folder.get(), JournalName, O_RDONLY);
+    if (!file) return refused(unreadableReason(errno));
+    // Its owner as the file system table shows it: on a file system that
+    // shows one owner for every file, that owner proves nothing.
     struct stat info {};
-    if (!file || fileSystemCalls().fstatat(file.get(), "", &info, AT_EMPTY_PATH) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size > MaxJournalBytes)
-        return std::nullopt;
+    if (fileSystemCalls().fstatat(file.get(), "", &info, AT_EMPTY_PATH) != 0) return refused(unreadableReason(errno));
+    if (info.st_size > MaxJournalBytes) return refused(unreadableReason(EFBIG));
     std::string text(std::size_t(info.st_size), '\0');
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t count = ::read(file.get(), text.data() + done, text.size() - done);
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return std::nullopt;  // shorter than it was: being written
+        if (count <= 0) return refused("cannot be read");  // shorter than it was: being written
         done += std::size_t(count);
     }
     std::optional<TJournal> journal = parseJournal(text);
-    if (!journal) return std::nullopt;
+    if (!journal) return refused("cannot be read");
     return TJournalFile{std::move(*journal), info.st_uid};
+}
+
+std::optional<TJournal> readJournal(const std::string& programFolder, std::string* why) {
+    std::optional<TJournalFile> file = readJournalFile(programFolder, why);
+    if (!file) return std::nullopt;
+    return std::move(file->journal);
 }
 
 std::string entryText(const TJournalEntry& entry) {

@@ -63,8 +63,10 @@ using TJournalWriteHook = std::function<void()>;
 // place and syncs the folder. Throws EWebUpdateError.
 void writeJournal(const std::string& programFolder, const TJournal& journal,
                   const TJournalWriteHook& halfWritten = {});
-// The journal in the program folder, if there is a whole one.
-std::optional<TJournal> readJournal(const std::string& programFolder);
+// The journal in the program folder, if there is a whole one; else why
+// (when given) gets why not, as the end of "The update journal ... ":
+// "is not a regular file", "is a link", "cannot be read".
+std::optional<TJournal> readJournal(const std::string& programFolder, std::string* why = nullptr);
 
 // A journal as another process finds it: what it says, and who wrote it.
 struct TJournalFile {
@@ -72,9 +74,9 @@ struct TJournalFile {
     uid_t writer = 0;  // the file's owner, as the file system shows it
 };
 // The journal read from the descriptor its owner is taken from (never
-// through a link, and never waiting on something that is no file); nothing
-// when there is no whole journal.
-std::optional<TJournalFile> readJournalFile(const std::string& programFolder);
+// through a link, and never waiting on something that is no file);
+// nothing when there is no whole journal, and why as readJournal gives it.
+std::optional<TJournalFile> readJournalFile(const std::string& programFolder, std::string* why = nullptr);
 
 // An entry as its journal line has it ("add=docs/readme.txt"), for the log.
 std::string entryText(const TJournalEntry& entry);

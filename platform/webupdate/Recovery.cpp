@@ -21,6 +21,8 @@
 #include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/InsideFolder.h"
 #include "platform/webupdate/Journal.h"
+#include "platform/webupdate/RegularFiles.h"
+#include "platform/webupdate/SharedModes.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -325,8 +327,9 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
         return TRecoveryOutcome::JournalRefused;
     };
     // A journal that is none of ours is not followed: logged and left alone.
-    const std::optional<TJournalFile> journalFile = readJournalFile(programFolder);
-    if (!journalFile) return leftAsItIs("cannot be read");
+    std::string unreadable;
+    const std::optional<TJournalFile> journalFile = readJournalFile(programFolder, &unreadable);
+    if (!journalFile) return leftAsItIs(unreadable);
     const TJournal* const journal = &journalFile->journal;
     // The journal acts only inside the program folder, whoever wrote it.
     if (const std::string why = outsideNames(programFolder, *journal); !why.empty()) return leftAsItIs(why);
@@ -514,24 +517,21 @@ TUpdateLock::TUpdateLock(const std::string& programFolder, bool make) {
         return;
     }
     // Never through a link, and never waiting on something that is no file.
-    constexpr int Flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    TFd fd(::openat(folder.get(), UpdateLockName, Flags));
+    TFd fd = openRegularFileAt(folder.get(), UpdateLockName, O_RDONLY);
     if (!fd && errno == ENOENT && make) {
         struct stat where {};
         if (::fstat(folder.get(), &where) == 0) {
-            fd = TFd(::openat(folder.get(), UpdateLockName, Flags | O_CREAT | O_EXCL, 0600));
+            fd = openRegularFileAt(folder.get(), UpdateLockName, O_RDONLY | O_CREAT | O_EXCL, 0600);
             if (fd) {
                 made_ = true;
-                // Every user who may write the folder can test it, and no
-                // one else (who could hold it and so keep every update out):
-                // the folder's group, whatever the umask and the creator's group.
+                // The folder's group may test it, whatever the umask and the
+                // creator's group; no one else, who could hold it and so
+                // keep every update out.
                 if (where.st_gid != ::getegid()) [[maybe_unused]] int ignored = ::fchown(fd.get(), -1, where.st_gid);
-                const mode_t mode =
-                    0600 | ((where.st_mode & S_IWGRP) ? 0060 : 0) | ((where.st_mode & S_IWOTH) ? 0006 : 0);
-                ::fchmod(fd.get(), mode);
+                ::fchmod(fd.get(), modeInFolder(0600, where.st_mode));
                 syncFolderAt(folder.get());
             } else if (errno == EEXIST) {
-                fd = TFd(::openat(folder.get(), UpdateLockName, Flags));
+                fd = openRegularFileAt(folder.get(), UpdateLockName, O_RDONLY);
             }
         } else {
             errno = EACCES;
@@ -542,7 +542,7 @@ TUpdateLock::TUpdateLock(const std::string& programFolder, bool make) {
         return;
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd.get(), &info) != 0) {
         state_ = State::Untestable;
         return;
     }

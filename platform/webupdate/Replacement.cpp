@@ -16,7 +16,9 @@
 #include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/InsideFolder.h"
+#include "platform/webupdate/RegularFiles.h"
 #include "platform/webupdate/SafeExpand.h"
+#include "platform/webupdate/SharedModes.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -63,7 +65,7 @@ bool makeReleaseFolderAt(int parent, const std::string& name) {
     const TFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat made {}, around {};
     return folder && ::fstat(folder.get(), &made) == 0 && ::fstat(parent, &around) == 0 &&
-           setModeOfOwn(folder.get(), ReleaseFolderMode | (around.st_mode & S_IWGRP) | (made.st_mode & S_ISGID));
+           setModeOfOwn(folder.get(), modeInFolder(ReleaseFolderMode, around.st_mode) | (made.st_mode & S_ISGID));
 }
 
 // Whether two names are links to one file.
@@ -81,8 +83,8 @@ bool sameBytesAt(int folderA, const std::string& nameA, int folderB, const std::
         ::fstatat(folderB, nameB.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode) || a.st_size != b.st_size) return false;
-    const TFd fileA(::openat(folderA, nameA.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    const TFd fileB(::openat(folderB, nameB.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const TFd fileA = openRegularFileAt(folderA, nameA, O_RDONLY);
+    const TFd fileB = openRegularFileAt(folderB, nameB, O_RDONLY);
     if (!fileA || !fileB) return false;
     std::vector<char> bufferA(1 << 16), bufferB(1 << 16);
     while (true) {

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/webupdate/RegularFiles.h"
+#include "platform/webupdate/SharedModes.h"
+
 namespace webupdate {
 
 namespace {
@@ -57,31 +60,31 @@ mode_t logModeIn(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && (info.st_mode & S_IWGRP) ? 0664 : 0644;
+    return modeInFolder(0644, ::stat(folder.c_str(), &info) == 0 ? info.st_mode : 0);
 }
 
+// A log that is no regular file (a FIFO a member put in its place would
+// hold every start that logs) takes no line: the line goes elsewhere and
+// the file stays as it is.
 bool appendTo(const std::string& path, const std::string& line, bool shared) {
-    constexpr int Flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(path.c_str(), Flags);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path.c_str(), Flags | O_CREAT | O_EXCL, 0600);
-        if (fd >= 0) {
-            ::fchmod(fd, shared ? logModeIn(path) : 0644);  // whatever the umask
+    constexpr int Flags = O_WRONLY | O_APPEND;
+    TFd fd = openRegularFileAt(AT_FDCWD, path, Flags);
+    if (!fd && errno == ENOENT) {
+        fd = openRegularFileAt(AT_FDCWD, path, Flags | O_CREAT | O_EXCL, 0600);
+        if (fd) {
+            ::fchmod(fd.get(), shared ? logModeIn(path) : 0644);  // whatever the umask
         } else if (errno == EEXIST) {
-            fd = ::open(path.c_str(), Flags);
+            fd = openRegularFileAt(AT_FDCWD, path, Flags);
         }
-    } else if (fd >= 0 && shared) {
+    } else if (fd && shared) {
         // A log an earlier release made 0644 in a shared folder: its owner
         // lets the group in (a file of its own, known by one name only).
         struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+        if (::fstat(fd.get(), &info) == 0 && info.st_uid == ::geteuid() && info.st_nlink == 1 &&
             !(info.st_mode & S_IWGRP) && (logModeIn(path) & S_IWGRP))
-            ::fchmod(fd, (info.st_mode & 0777) | S_IRGRP | S_IWGRP);
+            ::fchmod(fd.get(), (info.st_mode & 0777) | S_IRGRP | S_IWGRP);
     }
-    if (fd < 0) return false;
-    const bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
-    ::close(fd);
-    return written;
+    return fd && ::write(fd.get(), line.data(), line.size()) == ssize_t(line.size());
 }
 
 void makeFoldersOf(const std::string& path) {

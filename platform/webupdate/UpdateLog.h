@@ -2,7 +2,9 @@
 // The update log: one dated line per step, appended to a text file beside
 // the program, or to a second file where that cannot be written (a
 // program folder the user cannot write is a reason an update fails, and
-// the log must say so somewhere). Logging never fails the update. The log
+// the log must say so somewhere; a FIFO or anything else that is no
+// regular file in the log's place is left as it is, and never waited on).
+// Logging never fails the update. The log
 // beside the program is made 0644, and 0664 where its folder is the
 // group's to write, so that every member of a group that shares the
 // installation writes to the one log; the second file is the user's own.

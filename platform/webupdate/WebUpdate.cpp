@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "platform/webupdate/ProcessEnding.h"
 #include "platform/webupdate/ProgramRestart.h"
 #include "platform/webupdate/Recovery.h"
+#include "platform/webupdate/RegularFiles.h"
 #include "platform/webupdate/Replacement.h"
 #include "platform/webupdate/SafeExpand.h"
 #include "platform/webupdate/Signature.h"
@@ -32,6 +34,7 @@ namespace webupdate {
 namespace {
 
 constexpr int64_t MaxControlFileBytes = 64 * 1024;
+constexpr std::size_t MaxVersionManifestBytes = 64 * 1024;
 constexpr std::size_t Ed25519SignatureBytes = 64;
 // Room to see what came instead of a signature (an error page, say).
 constexpr int64_t MaxSignatureFileBytes = 64 * 1024;
@@ -53,13 +56,21 @@ TDownloadLimit downloadLimit(const TServerFile& file, int64_t cap) {
                      " bytes the control file gives"};
 }
 
-std::string readTextOrEmpty(const std::string& path) {
-    try {
-        return rtl::ReadFileBytes(path);
-    } catch (const rtl::Exception&) {
-        return "";
-    }
+// The version manifest's text; "" when there is none. Throws
+// EWebUpdateError when something else stands in its place (a FIFO, say,
+// which is never waited on and stays as it is) or it cannot be read.
+std::string readVersionManifest(const std::string& appFolder) {
+    const std::string path = appFolder + "/" + TWebUpdate::VersionManifestName;
+    const std::optional<std::string> text = readRegularFileAt(AT_FDCWD, path, MaxVersionManifestBytes);
+    const int error = errno;
+    if (text) return rtl::Trim(*text);
+    if (error == ENOENT) return "";
+    throw EWebUpdateError("The installed version cannot be known: " + path + " " + unreadableReason(error));
 }
+
+// The installed version a manifest's text gives: "0" for none, or for a
+// text that is no version.
+std::string versionOrZero(const std::string& text) { return parseVersion(text) ? text : "0"; }
 
 // Writes a file of the release into the staged tree (in place of one of
 // that name), with the release's mode for a file that is not a program:
@@ -85,8 +96,11 @@ void writeReleaseFile(int folder, const std::string& name, const std::string& pa
 }  // namespace
 
 std::string TWebUpdate::installedVersion(const std::string& appFolder) {
-    const std::string text = rtl::Trim(readTextOrEmpty(appFolder + "/" + VersionManifestName));
-    return parseVersion(text) ? text : "0";
+    try {
+        return versionOrZero(readVersionManifest(appFolder));
+    } catch (const EWebUpdateError&) {
+        return "0";
+    }
 }
 
 namespace {
@@ -193,13 +207,14 @@ bool TWebUpdate::NewVersionAvailable(bool initPath) {
     newerAvailable_ = false;
     checkDeadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(CheckDeadlineSeconds);
     log("Checking " + URL);
+    std::string installed;
     try {
         control_ = parseControlFile(fetchVerifiedControlFile());
+        installed = versionOrZero(readVersionManifest(appFolder()));
     } catch (const std::exception& failure) {
         log("Check failed: " + std::string(failure.what()));
         throw;
     }
-    const std::string installed = installedVersion(appFolder());
     const bool newer = compareVersions(control_->newVersion, installed) > 0;
     newerAvailable_ = newer;
     log("Installed version " + installed + ", server version " + control_->newVersion +
@@ -213,7 +228,7 @@ std::string TWebUpdate::fetchNotes() {
     if (notes_) return *notes_;
     if (!control_) throw EWebUpdateError("No release was checked");
     const TServerFile& file = control_->whatsNew;
-    const TDownloadLimit limit = downloadLimit(file, MaxReleaseBytes);
+    const TDownloadLimit limit = downloadLimit(file, std::min(MaxNotesBytes, MaxReleaseBytes));
     TFetchSettings settings = checkSettings();
     settings.sizeLimitText = limit.text;
     TFetchInfo info;
@@ -225,7 +240,14 @@ std::string TWebUpdate::fetchNotes() {
     return text;
 }
 
-std::vector<std::string> TWebUpdate::NewWhatsNew(bool showDialog) { return rtl::SplitLines(fetchNotes()); }
+std::vector<std::string> TWebUpdate::NewWhatsNew(bool showDialog) {
+    try {
+        return rtl::SplitLines(fetchNotes());
+    } catch (const std::exception& failure) {
+        log("Release notes not shown: " + std::string(failure.what()));
+        throw;
+    }
+}
 
 void TWebUpdate::downloadAndVerify(const TServerFile& file, int download, const std::string& path) {
     log("Downloading " + file.url);

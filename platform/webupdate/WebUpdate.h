@@ -71,6 +71,9 @@ public:
     long DownloadDeadlineBaseSeconds = 60;   // a download's deadline: this plus its size at
     long DownloadMinimumBytesPerSecond = 32 * 1024;  // the slowest speed still taken for working
     int64_t MaxReleaseBytes = int64_t(1) << 30;  // downloads and expanded files, each
+    // The release notes are shown whole in the window: notes run to pages,
+    // not to megabytes.
+    int64_t MaxNotesBytes = int64_t(1) << 20;
 
     // Events, called on the thread that runs the operation.
     std::function<void(const std::string& fileName, int64_t position, int64_t size)> OnFileProgress;
@@ -89,7 +92,7 @@ public:
     // (no server, bad signature, unreadable control file).
     bool NewVersionAvailable(bool initPath);
     // The release notes of the checked release, as lines (no dialog is
-    // ever shown). Throws EWebUpdateError.
+    // ever shown). Throws EWebUpdateError, logged.
     std::vector<std::string> NewWhatsNew(bool showDialog);
     // The checked release's version text; "" before a check.
     std::string NewVersionInfo() const;

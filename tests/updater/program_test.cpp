@@ -91,6 +91,38 @@ TEST_P(UpdaterProgram, SigtermEndsItWithoutLeavingItsLockFile) {
     EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
 }
 
+// A member's `mkfifo WUPDATE.LOG` in a shared installation held glimora's
+// start (its recovery logs what it clears) and the updater's first log
+// line, for every user, for ever. Both go on, their lines go to the
+// user's own state log, and the FIFO stays. Each start is a child of the
+// test's: one that waits on the FIFO fails the wait for its line.
+TEST_P(UpdaterProgram, AFifoInTheLogsPlaceHoldsNeitherGlimorasStartNorTheUpdater) {
+    const std::string log = installation.bin + "/WUPDATE.LOG";
+    ASSERT_EQ(::mkfifo(log.c_str(), 0666), 0);
+    TempDir state("state");
+    const std::string stateLog = state.path() + "/vantorell/WUPDATE.LOG";
+    const auto logged = [&](const std::string& line) {
+        return eventually([&] { return readAll(stateLog).find(line) != std::string::npos; });
+    };
+
+    const std::string glimora = installation.bin + "/glimora";
+    writeFile(glimora, readAll(GLIMORA_PROGRAM));
+    ::chmod(glimora.c_str(), 0755);
+    const std::string leftover = installation.bin + "/.wupdate-Left01";  // what glimora's start clears
+    std::filesystem::create_directory(leftover);
+    TempDir home("home");
+    TRunningProgram editor(glimora, {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.path(),
+                                     "XDG_CONFIG_HOME=" + home.path(), "XDG_STATE_HOME=" + state.path(),
+                                     "XDG_RUNTIME_DIR=" + runtime.path()});
+    EXPECT_TRUE(logged("Removed the leftover staging folder " + leftover)) << readAll(stateLog);
+
+    auto updater = startUpdater({}, {"XDG_STATE_HOME=" + state.path()});
+    EXPECT_TRUE(logged("Checking " + site.controlUrl())) << readAll(stateLog);
+    EXPECT_TRUE(logged("up to date")) << readAll(stateLog);
+    EXPECT_TRUE(updater->alive());
+    EXPECT_TRUE(std::filesystem::is_fifo(log));
+}
+
 namespace {
 
 // The signal's bit in one of the masks /proc shows ("SigIgn", "SigCgt").

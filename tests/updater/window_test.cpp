@@ -4,6 +4,9 @@
 
 #include <QElapsedTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -42,6 +45,30 @@ protected:
     }
     static bool checked(const TGlimoraUpdate& window) {
         return waitWithEvents([&] { return window.appstarted; });
+    }
+    // Presses "Update and Restart": whether the update was installed, once
+    // it has ended.
+    static std::optional<bool> update(TGlimoraUpdate& window) {
+        std::optional<bool> installed;
+        const QObject watching;
+        QObject::connect(&window, &TGlimoraUpdate::updateFinished, &watching, [&](bool ok) { installed = ok; });
+        window.spSkinXFormButton2->click();
+        waitWithEvents([&] { return installed.has_value(); });
+        return installed;
+    }
+    // The window of an update that failed at once: staging in a folder that
+    // does not exist fails as an unwritable one does, even for root.
+    std::unique_ptr<TGlimoraUpdate> failedUpdateWindow() {
+        site.publish("5.2", newRelease());
+        auto window = openWindow();
+        window->WebUpdate1.TempDirectory = "missing";
+        EXPECT_TRUE(checked(*window));
+        EXPECT_EQ(update(*window), false);
+        return window;
+    }
+    std::string unwritableFailure(const std::string& logFolder) const {
+        return "The update could not be installed: the folder " + installation.bin +
+               "/missing cannot be written. The log is in " + logFolder;
     }
     static bool buttonLooksDisabled(const TGlimoraUpdate& window) {
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(window.spSkinXFormButton2->graphicsEffect());
@@ -186,20 +213,25 @@ TEST_F(UpdateWindow, TheButtonInstallsTheReleaseRestartsGlimoraAndCloses) {
     EXPECT_EQ(window->spSkinGauge1->value(), window->spSkinGauge1->maximum());
 }
 
-TEST_F(UpdateWindow, AFailedUpdateIsReportedAndGlimoraKeepsRunning) {
+// The window once said only "The update could not be installed": it gives
+// the reason the log gives, and where the log is.
+TEST_F(UpdateWindow, AFailedUpdateShowsItsReasonAndTheLogAndGlimoraKeepsRunning) {
     auto control = site.publish("5.2", newRelease());
     control.files[0].sha256 = webupdate::sha256Hex("other bytes");
     site.publishControl(control);
     TRunningProgram running(installation.bin + "/glimora");
     auto window = openWindow();
     ASSERT_TRUE(checked(*window));
-    std::optional<bool> installed;
-    QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
-
-    window->spSkinXFormButton2->click();
-    ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
-    EXPECT_FALSE(*installed);
-    EXPECT_EQ(window->spSkinShadowLabel10->text(), "The update could not be installed");
+    ASSERT_EQ(update(*window), false);
+    const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+    const std::string::size_type failed = log.find("Update failed: ");
+    ASSERT_NE(failed, std::string::npos) << log;
+    const std::string reason = log.substr(failed + 15, log.find("\r\n", failed) - failed - 15);
+    EXPECT_TRUE(reason.starts_with("glimora-5.2.tar.gz does not match its SHA-256 sum")) << reason;
+    EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
+              "The update could not be installed: " + reason + ". The log is in " + installation.bin);
+    const QString path = QString(SCREENSHOT_FOLDER) + "/updater-update-failed.png";  // kept for a look
+    EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->spSkinGauge1->isVisible());
     EXPECT_TRUE(running.alive());
@@ -240,18 +272,8 @@ TEST_F(UpdateWindow, TheGaugeSaysDownloadingBeforeTheFirstByteComes) {
 }
 
 TEST_F(UpdateWindow, AnUnwritableFolderIsNamedInTheFailure) {
-    site.publish("5.2", newRelease());
-    auto window = openWindow();
-    // Staging in a folder that does not exist fails as an unwritable one
-    // does, even for root.
-    window->WebUpdate1.TempDirectory = "missing";
-    ASSERT_TRUE(checked(*window));
-    std::optional<bool> installed;
-    QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
-    window->spSkinXFormButton2->click();
-    ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
-    EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
-              "The update could not be installed: the folder " + installation.bin + "/missing cannot be written");
+    const auto window = failedUpdateWindow();
+    EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(), unwritableFailure(installation.bin));
     EXPECT_EQ(readAll(installation.bin + "/readme.txt"), "old readme");
 }
 
@@ -270,7 +292,8 @@ TEST_F(UpdateWindow, AnotherUpdateStartedSinceTheCheckIsNamedInTheFailure) {
     ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
     EXPECT_FALSE(*installed);
     EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
-              "The update could not be installed. Another update of " + installation.bin + " is in progress");
+              "The update could not be installed. Another update of " + installation.bin +
+                  " is in progress. The log is in " + installation.bin);
     EXPECT_TRUE(buttonLooksDisabled(*window));
     const QString path = QString(SCREENSHOT_FOLDER) + "/updater-another-update.png";  // kept for a look
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
@@ -279,38 +302,57 @@ TEST_F(UpdateWindow, AnotherUpdateStartedSinceTheCheckIsNamedInTheFailure) {
 }
 
 // Where the program folder cannot take the log, the log goes to the
-// user's state folder, and a failure shown in the window says so.
+// user's state folder, and a failure shown in the window says so. A FIFO a
+// member put in the log's place held every start that logs; here the test
+// holds its reading end open, so that the old open could not wait on it
+// but wrote the lines into it: nothing is written to it now, and it stays.
 TEST_F(UpdateWindow, AFailureNamesTheStateFolderWhereTheLogWent) {
-    TempDir state("state");
-    const EnvGuard stateHome("XDG_STATE_HOME", state.path());
-    // A folder in the log's place: no log line can go there, even for root.
-    std::filesystem::create_directory(installation.bin + "/WUPDATE.LOG");
-    const std::string logFolder = state.path() + "/vantorell";
-
-    {  // the check, with nothing published yet
-        auto window = openWindow();
-        ASSERT_TRUE(checked(*window));
-        EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
-                  "Could not check for new software. The log is in " + logFolder);
+    const std::string logPath = installation.bin + "/WUPDATE.LOG";
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+    };
+    const Case cases[] = {
+        // No log line can go to a folder, even for root.
+        {"a folder", [&] { std::filesystem::create_directory(logPath); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(logPath.c_str(), 0666), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(logPath);
+        c.put();
+        const bool fifo = std::filesystem::is_fifo(logPath);
+        const int reader = fifo ? ::open(logPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        TempDir state("state");
+        const EnvGuard stateHome("XDG_STATE_HOME", state.path());
+        const std::string logFolder = state.path() + "/vantorell";
+        site.server.remove(ControlPath);
+        {  // the check, with nothing published yet
+            auto window = openWindow();
+            ASSERT_TRUE(checked(*window));
+            EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
+                      "Could not check for new software. The log is in " + logFolder);
+        }
+        {  // the update
+            const auto window = failedUpdateWindow();
+            EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(), unwritableFailure(logFolder));
+            const QString path = QString(SCREENSHOT_FOLDER) + "/updater-update-failed-log-elsewhere.png";
+            EXPECT_TRUE(window->grab().save(path)) << path.toStdString();  // kept for a look
+        }
+        const std::string log = readAll(logFolder + "/WUPDATE.LOG");
+        EXPECT_NE(log.find("Check failed: "), std::string::npos) << log;
+        EXPECT_NE(log.find("Update failed: The folder " + installation.bin + "/missing cannot be written"),
+                  std::string::npos)
+            << log;
+        if (reader >= 0) {
+            char byte;
+            EXPECT_EQ(::read(reader, &byte, 1), 0) << "a line went into the FIFO";
+            ::close(reader);
+        }
+        struct stat info {};
+        ASSERT_EQ(::lstat(logPath.c_str(), &info), 0);
+        EXPECT_EQ(fifo, S_ISFIFO(info.st_mode));
     }
-    {  // the update
-        site.publish("5.2", newRelease());
-        auto window = openWindow();
-        window->WebUpdate1.TempDirectory = "missing";
-        ASSERT_TRUE(checked(*window));
-        std::optional<bool> installed;
-        QObject::connect(window.get(), &TGlimoraUpdate::updateFinished, [&](bool ok) { installed = ok; });
-        window->spSkinXFormButton2->click();
-        ASSERT_TRUE(waitWithEvents([&] { return installed.has_value(); }));
-        EXPECT_EQ(window->spSkinShadowLabel10->text().toStdString(),
-                  "The update could not be installed: the folder " + installation.bin +
-                      "/missing cannot be written. The log is in " + logFolder);
-    }
-    const std::string log = readAll(logFolder + "/WUPDATE.LOG");
-    EXPECT_NE(log.find("Check failed: "), std::string::npos) << log;
-    EXPECT_NE(log.find("Update failed: The folder " + installation.bin + "/missing cannot be written"),
-              std::string::npos)
-        << log;
 }
 
 TEST_F(UpdateWindow, AStartupFailureIsShownInsteadOfACheck) {

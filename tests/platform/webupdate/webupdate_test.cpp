@@ -499,28 +499,44 @@ TEST(WebUpdateInstall, ADownloadStopsAtItsAnnouncedSizeOrTheCapWhileItRuns) {
     }
 }
 
-// The release notes come into memory: the same limits hold for them.
-TEST(WebUpdateCheck, ReleaseNotesStopAtTheSizeCapWhileTheyArrive) {
-    TUpdateSite site;
-    TInstallation installation(site.keys);
-    auto control = site.publish("5.2", newRelease());
-    control.whatsNew.size = 1000000000000;
-    site.publishControl(control);
-    site.server.serve("/update/Glimora/whatsnew.txt", std::string(4 * 1024 * 1024, 'n'),
-                      LoopbackHttpServer::Delivery::WithoutLength);
+// The release notes come into memory and are shown whole: 35 MB of signed
+// notes took 10 s and 405 MB to show. They stop at a size that fits notes
+// while they arrive, whatever the control file gives, and the log says why.
+TEST(WebUpdateCheck, ReleaseNotesStopAtTheirSizeCapWhileTheyArrive) {
+    const std::string longNotes(3 * 1024 * 1024, 'n');
+    struct Case {
+        const char* what;
+        int64_t announced;
+        const char* limit;
+    };
+    const Case cases[] = {
+        {"announced as they are", int64_t(longNotes.size()),
+         "the size cap of 1048576 bytes, below the 3145728 bytes the control file gives"},
+        {"announced far larger", 1000000000000,
+         "the size cap of 1048576 bytes, below the 1000000000000 bytes the control file gives"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        auto control = site.publish("5.2", newRelease(), longNotes);
+        control.whatsNew.size = c.announced;
+        site.publishControl(control);
+        site.server.serve("/update/Glimora/whatsnew.txt", longNotes, LoopbackHttpServer::Delivery::WithoutLength);
 
-    TWebUpdate component;
-    configure(component, site, installation);
-    component.MaxReleaseBytes = 256 * 1024;
-    ASSERT_TRUE(component.NewVersionAvailable(false));
-    try {
-        component.NewWhatsNew(false);
-        ADD_FAILURE() << "notes larger than the cap were taken";
-    } catch (const EWebUpdateError& failure) {
-        EXPECT_EQ(std::string(failure.what()),
-                  "Download of " + site.server.url("/update/Glimora/whatsnew.txt") +
-                      " is larger than the size cap of 262144 bytes, below the 1000000000000 bytes the control file "
-                      "gives (no content type, HTTP status 200 (OK))");
+        TWebUpdate component;
+        configure(component, site, installation);
+        ASSERT_TRUE(component.NewVersionAvailable(false));
+        const std::string reason = "Download of " + site.server.url("/update/Glimora/whatsnew.txt") +
+                                   " is larger than " + c.limit + " (no content type, HTTP status 200 (OK))";
+        try {
+            component.NewWhatsNew(false);
+            ADD_FAILURE() << "notes larger than the cap were taken";
+        } catch (const EWebUpdateError& failure) {
+            EXPECT_EQ(std::string(failure.what()), reason);
+        }
+        const std::string log = readAll(installation.bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find("Release notes not shown: " + reason + "\r\n"), std::string::npos) << log;
     }
 }
 
@@ -688,6 +704,40 @@ TEST(WebUpdateInstall, AnUpdateUnderAnyUmaskGivesTheReleaseItsOwnModes) {
         EXPECT_TRUE(installed[077].contains(path) && installed[077].at(path) == value) << path;
     }
     EXPECT_EQ(installed[077].size(), installed[022].size());
+}
+
+// What an update makes in the program folder (the update lock, the log, a
+// release folder) takes the group's write where the folder has it, as one
+// rule. The lock alone also took the folder's write for others: in a
+// folder every user may write, any user of the machine could hold it and
+// keep every update out. Others' write is never passed on.
+TEST(WebUpdateInstall, WhatAnUpdateMakesTakesTheFoldersGroupWriteAndNeverOthers) {
+    struct Case {
+        mode_t folder, lock, log, madeFolder;
+    };
+    const Case cases[] = {
+        {0755, 0600, 0644, 0755},
+        {02775, 0660, 0664, 02775},
+        {0777, 0660, 0664, 0775},
+        {0757, 0600, 0644, 0755},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream mode;
+        mode << std::oct << c.folder;
+        SCOPED_TRACE("folder mode " + mode.str());
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        const std::string& bin = installation.bin;
+        ::chmod(bin.c_str(), c.folder);
+        site.publish("5.2", newRelease());
+        TWebUpdate component;
+        configure(component, site, installation);
+        component.OnAppRestart = [](bool& allow) { allow = false; };
+        EXPECT_NO_THROW(component.DoUpdate());
+        EXPECT_EQ(modeOf(bin + "/" + UpdateLockFile), c.lock);
+        EXPECT_EQ(modeOf(bin + "/WUPDATE.LOG"), c.log);
+        EXPECT_EQ(modeOf(bin + "/docs"), c.madeFolder);
+    }
 }
 
 // A user who may write the installation swaps one of its folders for a
