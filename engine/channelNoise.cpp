@@ -111,13 +111,18 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b) {
     return sab / std::sqrt(saa * sbb);
 }
 
-std::array<TChannelFollowing, 3> channelFollowing(const imagepack::TBitmap& photo) {
-    std::array<TChannelFollowing, 3> result;
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (TChannelFollowing& f : result) f = {nan, nan};
+// The correlations of TChannelFollowing (picture, detail) on a grid of
+// cells of side pixels; what is left beyond the last whole cell is folded
+// into the last row and column.
+struct TCorrelations {
+    double picture = std::numeric_limits<double>::quiet_NaN();
+    double detail = std::numeric_limits<double>::quiet_NaN();
+};
+
+std::array<TCorrelations, 3> correlationsOnCells(const imagepack::TBitmap& photo, int64_t side) {
+    std::array<TCorrelations, 3> result;
     const int64_t w = photo.width(), h = photo.height();
     if (photo.empty()) return result;
-    const int64_t side = std::max<int64_t>(1, int64_t(std::sqrt(double(w) * double(h) / double(GridCells))));
     const int64_t columns = std::max<int64_t>(1, w / side), rows = std::max<int64_t>(1, h / side);
     const std::vector<TCellSums> cells = sumCells(photo, side, columns, rows, TEdge::foldedIn);
     const size_t n = cells.size();
@@ -144,9 +149,16 @@ std::array<TChannelFollowing, 3> channelFollowing(const imagepack::TBitmap& phot
     return result;
 }
 
+// On about GridCells cells over the photo.
+std::array<TCorrelations, 3> channelFollowing(const imagepack::TBitmap& photo) {
+    const int64_t w = photo.width(), h = photo.height();
+    const int64_t side = std::max<int64_t>(1, int64_t(std::sqrt(double(w) * double(h) / double(GridCells))));
+    return correlationsOnCells(photo, side);
+}
+
 // The picture each channel carries of its own (TChannelFollowing::
-// ownPicture), on whole cells of OwnPictureCell pixels aligned with the
-// photo's top left corner, as JPEG's macroblocks are; the pixels beyond the
+// ownPicture), on whole cells of side pixels aligned with the photo's top
+// left corner, as JPEG's blocks are; the pixels beyond the
 // last whole cell are left out, so that every cell holds the same. Only the
 // cells within NoiseReach of the level the channel rests at count (the end
 // its median lies within NoiseRestLevels of, else its median): the few
@@ -157,9 +169,10 @@ struct TOwnPicture {
     double cellSpread = 0.0;
 };
 
-std::array<TOwnPicture, 3> ownPictures(const imagepack::TBitmap& photo, const std::array<TChannelSpread, 3>& spread) {
+std::array<TOwnPicture, 3> ownPictures(const imagepack::TBitmap& photo, const std::array<TChannelSpread, 3>& spread,
+                                       int64_t side) {
     std::array<TOwnPicture, 3> result{};
-    const int64_t side = OwnPictureCell, w = photo.width(), h = photo.height();
+    const int64_t w = photo.width(), h = photo.height();
     const int64_t columns = w / side, rows = h / side;
     if (photo.empty() || columns * rows < 2) return result;
     const std::vector<TCellSums> cells = sumCells(photo, side, columns, rows, TEdge::leftOut);
@@ -233,13 +246,26 @@ TPhotoChannels measurePhotoChannels(const imagepack::TBitmap& photo) {
     const imagepack::TChannelHistograms h = imagepack::channelHistograms(photo);
     m.spread = {channelSpread(std::span<const uint32_t>(h.red)), channelSpread(std::span<const uint32_t>(h.green)),
                 channelSpread(std::span<const uint32_t>(h.blue))};
-    m.following = channelFollowing(photo);
-    const std::array<TOwnPicture, 3> own = ownPictures(photo, m.spread);
-    for (int c = 0; c < 3; ++c) {
-        m.following[size_t(c)].ownPicture = own[size_t(c)].ownPicture;
-        m.following[size_t(c)].cellSpread = own[size_t(c)].cellSpread;
+    const std::array<TCorrelations, 3> following = channelFollowing(photo);
+    const std::array<TOwnPicture, 3> own = ownPictures(photo, m.spread, OwnPictureCell);
+    for (size_t c = 0; c < 3; ++c) {
+        m.following[c].picture = following[c].picture;
+        m.following[c].detail = following[c].detail;
+        m.following[c].ownPicture = own[c].ownPicture;
+        m.following[c].cellSpread = own[c].cellSpread;
     }
     m.cells = (photo.width() / OwnPictureCell) * (photo.height() / OwnPictureCell);
+    m.fineCells = (photo.width() / FineCell) * (photo.height() / FineCell);
+    // The finer grid only where the judge reads it: a photo of few cells.
+    if (m.cells < FewestCells) {
+        const std::array<TCorrelations, 3> fine = correlationsOnCells(photo, FineCell);
+        const std::array<TOwnPicture, 3> fineOwn = ownPictures(photo, m.spread, FineCell);
+        for (size_t c = 0; c < 3; ++c) {
+            m.following[c].finePicture = fine[c].picture;
+            m.following[c].fineDetail = fine[c].detail;
+            m.following[c].fineOwnPicture = fineOwn[c].ownPicture;
+        }
+    }
     return m;
 }
 
@@ -276,13 +302,33 @@ bool flatterThanTheOthers(const TPhotoChannels& photo, int c) {
     return own < FlatterThanTheOthers * others;
 }
 
+// How much of the photo the judge can read: enough cells of
+// OwnPictureCell pixels for every line; few of them, where the picture is
+// read on the finer grid; too few even of those.
+enum class TReach { whole, fineCells, tooSmall };
+
+TReach reachOf(const TPhotoChannels& photo) {
+    if (photo.cells >= FewestCells) return TReach::whole;
+    return photo.fineCells >= FewestFineCells ? TReach::fineCells : TReach::tooSmall;
+}
+
+// Whether channel c carries a picture on the grid of FineCell pixels: one
+// of its own, or the others' picture rather than their detail.
+bool carriesAFinePicture(const TChannelFollowing& f) {
+    if (f.fineOwnPicture >= CarriesItsOwnFinePicture) return true;
+    return f.finePicture >= FollowsTheFinePicture &&
+           f.finePicture - f.fineDetail >= FollowsTheFinePictureMoreThanDetail;
+}
+
 // Whether channel c carries a picture: one of its own, or the picture of
 // the other two rather than their detail. Towards white, ringing lowers
 // the channel where the others have edges: its correlation with their
-// detail counts with the sign turned. Away from an end (TEnd::none), and in
-// a photo of too few cells, only the plain lines tell.
-bool carriesAPicture(const TChannelFollowing& f, TEnd end, bool fewCells) {
+// detail counts with the sign turned. Away from an end (TEnd::none) only
+// the plain lines tell; in a photo of few cells the line of picture
+// against detail is read on the finer grid.
+bool carriesAPicture(const TChannelFollowing& f, TEnd end, TReach reach) {
     if (f.ownPicture >= CarriesItsOwnPicture) return true;
+    if (reach == TReach::fineCells && carriesAFinePicture(f)) return true;
     if (f.ownPicture < FaintestPicture) return false;
     const double picture = f.picture;
     const double detail = end == TEnd::white ? -f.detail : f.detail;
@@ -290,30 +336,40 @@ bool carriesAPicture(const TChannelFollowing& f, TEnd end, bool fewCells) {
     // nothing.
     if (std::isnan(picture)) return false;
     if (picture >= FollowsThePicture) return true;
-    if (end == TEnd::none || fewCells) return false;
+    if (end == TEnd::none || reach == TReach::fineCells) return false;
     // Others without detail: only the picture can tell.
     if (std::isnan(detail)) return false;
     return picture >= FollowsThePictureAtLeast && picture - detail >= FollowsThePictureMoreThanDetail;
+}
+
+// Whether channel c, as lively as the others, holds no picture at all:
+// hardly any of its own, and not the others' either (NoPictureOfItsOwn).
+bool holdsNoPicture(const TChannelFollowing& f) {
+    return f.ownPicture < NoPictureOfItsOwn && !std::isnan(f.picture) && f.picture < FollowsThePictureAtAll;
 }
 
 }  // namespace
 
 TNoiseChannels judgeNoiseChannels(const TPhotoChannels& photo) {
     TNoiseChannels n;
-    const bool fewCells = photo.cells < FewestCells;
+    const TReach reach = reachOf(photo);
     for (int c = 0; c < 3; ++c) {
         const TChannelSpread& spread = photo.spread[size_t(c)];
+        const TChannelFollowing& f = photo.following[size_t(c)];
         const TEnd end = restingEnd(spread);
         if (end != TEnd::none) {
-            n.only[size_t(c)] = !asDimAsTheOthers(photo, c, end) &&
-                                !carriesAPicture(photo.following[size_t(c)], end, fewCells);
+            n.only[size_t(c)] = !asDimAsTheOthers(photo, c, end) && !carriesAPicture(f, end, reach);
             continue;
         }
+        // Too small to tell a channel away from the ends: a picture.
+        if (reach == TReach::tooSmall) continue;
         // Resting elsewhere: ringing lifts a channel near black as at the
         // end (clipped at 0), beyond NoiseReach it spreads to both sides.
         const TEnd towards = spread.median <= NoiseReach ? TEnd::black : TEnd::none;
-        n.only[size_t(c)] = flatterThanTheOthers(photo, c) &&
-                            !carriesAPicture(photo.following[size_t(c)], towards, fewCells);
+        if (flatterThanTheOthers(photo, c))
+            n.only[size_t(c)] = !carriesAPicture(f, towards, reach);
+        else
+            n.only[size_t(c)] = reach == TReach::whole && holdsNoPicture(f);
     }
     return n;
 }

@@ -70,20 +70,29 @@ struct TChannelSpread {
 // over the whole photo (their standard deviation, in levels): what the
 // channel holds beside the noise of single pixels. 0 where there are
 // fewer than two cells.
+//
+// finePicture, fineDetail, fineOwnPicture: picture, detail and ownPicture
+// on cells of FineCell pixels, for a photo of too few cells of
+// OwnPictureCell pixels (fewer than FewestCells); not measured in a larger
+// photo (not a number, and 0).
 struct TChannelFollowing {
     double picture = 0.0;
     double detail = 0.0;
     double ownPicture = 0.0;
     double cellSpread = 0.0;
+    double finePicture = std::numeric_limits<double>::quiet_NaN();
+    double fineDetail = std::numeric_limits<double>::quiet_NaN();
+    double fineOwnPicture = 0.0;
 };
 
 // Everything the judge reads of a photo, red, green, blue, and how many
-// whole cells of OwnPictureCell pixels it holds (measurements made by hand
-// count as a photo large enough).
+// whole cells of OwnPictureCell and of FineCell pixels it holds
+// (measurements made by hand count as a photo large enough).
 struct TPhotoChannels {
     std::array<TChannelSpread, 3> spread{};
     std::array<TChannelFollowing, 3> following{};
     int64_t cells = std::numeric_limits<int64_t>::max();
+    int64_t fineCells = std::numeric_limits<int64_t>::max();
 };
 
 // The levels: a channel that holds only noise rests at one level near an
@@ -168,17 +177,65 @@ inline constexpr double AsDimAsTheOthers = 0.2;
 // way: near black.
 inline constexpr double FlatterThanTheOthers = 0.25;
 
-// Under this many cells (a photo of about 200 by 130 pixels) the lines
-// read from neighbouring cells and from the detail correlation rest on too
-// little to tell a faint picture from noise: a channel emptied at quality
-// 30 or 50 in a photo 113 or 150 pixels wide carried up to 0.95 levels of
-// its own and followed the others' picture more than their detail by up
-// to 0.14, as a picture does. There a channel carries a picture only by
-// the plain lines: at least CarriesItsOwnPicture of its own, or following
-// the others' picture at least FollowsThePicture. A dim channel in such a
-// small photo that does neither (x 0.1 in 19 of 198 channels of photos 113
-// to 200 pixels wide, one at x 0.3) is left as it is.
+// Under this many cells (a photo of about 200 by 130 pixels) what a
+// channel carries from one cell of OwnPictureCell pixels to the next, and
+// how it follows the others' detail, rest on too little to tell a faint
+// picture from noise. Measured on the 11 real photos at 120, 160 and 200
+// pixels on the longer side where they hold fewer cells (750 channels set
+// to 0, 10, 60, 128 or 200 at qualities 30 and 85, against each channel at
+// x 0.1, 0.2 and 0.3, under water, under tungsten light, at qualities 90
+// and 75): a channel of noise carries up to 1.09 levels of its own there,
+// follows the others' picture (read nearly pixel by pixel) up to 0.55 and
+// more than their detail by up to 0.25; a channel at x 0.1 carries as
+// little as 0.43 (0 in thumbnails of 80 pixels) and follows the picture
+// as little as -0.14 (a blue of its own). There the plain lines hold, and
+// the picture is read on cells of FineCell pixels (a JPEG block) instead:
+// - a channel of noise carries at most 1.40 levels of its own on them,
+//   where a channel at x 0.1 carries 1.22 or more at quality 90 (those
+//   under 1.5 follow the others' picture there at least 0.81, and more
+//   than their detail), 0.89 at quality 75 (4:2:0; those under 1.5 follow
+//   it at least 0.56, but one in 325 that carries 1.495 and follows 0.37
+//   against 0.59, which is left as it is);
+// - a channel of noise follows the others' picture there up to 0.69, but
+//   then follows their detail more (ringing); where it follows the picture
+//   more than the detail by FollowsTheFinePictureMoreThanDetail, it
+//   follows it at most 0.47.
 inline constexpr int64_t FewestCells = 100;
+inline constexpr int FineCell = 8;
+inline constexpr double CarriesItsOwnFinePicture = 1.5;
+inline constexpr double FollowsTheFinePicture = 0.52;
+inline constexpr double FollowsTheFinePictureMoreThanDetail = 0.1;
+
+// Under this many cells of FineCell pixels (a thumbnail of 80 pixels, or a
+// strip 120 pixels wide and 50 high) even those rest on too little: a
+// channel of noise carries up to 1.53 levels of its own on them, one at
+// x 0.1 as little as 0.82. There a channel away from the ends is taken for
+// a picture, and one at an end is judged by the lines of a large photo:
+// most channels emptied at an end stay noise (64 of 66 at 80 pixels), a
+// channel set to a level between is corrected as a picture. Undegraded
+// strips of a photo 80 pixels wide, and channels at x 0.1 to 0.3, under
+// water or tungsten light, were taken for noise by the plain lines alone.
+inline constexpr int64_t FewestFineCells = 120;
+
+// A channel as lively as the others (not FlatterThanTheOthers) can still
+// hold only noise: beside a foggy or washed-out picture the others vary as
+// little. It carries hardly a picture of its own and does not follow the
+// others'; a channel of the photo does one or the other. Measured at 256
+// pixels with the other two channels at 8, 15 and 30 % of their contrast
+// (one channel set to 10, 60, 128 or 200, qualities 30 and 75; 792
+// channels), against every other channel of those photos, whole photos at
+// that contrast at 256 and 400 pixels and the photos of 200 to 320 pixels
+// above (5001 channels as lively as the others): no channel of a photo
+// carries under 0.74 levels of its own while following the others' picture
+// under 0.3 (the nearest: 0.74 and 0.27, a blue at 8 % of its contrast,
+// quality 30). With this line 42 % of the channels of noise beside others
+// at 8 % are judged noise at quality 30 (25 % without), 78 % at 15 % (70
+// %), 96 to 100 % at quality 75; the rest carry up to 1.8 levels of their
+// own or follow the others' picture up to 0.67, as the faintest channels of
+// a photo do, and are left as they are. A channel at a twentieth or a tenth
+// of its contrast is flatter than the others and judged by the lines above.
+inline constexpr double NoPictureOfItsOwn = 0.7;
+inline constexpr double FollowsThePictureAtAll = 0.3;
 
 // Which channels of a photo hold only noise: red, green, blue. Neither
 // the white balance (its tables and the cast removal) nor the tone steps

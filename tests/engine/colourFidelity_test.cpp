@@ -247,6 +247,89 @@ TEST_F(ColourFidelityOfEmptiedChannels, AChannelSetToOneLevelKeepsItsSpreadAndTh
     EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 
+// Thumbnails of photos with a strong cast, and undegraded strips of a
+// photo a few pixels high: too few macroblocks to tell a dim channel from
+// noise by them. Once such a channel was left at its level as noise and
+// the thumbnail kept its cast (a cat at 120 pixels with red at a tenth
+// came out 43 degrees off, against 25 as a picture) or took one of its
+// own (a strip of a cat, 80 by 21 pixels, 9 degrees against 2.5). Each comes out as near its original's
+// colour as when every dim channel was corrected as a picture (the angle
+// measured so, "before"), within a degree and a half, and no farther over
+// all of them.
+struct ThumbnailCase {
+    const char* photo;
+    std::vector<std::string> geometry;  // convert arguments that make the thumbnail
+    std::vector<std::string> args;      // then the degradation
+    double before;
+};
+
+std::vector<std::string> box(const char* side) { return {"-resize", std::string(side) + "x" + side}; }
+
+std::vector<std::string> strip(const char* gravity) {
+    return {"-gravity", gravity, "-crop", "100%x40%+0+0", "+repage", "-resize", "80x"};
+}
+
+std::vector<std::string> times(const char* channel, const char* factor) {
+    return {"-channel", channel, "-evaluate", "multiply", factor, "+channel"};
+}
+
+const std::vector<std::string> underwater = {"-channel", "R", "-evaluate", "multiply", "0.3", "-channel", "G",
+                                             "-evaluate", "multiply", "0.85", "+channel"};
+const std::vector<std::string> tungsten = {"-channel", "B", "-evaluate", "multiply", "0.3", "-channel", "G",
+                                           "-evaluate", "multiply", "0.8", "+channel"};
+
+class ColourFidelityOfThumbnails : public enginetest::PhotoTest {};
+
+TEST_F(ColourFidelityOfThumbnails, DimAndCastChannelsAreCorrectedAsPictures) {
+    ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
+                                                 << ": run scripts/fetch-test-photos (make test-photos)";
+    const ThumbnailCase cases[] = {
+        {"chelsea.png", box("120"), times("R", "0.1"), 24.90},
+        {"chelsea.png", box("120"), times("G", "0.1"), 9.05},
+        {"aero1.jpg", box("120"), times("B", "0.1"), 16.91},
+        {"motorcycle_left.png", box("120"), times("R", "0.1"), 21.34},
+        {"fruits.jpg", box("120"), times("B", "0.1"), 5.16},
+        {"home.jpg", box("120"), times("B", "0.1"), 17.36},
+        {"squirrel_cls.jpg", box("160"), times("B", "0.1"), 2.02},
+        {"chelsea.png", box("200"), times("B", "0.1"), 10.39},
+        {"squirrel_cls.jpg", box("320"), times("B", "0.1"), 2.43},
+        {"aero1.jpg", box("80"), times("R", "0.2"), 6.97},
+        {"baboon.jpg", box("80"), times("G", "0.1"), 12.60},
+        {"chelsea.png", box("80"), times("G", "0.3"), 2.39},
+        {"chelsea.png", box("80"), underwater, 14.71},
+        {"motorcycle_left.png", box("80"), underwater, 10.54},
+        {"squirrel_cls.jpg", box("80"), tungsten, 2.33},
+        {"chelsea.png", strip("Center"), {}, 2.51},
+    };
+    double sumBefore = 0.0, sumNow = 0.0;
+    for (const ThumbnailCase& c : cases) {
+        std::vector<std::string> originalArgs = {enginetest::realPhoto(c.photo)};
+        originalArgs.insert(originalArgs.end(), c.geometry.begin(), c.geometry.end());
+        const std::string original = convert(originalArgs, "original.png");
+        std::vector<std::string> args = {original};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-quality", "90"});
+        const std::string in = convert(args, "degraded.jpg");
+        const std::string out = photo("corrected.jpg");
+        std::string what = c.photo;
+        for (const std::string& a : c.geometry) what += " " + a;
+        for (const std::string& a : c.args) what += " " + a;
+        const auto run = testsupport::runProgram("vantorellEngine", {in, out, "AUTOMATIC"});
+        ASSERT_EQ(run.status, 0) << what << "\n" << run.output;
+        const TMeanColour reference = meanColour(original), corrected = meanColour(out);
+        const double angle = angleBetween(corrected, reference);
+        EXPECT_LE(angle, c.before + 1.5) << what << ": " << text(meanColour(in)) << " became " << text(corrected)
+                                         << ", the original " << text(reference);
+        std::cout << what << ": " << rtl::FloatToStrFixed(angle, 2) << " degrees (before "
+                  << rtl::FloatToStrFixed(c.before, 2) << ")\n";
+        sumBefore += c.before;
+        sumNow += angle;
+    }
+    const double n = double(std::size(cases));
+    EXPECT_LE(sumNow / n, sumBefore / n + 0.1);
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
 // The dark range and night looks, against ImageMagick's per-channel
 // auto-level of the same degraded photo, which stretches each channel to
 // the full scale: a dark photo's channels must be balanced and stretched

@@ -218,3 +218,132 @@ TEST_F(NoiseRuleOnRealPhotos, InASmallPhotoAChannelOfNoiseIsNotTakenForAPictureB
 }
 
 }  // namespace
+
+namespace {
+
+// Thumbnails, 80 to 320 pixels on their longer side: a few dozen cells of
+// a macroblock, where a dim or cast channel carries nearly nothing from
+// one cell to the next. What it carries shows on the finer grid; in a
+// thumbnail too small even for that, the channel keeps the verdict of the
+// plain levels (a picture), however a thumbnail is cut.
+TEST_F(NoiseRuleOnRealPhotos, AThumbnailTellsADimOrCastChannelFromAChannelSetToOneLevel) {
+    ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
+                                                 << ": run scripts/fetch-test-photos (make test-photos)";
+    struct Case {
+        const char* photo;
+        std::vector<std::string> geometry;  // convert arguments that make the thumbnail
+        std::vector<std::string> args;      // then the degradation
+        const char* quality;
+        const char* expected;
+    };
+    auto box = [](const char* side) { return std::vector<std::string>{"-resize", std::string(side) + "x" + side}; };
+    auto strip = [](const char* gravity, const char* width) {
+        return std::vector<std::string>{"-gravity", gravity, "-crop", "100%x40%+0+0", "+repage", "-resize",
+                                        std::string(width) + "x"};
+    };
+    auto times = [](const char* channel, const char* factor) {
+        return std::vector<std::string>{"-channel", channel, "-evaluate", "multiply", factor, "+channel"};
+    };
+    auto setTo = [](const char* channel, const char* percent) {
+        return std::vector<std::string>{"-channel", channel, "-evaluate", "set", percent, "+channel"};
+    };
+    const std::vector<std::string> underwater = {"-channel", "R", "-evaluate", "multiply", "0.3", "-channel", "G",
+                                                 "-evaluate", "multiply", "0.85", "+channel"};
+    const std::vector<std::string> tungsten = {"-channel", "B", "-evaluate", "multiply", "0.3", "-channel", "G",
+                                               "-evaluate", "multiply", "0.8", "+channel"};
+    const Case cases[] = {
+        // The picture: a channel at a tenth, a fifth or less of its level,
+        // under water or tungsten light.
+        {"chelsea.png", box("120"), times("R", "0.1"), "90", "---"},
+        {"chelsea.png", box("120"), times("G", "0.1"), "90", "---"},
+        {"aero1.jpg", box("120"), times("B", "0.1"), "90", "---"},
+        {"motorcycle_left.png", box("120"), times("R", "0.1"), "90", "---"},
+        {"fruits.jpg", box("120"), times("B", "0.1"), "90", "---"},
+        // A blue of its own, unlike the others' picture.
+        {"home.jpg", box("120"), times("B", "0.1"), "90", "---"},
+        {"squirrel_cls.jpg", box("160"), times("B", "0.1"), "90", "---"},
+        {"chelsea.png", box("200"), times("B", "0.1"), "90", "---"},
+        {"squirrel_cls.jpg", box("320"), times("B", "0.1"), "90", "---"},
+        {"aero1.jpg", box("80"), times("R", "0.2"), "90", "---"},
+        {"chelsea.png", box("80"), times("G", "0.3"), "90", "---"},
+        {"chelsea.png", box("80"), underwater, "90", "---"},
+        {"motorcycle_left.png", box("80"), underwater, "90", "---"},
+        {"squirrel_cls.jpg", box("80"), tungsten, "90", "---"},
+        // Undegraded strips of a photo, a few pixels high.
+        {"chelsea.png", strip("Center", "80"), {}, "90", "---"},
+        {"fruits.jpg", strip("North", "80"), {}, "90", "---"},
+        {"squirrel_cls.jpg", strip("South", "80"), {}, "90", "---"},
+        // Noise: a channel set to one level or emptied, at low and high
+        // quality; the ones that look most like a picture on either grid.
+        {"chelsea.png", box("120"), setTo("B", "78.4314%"), "30", "--B"},
+        {"chelsea.png", box("120"), setTo("B", "50.1961%"), "85", "--B"},
+        {"aero1.jpg", box("120"), setTo("B", "0"), "85", "--B"},
+        {"rocket.jpg", box("120"), setTo("B", "0"), "85", "--B"},
+        {"rocket.jpg", box("160"), setTo("B", "3.9216%"), "30", "--B"},
+        {"rocket.jpg", box("200"), setTo("B", "3.9216%"), "30", "--B"},
+        {"building.jpg", box("200"), setTo("B", "3.9216%"), "30", "--B"},
+        {"rocket.jpg", box("320"), setTo("B", "78.4314%"), "30", "--B"},
+        {"chelsea.png", box("80"), setTo("B", "0"), "85", "--B"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {enginetest::realPhoto(c.photo)};
+        args.insert(args.end(), c.geometry.begin(), c.geometry.end());
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-quality", c.quality});
+        const std::string jpeg = convert(args, "thumbnail.jpg");
+        std::string what = c.photo;
+        for (const std::string& a : c.geometry) what += " " + a;
+        for (const std::string& a : c.args) what += " " + a;
+        EXPECT_EQ(noiseText(judged(jpeg)), c.expected) << what << ", quality " << c.quality;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A foggy or washed-out photo: the other channels vary little from cell to
+// cell, so a channel set to one level is no flatter than they are. What
+// tells it is that it holds no picture, neither its own nor the others';
+// a faint real channel follows theirs.
+TEST_F(NoiseRuleOnRealPhotos, AChannelOfNoiseBesideLowContrastChannelsIsNoise) {
+    ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
+                                                 << ": run scripts/fetch-test-photos (make test-photos)";
+    struct Case {
+        const char* photo;
+        const char* side;
+        std::vector<std::string> args;
+        const char* quality;
+        const char* expected;
+    };
+    // The other two channels at 8 % or 15 % of their contrast, one set to a
+    // level.
+    auto foggedBeside = [](const char* others, const char* contrast, const char* channel, const char* percent) {
+        return std::vector<std::string>{"-channel", others, "+level", contrast, "-channel", channel,
+                                        "-evaluate", "set", percent, "+channel"};
+    };
+    const Case cases[] = {
+        {"chelsea.png", "256", foggedBeside("RB", "46%,54%", "G", "50.1961%"), "30", "-G-"},
+        {"baboon.jpg", "256", foggedBeside("GB", "46%,54%", "R", "23.5294%"), "30", "R--"},
+        {"astronaut.png", "256", foggedBeside("GB", "46%,54%", "R", "50.1961%"), "30", "R--"},
+        {"chelsea.png", "256", foggedBeside("GB", "42.5%,57.5%", "R", "50.1961%"), "30", "R--"},
+        // The picture: a whole photo at 8 % of its contrast, and one channel
+        // at a twentieth of its contrast.
+        {"chelsea.png", "256", {"+level", "46%,54%"}, "30", "---"},
+        {"rocket.jpg", "256", {"+level", "46%,54%"}, "30", "---"},
+        {"chelsea.png", "400", {"-channel", "B", "+level", "47.5%,52.5%", "+channel"}, "85", "---"},
+        {"baboon.jpg", "400", {"-channel", "R", "+level", "47.5%,52.5%", "+channel"}, "85", "---"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {enginetest::realPhoto(c.photo), "-resize",
+                                         std::string(c.side) + "x" + c.side};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-quality", c.quality});
+        const std::string jpeg = convert(args, "fogged.jpg");
+        std::string what = std::string(c.photo) + ", " + c.side + " px,";
+        for (const std::string& a : c.args) what += " " + a;
+        EXPECT_EQ(noiseText(judged(jpeg)), c.expected) << what << ", quality " << c.quality;
+    }
+}
+
+}  // namespace
