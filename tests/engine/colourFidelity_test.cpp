@@ -16,6 +16,7 @@
 
 #include "platform/imagepack/ImageIO.h"
 #include "platform/rtl/SysUtils.h"
+#include "PhotoDegradations.h"
 #include "RealPhotos.h"
 #include "support/ProgramRun.h"
 #include "vantorellEngineV4TestPhotos.h"
@@ -263,24 +264,10 @@ struct ThumbnailCase {
     double before;
 };
 
-std::vector<std::string> box(const char* side) { return {"-resize", std::string(side) + "x" + side}; }
-
-std::vector<std::string> strip(const char* gravity) {
-    return {"-gravity", gravity, "-crop", "100%x40%+0+0", "+repage", "-resize", "80x"};
-}
-
-std::vector<std::string> times(const char* channel, const char* factor) {
-    return {"-channel", channel, "-evaluate", "multiply", factor, "+channel"};
-}
-
-const std::vector<std::string> underwater = {"-channel", "R", "-evaluate", "multiply", "0.3", "-channel", "G",
-                                             "-evaluate", "multiply", "0.85", "+channel"};
-const std::vector<std::string> tungsten = {"-channel", "B", "-evaluate", "multiply", "0.3", "-channel", "G",
-                                           "-evaluate", "multiply", "0.8", "+channel"};
-
 class ColourFidelityOfThumbnails : public enginetest::PhotoTest {};
 
 TEST_F(ColourFidelityOfThumbnails, DimAndCastChannelsAreCorrectedAsPictures) {
+    using enginetest::box, enginetest::strip, enginetest::times, enginetest::underwater, enginetest::tungsten;
     ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
                                                  << ": run scripts/fetch-test-photos (make test-photos)";
     const ThumbnailCase cases[] = {
@@ -299,7 +286,7 @@ TEST_F(ColourFidelityOfThumbnails, DimAndCastChannelsAreCorrectedAsPictures) {
         {"chelsea.png", box("80"), underwater, 14.71},
         {"motorcycle_left.png", box("80"), underwater, 10.54},
         {"squirrel_cls.jpg", box("80"), tungsten, 2.33},
-        {"chelsea.png", strip("Center"), {}, 2.51},
+        {"chelsea.png", strip("Center", "80"), {}, 2.51},
     };
     double sumBefore = 0.0, sumNow = 0.0;
     for (const ThumbnailCase& c : cases) {

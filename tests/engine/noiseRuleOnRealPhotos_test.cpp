@@ -16,6 +16,7 @@
 #include "engine/ColorCorrectionV4.h"
 #include "platform/imagepack/Histogram.h"
 #include "platform/imagepack/ImageIO.h"
+#include "PhotoDegradations.h"
 #include "RealPhotos.h"
 #include "vantorellEngineV4TestPhotos.h"
 
@@ -227,6 +228,8 @@ namespace {
 // thumbnail too small even for that, the channel keeps the verdict of the
 // plain levels (a picture), however a thumbnail is cut.
 TEST_F(NoiseRuleOnRealPhotos, AThumbnailTellsADimOrCastChannelFromAChannelSetToOneLevel) {
+    using enginetest::box, enginetest::strip, enginetest::times, enginetest::setTo, enginetest::underwater,
+        enginetest::tungsten;
     ASSERT_TRUE(enginetest::realPhotosPresent()) << "no real photos in " << enginetest::realPhotoFolder()
                                                  << ": run scripts/fetch-test-photos (make test-photos)";
     struct Case {
@@ -236,21 +239,6 @@ TEST_F(NoiseRuleOnRealPhotos, AThumbnailTellsADimOrCastChannelFromAChannelSetToO
         const char* quality;
         const char* expected;
     };
-    auto box = [](const char* side) { return std::vector<std::string>{"-resize", std::string(side) + "x" + side}; };
-    auto strip = [](const char* gravity, const char* width) {
-        return std::vector<std::string>{"-gravity", gravity, "-crop", "100%x40%+0+0", "+repage", "-resize",
-                                        std::string(width) + "x"};
-    };
-    auto times = [](const char* channel, const char* factor) {
-        return std::vector<std::string>{"-channel", channel, "-evaluate", "multiply", factor, "+channel"};
-    };
-    auto setTo = [](const char* channel, const char* percent) {
-        return std::vector<std::string>{"-channel", channel, "-evaluate", "set", percent, "+channel"};
-    };
-    const std::vector<std::string> underwater = {"-channel", "R", "-evaluate", "multiply", "0.3", "-channel", "G",
-                                                 "-evaluate", "multiply", "0.85", "+channel"};
-    const std::vector<std::string> tungsten = {"-channel", "B", "-evaluate", "multiply", "0.3", "-channel", "G",
-                                               "-evaluate", "multiply", "0.8", "+channel"};
     const Case cases[] = {
         // The picture: a channel at a tenth, a fifth or less of its level,
         // under water or tungsten light.
