@@ -418,6 +418,24 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
             failed.push_back(entry.path);
             return true;
         };
+        // Whether the file at name, about to be put back as the old file,
+        // is not the one the update set aside (by the inode the journal
+        // records; a journal of an earlier release records none): anyone
+        // who may write the folder could have put another in its place. A
+        // refused one stays, and so does the file at the entry's name.
+        const auto notTheOldFile = [&](int folder, const std::string& name, const std::string& namePath,
+                                       const TJournalEntry& entry) {
+            if (entry.backupInode == 0) return false;
+            bool proofFailed = false;
+            const std::string why = notTheRecordedFile(folder, name, entry.backupInode, namePath,
+                                                       "the old " + targetFolder + "/" + entry.path +
+                                                           " the update sets aside",
+                                                       proofFailed);
+            if (why.empty()) return false;
+            failures.push_back(why);
+            failed.push_back(entry.path);
+            return true;
+        };
         const TFd target = openFolder(targetFolder);
         if (!target) {
             failedUnless(true, "", [&] { return "Cannot open the folder " + targetFolder; });
@@ -490,7 +508,8 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
                          sameBytesAt(parent, beside, stagedParent, staged.name));
                     // The new file goes: the one beside, or the one the old file is put back over.
                     if (besideIsNew ? refused(parent, beside, *entry, besidePath)
-                                    : refused(parent, place.name, *entry, path))
+                                    : notTheOldFile(parent, beside, besidePath, *entry) ||
+                                          refused(parent, place.name, *entry, path))
                         continue;
                     if (besideIsNew ? ::unlinkat(parent, beside.c_str(), 0) != 0
                                     : ::renameat(parent, beside.c_str(), parent, name) != 0) {
@@ -505,6 +524,7 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
                     continue;
                 }
                 // The backup goes back over the new file, unless the name still is the old file.
+                if (notTheOldFile(parent, backup, backupPath, *entry)) continue;
                 if (!sameInodeAt(parent, backup, parent, place.name) && refused(parent, place.name, *entry, path))
                     continue;
                 if (::renameat(parent, backup.c_str(), parent, name) != 0) {

@@ -1204,6 +1204,58 @@ TEST(Recovery, OnlyTheBackupTheUpdateSetAsideIsRemoved) {
     }
 }
 
+// A rollback put back whatever file had the backup's name as the old
+// program file. Only the old file the update set aside (by the inode the
+// journal records) goes back; another one in its place is someone else's:
+// it stays, and so does the new file, for a person to look at.
+TEST(Recovery, ARollBackPutsBackOnlyTheOldFileTheUpdateSetAside) {
+    struct Case {
+        const char* what;
+        const char* fileSystem;
+        bool backupReplaced;
+    };
+    const Case cases[] = {
+        {"the backup the update set aside", "ordinary", false},
+        {"the same where every file shows one owner", "one-owner", false},
+        {"a member's file in the backup's place", "ordinary", true},
+        {"the same where every file shows one owner", "one-owner", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + c.fileSystem);
+        Folder folder;
+        const std::string& bin = folder.bin;
+        writeFile(bin + "/readme.txt", "new readme");
+        writeFile(bin + "/readme.txt.wupdate-old", "old readme");
+        const unsigned long long oldReadme = inodeOf(bin + "/readme.txt.wupdate-old");
+        if (c.backupReplaced) {
+            writeFile(bin + "/mine", "a member's own");
+            std::filesystem::rename(bin + "/mine", bin + "/readme.txt.wupdate-old");
+        }
+        webupdate::TJournalEntry readme = fileEntryOf("readme.txt", true, inodeOf(bin + "/readme.txt"));
+        readme.backupInode = oldReadme;
+        std::filesystem::create_directories(bin + "/.wupdate-Mine01");
+        webupdate::writeJournal(bin, {TJournal::State::Replacing, bin + "/.wupdate-Mine01", "5.2", {readme}});
+        {
+            const FileSystemStandIn fileSystem(c.fileSystem);
+            folder.recover();
+        }
+        if (!c.backupReplaced) {
+            EXPECT_EQ(readAll(bin + "/readme.txt"), "old readme");
+            EXPECT_FALSE(std::filesystem::exists(bin + "/readme.txt.wupdate-old"));
+            EXPECT_FALSE(std::filesystem::exists(bin + "/.wupdate-journal"));
+            continue;
+        }
+        EXPECT_EQ(readAll(bin + "/readme.txt"), "new readme");
+        EXPECT_EQ(readAll(bin + "/readme.txt.wupdate-old"), "a member's own");
+        EXPECT_TRUE(std::filesystem::exists(bin + "/.wupdate-journal"));
+        ASSERT_FALSE(folder.logged.empty());
+        EXPECT_EQ(folder.logged[0], bin + "/readme.txt.wupdate-old is left: it is not the old " + bin +
+                                        "/readme.txt the update sets aside (inode " +
+                                        std::to_string(inodeOf(bin + "/readme.txt.wupdate-old")) +
+                                        ", where that file is " + std::to_string(oldReadme) + ")");
+    }
+}
+
 // A made folder was removed on undo whenever it was empty: a journal
 // could name any empty folder. Where every file shows one owner, a made
 // folder goes only by the inode the journal records for it, as a file
