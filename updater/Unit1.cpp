@@ -153,12 +153,17 @@ void TGlimoraUpdate::FormCreate() {
     setWindowHeight(CheckingHeight);
     // Nothing to check with: the failure is all there is to show. An update
     // left half done: no update can be offered or denied before it is
-    // finished, by someone who can write the folder. Another update that
+    // finished, by someone who can write the folder, or, where it names
+    // files not proven the update's, examined by its writer or an
+    // administrator (the log says which files). Another update that
     // holds the folder, or may hold it: none can be installed now, so none
     // is offered; the text says what stands in the way and who clears it.
     QString instead;
     if (!options_.startupFailure.empty())
         instead = QString::fromStdString(options_.startupFailure);
+    else if (!options_.journalKept.empty())
+        instead = withLogPlace(displayText(options_.journalKept), options_.recoveryLogFile, options_.programFolder,
+                               true);
     else if (options_.interruptedUpdateWaits)
         instead = withLogPlace(InterruptedUpdateText + displayText(options_.programFolder), options_.recoveryLogFile,
                                options_.programFolder);

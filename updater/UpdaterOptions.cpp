@@ -24,5 +24,7 @@ void noteStartRecovery(TUpdaterOptions& options, const webupdate::TWebUpdate::TS
     const bool inTheWay = recovery.outcome == webupdate::TRecoveryOutcome::UpdateRuns ||
                           recovery.outcome == webupdate::TRecoveryOutcome::JournalRefused;
     options.updateInTheWay = inTheWay ? recovery.inTheWay : std::string();
+    options.journalKept =
+        recovery.outcome == webupdate::TRecoveryOutcome::JournalKept ? recovery.inTheWay : std::string();
     options.recoveryLogFile = recovery.logFile;
 }

@@ -29,6 +29,11 @@ struct TUpdaterOptions {
     // shows this text instead of checking.
     std::string updateInTheWay;
     std::string recoveryLogFile;  // where the start's recovery logged; "" for nowhere
+    // Set: the journal of an interrupted update is kept for its writer or
+    // an administrator to examine (it names files that are not proven the
+    // update's); the window shows this text and where the log is instead
+    // of checking.
+    std::string journalKept;
 };
 
 inline constexpr const char* UpdaterSettingsFileName = "updateGlimora.ini";

@@ -69,6 +69,17 @@ unsigned long long inodeNumber(const std::string& text) {
     return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
+// The entry an inode line of that key belongs to: the last one, when it
+// is of the kind the key is for and has no such inode yet.
+TJournalEntry* inodeOwner(TJournal& journal, const std::string& key) {
+    if (journal.entries.empty()) return nullptr;
+    TJournalEntry& entry = journal.entries.back();
+    if (key == "staged") return !entry.folder && entry.placedInode == 0 ? &entry : nullptr;
+    if (key == "made") return entry.folder && entry.placedInode == 0 ? &entry : nullptr;
+    if (key == "backup") return entry.hadOld && entry.backupInode == 0 ? &entry : nullptr;
+    return nullptr;
+}
+
 std::string temporaryName(const std::string& programFolder) {
     return programFolder + "/" + JournalName + ".new";
 }
@@ -83,7 +94,9 @@ std::string journalText(const TJournal& journal) {
     if (journal.lockInode != 0) text += "lock=" + std::to_string(journal.lockInode) + "\n";
     for (const TJournalEntry& entry : journal.entries) {
         text += entryText(entry) + "\n";
-        if (entry.stagedInode != 0) text += "staged=" + std::to_string(entry.stagedInode) + "\n";
+        if (entry.placedInode != 0)
+            text += (entry.folder ? "made=" : "staged=") + std::to_string(entry.placedInode) + "\n";
+        if (entry.backupInode != 0) text += "backup=" + std::to_string(entry.backupInode) + "\n";
     }
     text += std::string(LastLine) + "\n";
     return text;
@@ -110,10 +123,10 @@ std::optional<TJournal> parseJournal(std::string_view text) {
             journal.entries.push_back({*value, key == "folder", key == "replace"});
         else if (key == "lock" && journal.lockInode == 0 && inodeNumber(*value) != 0)
             journal.lockInode = inodeNumber(*value);
-        // The staged inode belongs to the file entry before it.
-        else if (key == "staged" && !journal.entries.empty() && !journal.entries.back().folder &&
-                 journal.entries.back().stagedInode == 0 && inodeNumber(*value) != 0)
-            journal.entries.back().stagedInode = inodeNumber(*value);
+        // An inode belongs to the entry before it: "staged" to a file,
+        // "made" to a folder, "backup" to a replaced file.
+        else if (TJournalEntry* entry = inodeOwner(journal, key); entry && inodeNumber(*value) != 0)
+            (key == "backup" ? entry->backupInode : entry->placedInode) = inodeNumber(*value);
         else
             return std::nullopt;
     }
@@ -127,7 +140,7 @@ void recordStagedInodes(TJournal& journal, int stagedTree) {
         struct stat info {};
         if (place.parent && ::fstatat(place.parent.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode))
-            entry.stagedInode = info.st_ino;
+            entry.placedInode = info.st_ino;
     }
 }
 

@@ -19,12 +19,17 @@ struct TJournalEntry {
     std::string path;      // "readme.txt", "magick/policy.xml"
     bool folder = false;   // a folder the replacement makes (it did not exist)
     bool hadOld = false;   // a file: the folder had one of that name before
-    // A file: the inode of the staged new file, which the new file keeps in
-    // the program folder (0: not recorded). It tells the new file from the
-    // old one where the staging folder cannot be looked into (another
-    // user's), and the update's own file from anyone else's where the file
-    // system shows one owner for every file.
-    unsigned long long stagedInode = 0;
+    // The inode of what the update puts at the name (0: not recorded): a
+    // file's staged new file, which keeps its inode in the program folder,
+    // or the folder made. It tells the new file from the old one where the
+    // staging folder cannot be looked into (another user's), and the
+    // update's own file or folder from anyone else's where the file system
+    // shows one owner for every file.
+    unsigned long long placedInode = 0;
+    // A replaced file: the inode of the old file, which the update sets
+    // aside as its backup (0: not recorded). Only a file of that inode is
+    // the backup: another one by the backup's name is someone else's.
+    unsigned long long backupInode = 0;
     bool operator==(const TJournalEntry&) const = default;
 };
 
@@ -50,7 +55,7 @@ std::string journalText(const TJournal& journal);
 // Nothing when the text is not a whole journal (its end line is missing).
 std::optional<TJournal> parseJournal(std::string_view text);
 
-// Records in the journal's entries the inodes of the staged files
+// Records in the journal's file entries the inodes of the staged files
 // (stagedTree: the staged release's folder descriptor); an entry whose
 // staged file cannot be reached keeps 0.
 void recordStagedInodes(TJournal& journal, int stagedTree);

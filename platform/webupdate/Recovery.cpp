@@ -172,9 +172,10 @@ struct TJournalWriter {
     bool ownersKept = true;  // else only the inodes the journal records tell its files
     std::string journalPath;
 
-    // "" when the file at name is the new file the writer put there for
-    // the entry: its owner (where owners are kept) and the inode the
-    // journal records (where it records one). Else why not, for the log.
+    // "" when the file at name is the new file (or the folder) the writer
+    // put there for the entry: its owner (where owners are kept) and the
+    // inode the journal records (where it records one). Else why not, for
+    // the log.
     std::string notTheWriters(int folder, const std::string& name, const TJournalEntry& entry,
                               const std::string& path) const {
         const std::string left =
@@ -184,10 +185,11 @@ struct TJournalWriter {
         if (ownersKept && info.st_uid != owner)
             return left + path + " belongs to " + userName(info.st_uid) + ", not to " + userName(owner) +
                    ", who wrote the journal";
-        if (entry.stagedInode != 0 && info.st_ino != entry.stagedInode)
-            return left + path + " is not the file the journal records (inode " + std::to_string(info.st_ino) +
-                   ", where the journal records " + std::to_string(entry.stagedInode) + ")";
-        if (!ownersKept && entry.stagedInode == 0)
+        if (entry.placedInode != 0 && info.st_ino != entry.placedInode)
+            return left + path + " is not the " + (entry.folder ? "folder" : "file") + " the journal records (inode " +
+                   std::to_string(info.st_ino) +
+                   ", where the journal records " + std::to_string(entry.placedInode) + ")";
+        if (!ownersKept && entry.placedInode == 0)
             return left + "the journal records no inode for " + path +
                    ", and on this file system, which shows one owner for every file, nothing else tells who put "
                    "it there";
@@ -228,7 +230,7 @@ int settleExchangedFiles(const std::string& programFolder, const TJournal& journ
     if (!folder) return 0;
     int steps = 0;
     for (auto entry = journal.entries.rbegin(); entry != journal.entries.rend(); ++entry) {
-        if (entry->folder || !entry->hadOld || entry->stagedInode == 0 || !isPlainRelative(entry->path)) continue;
+        if (entry->folder || !entry->hadOld || entry->placedInode == 0 || !isPlainRelative(entry->path)) continue;
         const TPlace place = reachParent(folder.get(), entry->path);
         if (!place.parent) continue;
         const int parent = place.parent.get();
@@ -239,8 +241,8 @@ int settleExchangedFiles(const std::string& programFolder, const TJournal& journ
         const bool nameThere = ::fstatat(parent, place.name.c_str(), &nameInfo, AT_SYMLINK_NOFOLLOW) == 0;
         const std::string path = programFolder + "/" + entry->path;
         // The new file goes: the one beside, or the one the old file is put back over.
-        const bool besideIsNew = besideInfo.st_ino == entry->stagedInode;
-        if ((besideIsNew || (nameThere && nameInfo.st_ino == entry->stagedInode)) && mayUndo) {
+        const bool besideIsNew = besideInfo.st_ino == entry->placedInode;
+        if ((besideIsNew || (nameThere && nameInfo.st_ino == entry->placedInode)) && mayUndo) {
             const std::string why = besideIsNew ? mayUndo(parent, beside, *entry, besideName(path))
                                                 : mayUndo(parent, place.name, *entry, path);
             if (!why.empty()) {
@@ -253,7 +255,7 @@ int settleExchangedFiles(const std::string& programFolder, const TJournal& journ
                 failures.push_back(failedStep("Cannot remove " + besideName(path), errno));
                 continue;
             }
-        } else if (nameThere && nameInfo.st_ino == entry->stagedInode) {
+        } else if (nameThere && nameInfo.st_ino == entry->placedInode) {
             if (::renameat(parent, beside.c_str(), parent, place.name.c_str()) != 0) {
                 failures.push_back(failedStep("Cannot put back " + path + " from " + besideName(path), errno));
                 continue;
@@ -393,7 +395,7 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
         committed || stagedTree ? 0 : settleExchangedFiles(programFolder, *journal, hook, mayUndo, failures);
     int undone = settled;
     if (failures.empty()) {
-        failures = committed ? dropBackups(programFolder, journal->entries)
+        failures = committed ? dropBackups(programFolder, journal->entries, mayUndo, &refused)
                              : restoreEntries(
                                    programFolder, journal->entries,
                                    [&](int step) {
@@ -405,11 +407,15 @@ TRecoveryOutcome finishJournal(const std::string& programFolder, const TRecovery
     const std::string update = "An interrupted update to version " + journal->version;
     if (!failures.empty()) {
         for (const std::string& failure : failures) log(failure);
+        const std::string examiners = userName(writer.owner) + ", who wrote the journal, or an administrator";
         log(update + " could not be " + (committed ? "completed" : "rolled back") + ": the update journal " +
             journalPath + " and the backups stay " +
-            (refused ? "for " + userName(writer.owner) + ", who wrote the journal, or an administrator to examine"
-                     : "for someone who can write the folder " + programFolder));
-        return TRecoveryOutcome::CannotFinish;
+            (refused ? "for " + examiners + " to examine" : "for someone who can write the folder " + programFolder));
+        if (!refused) return TRecoveryOutcome::CannotFinish;
+        inTheWay = "The update journal " + journalPath + " of an interrupted update is kept for " + examiners +
+                   " to examine: files it names are not proven to be the update's, and they stay as they are. No "
+                   "update is installed over it until then";
+        return TRecoveryOutcome::JournalKept;
     }
     log(committed ? update + " was completed"
                   : update + " was rolled back (" + std::to_string(undone) + " changes undone)");

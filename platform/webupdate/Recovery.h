@@ -130,17 +130,21 @@ enum class TRecoveryOutcome {
     UpdateRuns,    // an update holds (or may hold) the folder: nothing was touched
     CannotFinish,  // a step failed: the journal and the backups wait for someone who can write the folder
     JournalRefused,  // a journal that is not followed stands in the folder: nothing was touched
+    // Steps were left because what they would change is not proven the
+    // journal's writer's: the journal waits for that user or an
+    // administrator to examine it.
+    JournalKept,
 };
 
 // Finishes what an interrupted update left in the program folder (see
 // above) and logs each thing it does. Does nothing while an update runs.
 // lock: the update lock the caller holds (an update about to begin);
 // without it the lock is tried here and let go on return.
-// The hook watches the rollback's renames and removals. With UpdateRuns or
-// JournalRefused, inTheWay (when given) gets what stands in the way, for
-// the user: another update that holds its staging folder, a staging folder
-// that cannot be opened, with its owner, or the journal and why it is not
-// followed.
+// The hook watches the rollback's renames and removals. With UpdateRuns,
+// JournalRefused or JournalKept, inTheWay (when given) gets what stands in
+// the way, for the user: another update that holds its staging folder, a
+// staging folder that cannot be opened, with its owner, the journal and
+// why it is not followed, or the journal kept and for whom.
 TRecoveryOutcome finishInterruptedUpdate(const std::string& programFolder, const TRecoveryLog& log,
                                          const TReplacementHook& hook = {}, std::string* inTheWay = nullptr,
                                          const TUpdateLock* lock = nullptr) noexcept;

@@ -59,13 +59,16 @@ TFd openStagedFolder(int parent, const std::string& name, const std::string& pat
 // 077" would lock every other user out of the new folder. The folder takes
 // the group write of the folder it is made in, and keeps a set-group-ID bit
 // it got from it, so that a shared installation's group goes on to what it
-// holds and its next member can update that. False with errno set.
-bool makeReleaseFolderAt(int parent, const std::string& name) {
-    if (::mkdirat(parent, name.c_str(), ReleaseFolderMode) != 0) return false;
+// holds and its next member can update that. The folder's inode, or 0
+// with errno set.
+unsigned long long makeReleaseFolderAt(int parent, const std::string& name) {
+    if (::mkdirat(parent, name.c_str(), ReleaseFolderMode) != 0) return 0;
     const TFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat made {}, around {};
-    return folder && ::fstat(folder.get(), &made) == 0 && ::fstat(parent, &around) == 0 &&
-           setModeOfOwn(folder.get(), modeInFolder(ReleaseFolderMode, around.st_mode) | (made.st_mode & S_ISGID));
+    const bool done =
+        folder && ::fstat(folder.get(), &made) == 0 && ::fstat(parent, &around) == 0 &&
+        setModeOfOwn(folder.get(), modeInFolder(ReleaseFolderMode, around.st_mode) | (made.st_mode & S_ISGID));
+    return done ? made.st_ino : 0;
 }
 
 // Whether two names are links to one file.
@@ -99,6 +102,71 @@ bool sameBytesAt(int folderA, const std::string& nameA, int folderB, const std::
         if (countA == 0) return ::read(fileB.get(), bufferB.data(), 1) == 0;
         if (std::memcmp(bufferA.data(), bufferB.data(), std::size_t(countA)) != 0) return false;
     }
+}
+
+// Why the file at name in folder (path, for the log) is not the one the
+// update recorded by its inode (0: none recorded) as what (for the log);
+// "" when it is: a regular file of that inode, reached without following
+// a link. proofFailed tells a file that is there but not proven from one
+// that cannot be looked at.
+std::string notTheRecordedFile(int folder, const std::string& name, unsigned long long inode,
+                               const std::string& path, const std::string& what, bool& proofFailed) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return failedStep("Cannot look at " + path, errno);
+    proofFailed = true;
+    const std::string left = path + " is left: ";
+    if (S_ISLNK(info.st_mode)) return left + "it is a link";
+    if (!S_ISREG(info.st_mode)) return left + "it is not a regular file";
+    if (inode == 0) return left + "nothing records which file is " + what;
+    if (info.st_ino != inode)
+        return left + "it is not " + what + " (inode " + std::to_string(info.st_ino) + ", where that file is " +
+               std::to_string(inode) + ")";
+    proofFailed = false;
+    return "";
+}
+
+// Removes what a replaced file's entry may have left beside its name
+// (path, for the log): the backup, only while it is the old file the
+// entry records, and a second name of the new file, only while it is the
+// staged file the entry records. Anything else under those names is
+// someone else's and stays, and so does a file mayUndo refuses (asked
+// about the new file at the name for the backup, about the second name
+// itself); failures get why. False when a file stayed for want of proof.
+bool dropLeftoversOf(int parent, const std::string& name, const TJournalEntry& entry, const std::string& path,
+                     const TUndoCheck& mayUndo, TStepFailures& failures) {
+    struct TLeftover {
+        std::string name, path, what;
+        unsigned long long inode;
+        std::string asked, askedPath;  // what mayUndo is asked about
+    };
+    const TLeftover leftovers[] = {
+        {backupName(name), backupName(path), "the old " + path + " the update sets aside", entry.backupInode, name,
+         path},
+        {besideName(name), besideName(path), "the new " + path + " the update puts in place", entry.placedInode,
+         besideName(name), besideName(path)},
+    };
+    bool proven = true;
+    for (const TLeftover& leftover : leftovers) {
+        const int kind = kindAt(parent, leftover.name);
+        if (kind == 0) continue;
+        bool proofFailed = false;
+        std::string why = kind < 0 ? failedStep("Cannot look at " + leftover.path, errno)
+                                   : notTheRecordedFile(parent, leftover.name, leftover.inode, leftover.path,
+                                                        leftover.what, proofFailed);
+        if (why.empty() && mayUndo) {
+            why = mayUndo(parent, leftover.asked, entry, leftover.askedPath);
+            proofFailed = !why.empty();
+        }
+        if (!why.empty()) {
+            failures.push_back(why);
+            proven &= !proofFailed;
+            continue;
+        }
+        if (::unlinkat(parent, leftover.name.c_str(), 0) != 0 && errno != ENOENT)
+            failures.push_back(failedStep("Cannot remove " + leftover.path, errno));
+    }
+    return proven;
 }
 
 // The folders a replacement, a rollback or a clean-up changed, synced
@@ -142,7 +210,8 @@ void planFolder(int stagedFolder, const std::string& staged, const std::string& 
             planFolder(inner.get(), staged, target, path, plan);
         } else {
             if (had && S_ISDIR(existing.st_mode)) throw EWebUpdateError("Cannot replace the folder " + target + "/" + path);
-            plan.push_back({path, false, had});
+            // The old file is what the update sets aside as its backup.
+            plan.push_back({path, false, had, 0, had ? existing.st_ino : 0});
         }
     }
 }
@@ -170,9 +239,9 @@ std::vector<TJournalEntry> planReplacement(int stagedTree, const std::string& st
 }
 
 TReplacement::TReplacement(std::string stagedFolder, std::string targetFolder, std::vector<TJournalEntry> plan,
-                           TReplacementHook hook, TFd stagedTree)
+                           TReplacementHook hook, TFd stagedTree, TFolderMadeHook folderMade)
     : staged_(std::move(stagedFolder)), target_(std::move(targetFolder)), plan_(std::move(plan)),
-      hook_(std::move(hook)), stagedFd_(std::move(stagedTree)) {}
+      hook_(std::move(hook)), folderMade_(std::move(folderMade)), stagedFd_(std::move(stagedTree)) {}
 
 TReplacement::~TReplacement() {
     if (open_) rollback();
@@ -195,15 +264,17 @@ void TReplacement::apply() {
             const std::string path = target_ + "/" + plan_[i].path;
             TPlace to = reachParent(targetFd_.get(), plan_[i].path);
             if (!to.parent) throw EWebUpdateError("Cannot reach " + path + ": " + stopReason(target_, to));
-            // Leftovers of an update of old would pass for this one's
-            // backup: they go before anything of the entry changes.
-            if (plan_[i].hadOld)
-                for (const std::string& leftover : {backupName(to.name), besideName(to.name)})
-                    if (::unlinkat(to.parent.get(), leftover.c_str(), 0) != 0 && errno != ENOENT)
-                        throw EWebUpdateError(failedStep("Cannot remove " + path + leftover.substr(to.name.size()), errno));
+            // A file by the backup's name would pass for this update's
+            // backup: only a second name of the old file itself goes, and
+            // anything else stops the update before the entry changes.
+            if (plan_[i].hadOld) {
+                TStepFailures inTheWay;
+                dropLeftoversOf(to.parent.get(), to.name, plan_[i], path, {}, inTheWay);
+                if (!inTheWay.empty()) throw EWebUpdateError(inTheWay.front());
+            }
             // From here on something may change for the entry: a rollback undoes it.
             begun_ = i + 1;
-            place(plan_[i], to);
+            place(plan_[i], i, to);
             changed.add(to);
         }
         if (const std::string failure = changed.sync(target_); !failure.empty()) throw EWebUpdateError(failure);
@@ -213,12 +284,15 @@ void TReplacement::apply() {
     }
 }
 
-void TReplacement::place(const TJournalEntry& entry, TPlace& to) {
+void TReplacement::place(const TJournalEntry& entry, std::size_t index, TPlace& to) {
     const std::string path = target_ + "/" + entry.path;
     const int parent = to.parent.get();
     if (entry.folder) {
         // A folder made but not given its mode is removed by the rollback.
-        if (!makeReleaseFolderAt(parent, to.name)) throw EWebUpdateError(failedStep("Cannot make the folder " + path, errno));
+        const unsigned long long made = makeReleaseFolderAt(parent, to.name);
+        if (made == 0) throw EWebUpdateError(failedStep("Cannot make the folder " + path, errno));
+        plan_[index].placedInode = made;
+        if (folderMade_) folderMade_(index, made);
         stepDone();
         return;
     }
@@ -344,6 +418,24 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
             failed.push_back(entry.path);
             return true;
         };
+        // Whether the file at name, about to be put back as the old file,
+        // is not the one the update set aside (by the inode the journal
+        // records; a journal of an earlier release records none): anyone
+        // who may write the folder could have put another in its place. A
+        // refused one stays, and so does the file at the entry's name.
+        const auto notTheOldFile = [&](int folder, const std::string& name, const std::string& namePath,
+                                       const TJournalEntry& entry) {
+            if (entry.backupInode == 0) return false;
+            bool proofFailed = false;
+            const std::string why = notTheRecordedFile(folder, name, entry.backupInode, namePath,
+                                                       "the old " + targetFolder + "/" + entry.path +
+                                                           " the update sets aside",
+                                                       proofFailed);
+            if (why.empty()) return false;
+            failures.push_back(why);
+            failed.push_back(entry.path);
+            return true;
+        };
         const TFd target = openFolder(targetFolder);
         if (!target) {
             failedUnless(true, "", [&] { return "Cannot open the folder " + targetFolder; });
@@ -369,6 +461,7 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
             const int parent = place.parent.get();
             const char* name = place.name.c_str();
             if (entry->folder) {
+                if (refused(parent, place.name, *entry, path)) continue;
                 if (::unlinkat(parent, name, AT_REMOVEDIR) == 0) {
                     stepDone();
                 } else if (const int error = errno;
@@ -415,7 +508,8 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
                          sameBytesAt(parent, beside, stagedParent, staged.name));
                     // The new file goes: the one beside, or the one the old file is put back over.
                     if (besideIsNew ? refused(parent, beside, *entry, besidePath)
-                                    : refused(parent, place.name, *entry, path))
+                                    : notTheOldFile(parent, beside, besidePath, *entry) ||
+                                          refused(parent, place.name, *entry, path))
                         continue;
                     if (besideIsNew ? ::unlinkat(parent, beside.c_str(), 0) != 0
                                     : ::renameat(parent, beside.c_str(), parent, name) != 0) {
@@ -430,6 +524,7 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
                     continue;
                 }
                 // The backup goes back over the new file, unless the name still is the old file.
+                if (notTheOldFile(parent, backup, backupPath, *entry)) continue;
                 if (!sameInodeAt(parent, backup, parent, place.name) && refused(parent, place.name, *entry, path))
                     continue;
                 if (::renameat(parent, backup.c_str(), parent, name) != 0) {
@@ -456,7 +551,8 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
     return failures;
 }
 
-TStepFailures dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries) noexcept {
+TStepFailures dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
+                          const TUndoCheck& mayUndo, bool* refused) noexcept {
     TStepFailures failures;
     try {
         const TFd target = openFolder(targetFolder);
@@ -468,25 +564,19 @@ TStepFailures dropBackups(const std::string& targetFolder, const std::vector<TJo
         TChangedFolders changed;
         for (const TJournalEntry& entry : entries) {
             if (entry.folder || !entry.hadOld) continue;
-            const std::string backupPath = backupName(targetFolder + "/" + entry.path);
+            const std::string path = targetFolder + "/" + entry.path;
             if (!isPlainRelative(entry.path)) {
-                failures.push_back("Cannot remove " + backupPath + ": it is not a path inside " + targetFolder);
+                failures.push_back("Cannot remove " + backupName(path) + ": it is not a path inside " + targetFolder);
                 continue;
             }
             TPlace place = reachParent(target.get(), entry.path);
             if (!place.parent) {
                 if (place.error != ENOENT)
-                    failures.push_back("Cannot reach " + backupPath + ": " + stopReason(targetFolder, place));
+                    failures.push_back("Cannot reach " + backupName(path) + ": " + stopReason(targetFolder, place));
                 continue;
             }
-            for (const std::string& leftover : {backupName(place.name), besideName(place.name)}) {
-                if (::unlinkat(place.parent.get(), leftover.c_str(), 0) == 0) continue;
-                const int error = errno;
-                if (error != ENOENT)
-                    failures.push_back(failedStep("Cannot remove " + targetFolder + "/" + entry.path +
-                                                      leftover.substr(place.name.size()),
-                                                  error));
-            }
+            if (!dropLeftoversOf(place.parent.get(), place.name, entry, path, mayUndo, failures) && refused)
+                *refused = true;
             changed.add(place);
         }
     } catch (...) {

@@ -23,7 +23,9 @@
 // renamed to the backup name and the new one renamed in: between the two
 // the name is missing, and the journal's rollback puts the backup back.
 // Running programs keep their open file either way, and the old file
-// itself, with its owner, is what a rollback puts back. Every placed file is synced
+// itself, with its owner, is what a rollback puts back. The plan records
+// the old file's inode: after the commit only a backup of that inode goes,
+// never a file that merely has its name. Every placed file is synced
 // before the rename that publishes it. The same rollback serves a failure
 // in this process and a journal left by a killed one.
 #include <functional>
@@ -38,6 +40,9 @@ namespace webupdate {
 // Watches each rename, link or removal the replacement makes (step counts
 // from 1); tests end the process there.
 using TReplacementHook = std::function<void(int step)>;
+// Told the inode of each folder the replacement makes (entry: its place in
+// the plan), before anything is put in it: the journal records it.
+using TFolderMadeHook = std::function<void(std::size_t entry, unsigned long long inode)>;
 
 // The steps of a rollback or a clean-up that could not be done, each with
 // its path and reason ("Cannot put back /opt/glimora/readme.txt from
@@ -63,8 +68,10 @@ class TReplacement {
 public:
     // stagedTree: the staged folder's descriptor, where the caller holds
     // one (the staging folder it locked); else stagedFolder is opened.
+    // The plan's backup inodes (and staged ones) decide what its commit
+    // removes beside each name.
     TReplacement(std::string stagedFolder, std::string targetFolder, std::vector<TJournalEntry> plan,
-                 TReplacementHook hook = {}, TFd stagedTree = {});
+                 TReplacementHook hook = {}, TFd stagedTree = {}, TFolderMadeHook folderMade = {});
     ~TReplacement();
     TReplacement(const TReplacement&) = delete;
     TReplacement& operator=(const TReplacement&) = delete;
@@ -80,7 +87,7 @@ public:
     std::size_t replacedCount() const;
 
 private:
-    void place(const TJournalEntry& entry, TPlace& to);
+    void place(const TJournalEntry& entry, std::size_t index, TPlace& to);
     void placeBesideTheOld(const std::string& path, const TPlace& from, const TPlace& to);
     void renameAside(const std::string& path, const TPlace& from, const TPlace& to);
     void stepDone();
@@ -88,6 +95,7 @@ private:
     std::string staged_, target_;
     std::vector<TJournalEntry> plan_;
     TReplacementHook hook_;
+    TFolderMadeHook folderMade_;
     TFd stagedFd_, targetFd_;
     int steps_ = 0;
     std::size_t begun_ = 0;  // the entries the replacement has changed anything for
@@ -111,15 +119,22 @@ using TUndoCheck = std::function<std::string(int folder, const std::string& name
 // failed step. A "<name>.wupdate-new" is told apart by the staged tree
 // (stagedTree, a descriptor; -1 for none): the staged file's second name
 // goes, the old file after the exchange goes back; without the staged
-// file the step fails. With mayUndo, a file it refuses stays and the
-// entry is a failed step with that reason. Never throws.
+// file the step fails. With mayUndo, a file or made folder it refuses
+// stays and the entry is a failed step with that reason. Never throws.
 TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
                              const TReplacementHook& hook = {}, const TStepNote& note = {}, int stagedTree = -1,
                              const TUndoCheck& mayUndo = {}) noexcept;
 // Removes the backups of the planned entries (one already gone counts as
 // removed) and a new file's second name left beside one, reached as
-// restoreEntries reaches them. Never throws.
-TStepFailures dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries) noexcept;
+// restoreEntries reaches them: a backup only while it is a regular file
+// of the old file's recorded inode, a second name only while it is one of
+// the staged file's recorded inode. What else has those names is someone
+// else's: it stays, and the step fails with the reason. With mayUndo, the
+// new file at the name (for its backup) and the second name must pass it
+// too. refused, when given, is set when a file stayed for want of proof.
+// Never throws.
+TStepFailures dropBackups(const std::string& targetFolder, const std::vector<TJournalEntry>& entries,
+                          const TUndoCheck& mayUndo = {}, bool* refused = nullptr) noexcept;
 
 // The name the previous file has while a replacement is open.
 std::string backupName(const std::string& target);

@@ -285,8 +285,9 @@ void TWebUpdate::install(const TStagingFolder& staging, const TUpdateLock& lock)
                      control_->newVersion + "\n");
     const std::string folder = appFolder();
     const std::vector<TJournalEntry> plan = planReplacement(tree.get(), stagedTree, folder, ApplicationName);
-    // Backups left by an update of old would pass for this update's: one
-    // that cannot go stops the update before anything changes.
+    // A file by a backup's name would pass for this update's backup: one
+    // that is not a second name of the old file stays, and stops the
+    // update before anything changes.
     if (const TStepFailures stale = dropBackups(folder, plan); !stale.empty()) throw EWebUpdateError(stale.front());
 
     int step = 0;
@@ -304,7 +305,14 @@ void TWebUpdate::install(const TStagingFolder& staging, const TUpdateLock& lock)
     recordStagedInodes(journal, tree.get());
     writeJournal(folder, journal, OnJournalHalfWritten);
     const std::string journalPath = folder + "/" + JournalName;
-    TReplacement replacement(stagedTree, folder, plan, [&](int) { stepDone(); }, std::move(tree));
+    // A folder made is recorded before anything goes into it: the next
+    // start removes only the folder the journal records.
+    const auto recordFolderMade = [&](std::size_t entry, unsigned long long inode) {
+        journal.entries[entry].placedInode = inode;
+        writeJournal(folder, journal);
+    };
+    TReplacement replacement(stagedTree, folder, journal.entries, [&](int) { stepDone(); }, std::move(tree),
+                             recordFolderMade);
     try {
         replacement.apply();
         // The commit point: from here on an interruption is finished, not undone.
@@ -324,7 +332,8 @@ void TWebUpdate::install(const TStagingFolder& staging, const TUpdateLock& lock)
     const TStepFailures leftBehind = replacement.commit();
     stepDone();
     // Backups that did not go stay named by the journal: the next start
-    // removes them.
+    // removes them, or leaves them for a person where they are not the
+    // update's own.
     for (const std::string& failure : leftBehind) log(failure);
     if (leftBehind.empty()) {
         if (const std::string failure = removeJournal(folder); !failure.empty()) log(failure);
@@ -363,6 +372,7 @@ bool TWebUpdate::DoUpdate() {
                 break;
             case TRecoveryOutcome::UpdateRuns:
             case TRecoveryOutcome::JournalRefused:
+            case TRecoveryOutcome::JournalKept:
                 throw EUpdateInTheWay(inTheWay);
             case TRecoveryOutcome::CannotFinish:
                 throw EWebUpdateError("An interrupted update of " + appFolder() + " is not finished");

@@ -104,13 +104,13 @@ public:
     void Abort() { aborted_ = true; }
     // Rolls back (or finishes) an update that was killed in the program
     // folder, removes its leftovers and logs what it did. Never throws.
-    // With UpdateRuns or JournalRefused, inTheWay (when given) gets what
-    // stands in the way.
+    // With UpdateRuns, JournalRefused or JournalKept, inTheWay (when
+    // given) gets what stands in the way.
     TRecoveryOutcome FinishInterruptedUpdate(std::string* inTheWay = nullptr) const noexcept;
     // What the recovery at a program's start found, what stands in the way
     // of an update (with UpdateRuns: another update, or a staging folder
-    // this user cannot open, with its owner) and the log file it wrote
-    // last ("" for none).
+    // this user cannot open, with its owner; with JournalKept: the journal
+    // and for whom it is kept) and the log file it wrote last ("" for none).
     struct TStartRecovery {
         TRecoveryOutcome outcome = TRecoveryOutcome::Clean;
         std::string inTheWay;

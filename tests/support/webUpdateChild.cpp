@@ -11,11 +11,14 @@
 //   webUpdateChild interrupted-update   installs the release at
 //       WEBUPDATE_KILL_URL into WEBUPDATE_KILL_FOLDER and ends itself with
 //       SIGKILL after the replacement's step WEBUPDATE_KILL_STEP (a number),
-//       or half way through writing its journal ("journal"); a step the
-//       update never reaches lets it finish. With WEBUPDATE_HOLD_FILE set
-//       it first makes that file at the step and waits until the file is
-//       removed: the update is held there, running, for as long as the
-//       test needs.
+//       after the first step once its journal records the commit
+//       ("committed"), or half way through writing its journal
+//       ("journal"); a step the update never reaches lets it finish. With
+//       WEBUPDATE_HOLD_FILE set it first makes that file at the step and
+//       waits until the file is removed: the update is held there,
+//       running, for as long as the test needs; with WEBUPDATE_GO_ON set
+//       as well it then goes on instead of ending, and prints "installed"
+//       or the failure as "update" does.
 //   webUpdateChild update   installs the release at WEBUPDATE_URL into
 //       WEBUPDATE_FOLDER without restarting anything, and prints
 //       "installed" or the failure's class and message (run as another
@@ -39,6 +42,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/webupdate/Journal.h"
 #include "platform/webupdate/WebUpdate.h"
 #include "platform/webupdate/WebUpdateError.h"
 #include "support/FileSystemStandIns.h"
@@ -93,19 +97,38 @@ int updateAndDieAtAStep() {
     component.AppFolder = requiredEnv("WEBUPDATE_KILL_FOLDER");
     component.OnAppRestart = [](bool& allow) { allow = false; };
     const std::string step = requiredEnv("WEBUPDATE_KILL_STEP");
+    const bool goOn = std::getenv("WEBUPDATE_GO_ON") != nullptr;
+    const std::string folder = component.AppFolder;
+    // Whether the step just done is the one to stop at.
+    auto reached = [step, folder, once = false](int done) mutable {
+        if (once) return false;
+        if (step == "committed") {
+            const auto journal = webupdate::readJournal(folder);
+            once = journal && journal->state == webupdate::TJournal::State::Committed;
+        } else {
+            once = done == std::stoi(step);
+        }
+        return once;
+    };
     if (step == "journal")
         component.OnJournalHalfWritten = [] { ::raise(SIGKILL); };
     else
-        component.OnReplacementStep = [k = std::stoi(step), hold = std::getenv("WEBUPDATE_HOLD_FILE")](int done) {
-            if (done != k) return;
+        component.OnReplacementStep = [reached, goOn, hold = std::getenv("WEBUPDATE_HOLD_FILE")](int done) mutable {
+            if (!reached(done)) return;
             if (hold) {
                 std::ofstream(hold).put('h');
                 while (::access(hold, F_OK) == 0) ::usleep(10000);
             }
-            ::raise(SIGKILL);
+            if (!goOn) ::raise(SIGKILL);
         };
     if (!component.NewVersionAvailable(false)) return fail("no new version was found");
-    component.DoUpdate();
+    try {
+        component.DoUpdate();
+        if (goOn) std::cout << "installed\n";
+    } catch (const EWebUpdateError& failure) {
+        if (!goOn) throw;
+        std::cout << failure.className() << ": " << failure.what() << '\n';
+    }
     return 0;
 }
 

@@ -500,3 +500,46 @@ TEST(InterruptedUpdate, NoUpdateIsInstalledOverAJournalThatIsNotFollowed) {
     const auto after = snapshotWithOwners(bin, NotPartOfTheRelease);
     EXPECT_TRUE(after == refused) << "changed:" << differences(after, refused);
 }
+
+// A journal a member of the group wrote names a file that is not the
+// member's: the start leaves it and keeps the journal for its writer or an
+// administrator to examine. The window said that the update waited for
+// someone who can write the folder, which the user who started it can. It
+// says what is true: whose journal is kept and for whom, and where the
+// log names what was left; it offers nothing.
+TEST(InterruptedUpdate, AJournalKeptForItsWriterIsShownAsSuch) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a journal written by another user needs root (CI runs as root)";
+    KilledUpdate update;
+    const std::string& bin = update.installation.bin;
+    ::chmod(update.installation.root.path().c_str(), 0755);
+    shareWithNogroup(bin);
+    const std::string staging = bin + "/.wupdate-Member";
+    std::filesystem::create_directories(staging);
+    ::chown(staging.c_str(), NobodyId, NobodyId);
+    const std::string journal = bin + "/.wupdate-journal";
+    writeFile(journal, webupdate::journalText({webupdate::TJournal::State::Replacing, staging, "5.2",
+                                               {{"readme.txt", false, false}}}));
+    ::chown(journal.c_str(), NobodyId, NobodyId);
+    const auto before = snapshotWithOwners(bin, NotPartOfTheRelease);
+    const int checksBefore = update.site.controlFileRequests();
+
+    TempDir scratch("window");
+    const EnvGuard folder("UPDATER_WINDOW_FOLDER", bin);
+    const TProgramRun run = runCapturing({UPDATER_WINDOW_CHILD}, scratch.file("window.out"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(linesOf(run.output),
+              (std::vector<std::string>{
+                  "Vantorell Glimora Software Update",
+                  "The update journal " + journal +
+                      " of an interrupted update is kept for nobody, who wrote the journal, or an administrator to "
+                      "examine: files it names are not proven to be the update's, and they stay as they are. No "
+                      "update is installed over it until then. The log is in " + bin,
+                  "disabled"}));
+    EXPECT_EQ(update.site.controlFileRequests(), checksBefore);  // nothing offered
+    EXPECT_EQ(snapshotWithOwners(bin, NotPartOfTheRelease), before);
+    const std::string log = readAll(bin + "/WUPDATE.LOG");
+    EXPECT_NE(log.find("The entry add=readme.txt of the update journal " + journal + " is left: " + bin +
+                       "/readme.txt belongs to root, not to nobody, who wrote the journal\r\n"),
+              std::string::npos)
+        << log;
+}

@@ -38,7 +38,8 @@ protected:
 
     std::unique_ptr<TGlimoraUpdate> openWindow(bool restartApp = false, int lowSpeedTimeSeconds = 2) {
         auto window = std::make_unique<TGlimoraUpdate>(
-            TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", restartApp, "", false, "", ""});
+            TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", restartApp, "", false, "", "",
+                            ""});
         window->WebUpdate1.LowSpeedTimeSeconds = lowSpeedTimeSeconds;
         window->show();
         return window;
@@ -243,7 +244,7 @@ TEST_F(UpdateWindow, ATricklingServerEndsTheCheckAtItsDeadline) {
     // One byte every half second: fast enough for any lowest speed, never done.
     site.server.serve(ControlPath, std::string(200, 'x'), LoopbackHttpServer::Delivery::Trickle);
     auto window = std::make_unique<TGlimoraUpdate>(
-        TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", false, "", false, "", ""});
+        TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", false, "", false, "", "", ""});
     window->WebUpdate1.CheckDeadlineSeconds = 2;
     QElapsedTimer checking;
     checking.start();
@@ -359,7 +360,7 @@ TEST_F(UpdateWindow, AStartupFailureIsShownInsteadOfACheck) {
     site.publish("5.2", newRelease());
     const std::string failure = "The lock file /home/u/.cache/vantorell-locks/x.lock cannot be made: Permission denied";
     auto window = std::make_unique<TGlimoraUpdate>(
-        TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", true, failure, false, "", ""});
+        TUpdaterOptions{installation.bin, site.controlUrl(), "updateGlimora.pub", true, failure, false, "", "", ""});
     window->show();
     waitWithEvents([] { return false; }, 300);
     EXPECT_TRUE(window->appstarted);
@@ -413,10 +414,12 @@ TEST_F(UpdateWindow, EveryStatusTextIsShownWholeWithLongPaths) {
     // A folder in the log's place: the log goes to the state folder.
     std::filesystem::create_directory(bin + "/WUPDATE.LOG");
 
-    const auto open = [&](bool interruptedUpdateWaits, const std::string& updateInTheWay = "") {
-        TUpdaterOptions options{bin, site.controlUrl(), "updateGlimora.pub", false, "", false, "", ""};
+    const auto open = [&](bool interruptedUpdateWaits, const std::string& updateInTheWay = "",
+                          const std::string& journalKept = "") {
+        TUpdaterOptions options{bin, site.controlUrl(), "updateGlimora.pub", false, "", false, "", "", ""};
         options.interruptedUpdateWaits = interruptedUpdateWaits;
         options.updateInTheWay = updateInTheWay;
+        options.journalKept = journalKept;
         options.recoveryLogFile = logFolder + "/WUPDATE.LOG";
         auto window = std::make_unique<TGlimoraUpdate>(options);
         window->WebUpdate1.LowSpeedTimeSeconds = 2;
@@ -428,6 +431,11 @@ TEST_F(UpdateWindow, EveryStatusTextIsShownWholeWithLongPaths) {
                                  "update by first.last may still be working in it, or one that was ended left it "
                                  "there, and then first.last's or an administrator's next start of updateGlimora or "
                                  "glimora clears it";
+    const std::string journalKept = "The update journal " + bin +
+                                    "/.wupdate-journal of an interrupted update is kept for first.last, who wrote the "
+                                    "journal, or an administrator to examine: files it names are not proven to be "
+                                    "the update's, and they stay as they are. No update is installed over it until "
+                                    "then";
     struct Case {
         const char* name;
         std::function<std::unique_ptr<TGlimoraUpdate>()> show;
@@ -470,6 +478,13 @@ TEST_F(UpdateWindow, EveryStatusTextIsShownWholeWithLongPaths) {
              return window;
          },
          inTheWay + ". The log is in " + logFolder},
+        {"journal-kept",
+         [&] {
+             auto window = open(false, "", journalKept);
+             waitWithEvents([] { return false; }, 300);
+             return window;
+         },
+         journalKept + ". The log is in " + logFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,6 +30,35 @@ TEST(Journal, ReadsBackWhatItWroteAndNothingHalfWritten) {
     EXPECT_EQ(webupdate::parseJournal(""), std::nullopt);
 }
 
+// The inodes of the folder made, the staged file and the backup are read
+// back with their entries; a journal without them (an update of the
+// previous release wrote it) still reads, and an inode of a kind its entry
+// cannot have makes the journal unreadable.
+TEST(Journal, ReadsBackTheInodesOfItsEntries) {
+    const TJournal journal{TJournal::State::Replacing,
+                           "/opt/glimora/.wupdate-AbC123",
+                           "5.2",
+                           {{"docs", true, false, 11},
+                            {"docs/a.txt", false, false, 12},
+                            {"glimora", false, true, 13, 14}}};
+    const std::string text = webupdate::journalText(journal);
+    EXPECT_NE(text.find("folder=docs\nmade=11\nadd=docs/a.txt\nstaged=12\nreplace=glimora\nstaged=13\nbackup=14\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(webupdate::parseJournal(text), journal);
+    const std::string previous =
+        "wupdate-journal 1\nstate=committed\nstaging=/opt/glimora/.wupdate-AbC123\nversion=5.2\nlock=7\n"
+        "replace=glimora\nstaged=13\nend\n";
+    const TJournal previousRead{
+        TJournal::State::Committed, "/opt/glimora/.wupdate-AbC123", "5.2", {{"glimora", false, true, 13}}, 7};
+    EXPECT_EQ(webupdate::parseJournal(previous), previousRead);
+    for (const char* misplaced : {"folder=docs\nstaged=11\n", "add=a.txt\nbackup=11\n", "add=a.txt\nmade=11\n",
+                                  "replace=glimora\nbackup=11\nbackup=12\n"})
+        EXPECT_EQ(webupdate::parseJournal("wupdate-journal 1\nstate=replacing\n" + std::string(misplaced) + "end\n"),
+                  std::nullopt)
+            << misplaced;
+}
+
 namespace {
 
 struct Folder {
@@ -553,9 +582,12 @@ struct SharedInstallation {
                      "interrupted-update")
             .status;
     }
-    // The same killed after the step, but first held there until the file
-    // hold is removed; it runs on in the background.
-    std::unique_ptr<TRunningProgram> startHeldUpdateAs(unsigned user, int step, const std::string& hold) const {
+    // The same killed after the step (a number, or "committed"), but first
+    // held there until the file hold is removed; it runs on in the
+    // background. With goOn it is not killed but goes on. folder: the
+    // installation as the update reaches it ("" for bin).
+    std::unique_ptr<TRunningProgram> startHeldUpdateAs(unsigned user, const std::string& step, const std::string& hold,
+                                                       bool goOn = false, const std::string& folder = "") const {
         const std::string state = users.file("state-" + std::to_string(user));
         std::filesystem::create_directories(state);
         ::chown(state.c_str(), user, NobodyId);
@@ -565,11 +597,12 @@ struct SharedInstallation {
             writeFile(copy, readAll(WEBUPDATE_CHILD));
             ::chmod(copy.c_str(), 0755);
         }
+        std::vector<std::string> environment{"XDG_STATE_HOME=" + state, "WEBUPDATE_KILL_URL=" + site.controlUrl(),
+                                             "WEBUPDATE_KILL_FOLDER=" + (folder.empty() ? bin : folder),
+                                             "WEBUPDATE_KILL_STEP=" + step, "WEBUPDATE_HOLD_FILE=" + hold};
+        if (goOn) environment.push_back("WEBUPDATE_GO_ON=1");
         return std::make_unique<TRunningProgram>(
-            "/usr/bin/setpriv",
-            std::vector<std::string>{"XDG_STATE_HOME=" + state, "WEBUPDATE_KILL_URL=" + site.controlUrl(),
-                                     "WEBUPDATE_KILL_FOLDER=" + bin, "WEBUPDATE_KILL_STEP=" + std::to_string(step),
-                                     "WEBUPDATE_HOLD_FILE=" + hold},
+            "/usr/bin/setpriv", environment,
             std::vector<std::string>{"--reuid=" + std::to_string(user), "--regid=" + std::to_string(NobodyId),
                                      "--clear-groups", copy, "interrupted-update"});
     }
@@ -783,7 +816,7 @@ TEST(SharedInstallation, AnotherMembersStartRollsBackAMembersKilledUpdate) {
             std::filesystem::create_directories(holds);
             ::chmod(holds.c_str(), 0777);
             const std::string hold = holds + "/hold";
-            const auto update = shared.startHeldUpdateAs(NobodyId, c.step, hold);
+            const auto update = shared.startHeldUpdateAs(NobodyId, std::to_string(c.step), hold);
             ASSERT_TRUE(eventually([&] { return std::filesystem::exists(hold) || !update->alive(); },
                                    std::chrono::seconds(120)));
             ASSERT_TRUE(std::filesystem::exists(hold)) << "the update ended before the step";
@@ -1071,6 +1104,249 @@ TEST(Recovery, WhereEveryFileShowsOneOwnerTheRecordedInodesDecide) {
 
 namespace {
 
+// A file of a member's own by the name of readme.txt's backup, renamed
+// over what was there (made first, it cannot take over that file's inode).
+void putInPlaceOfTheBackup(const std::string& bin, unsigned owner = NobodyId) {
+    const std::string backup = bin + "/readme.txt.wupdate-old", mine = bin + "/mine";
+    writeFile(mine, "a member's own");
+    if (::geteuid() == 0) ::chown(mine.c_str(), owner, NobodyId);
+    std::filesystem::rename(mine, backup);
+}
+
+// Why the clean-up leaves that file: it is not the old readme.txt (of the
+// inode given) that the update set aside.
+std::string notTheBackup(const std::string& bin, unsigned long long oldReadme) {
+    return bin + "/readme.txt.wupdate-old is left: it is not the old " + bin +
+           "/readme.txt the update sets aside (inode " + std::to_string(inodeOf(bin + "/readme.txt.wupdate-old")) +
+           ", where that file is " + std::to_string(oldReadme) + ")";
+}
+
+}  // namespace
+
+// The clean-up after a committed update removed "<name>.wupdate-old" and
+// "<name>.wupdate-new" by their names alone, so a member's file of such a
+// name was lost. Only the backup the update set aside goes (the old file,
+// by the inode the journal records); a file put in its place once the
+// journal was written stays, the log says why, and the update counts as
+// installed. Its journal stays for a person, and the next start leaves
+// the file as well. A file by a backup's name that is there before the
+// update stops it before anything changes.
+TEST(Recovery, OnlyTheBackupTheUpdateSetAsideIsRemoved) {
+    struct Case {
+        const char* what;
+        const char* fileSystem;
+        bool thereBefore;
+    };
+    const Case cases[] = {
+        {"put in place of the backup once the update committed", "ordinary", false},
+        {"the same where every file shows one owner", "one-owner", false},
+        {"there before the update", "ordinary", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TUpdateSite site;
+        TInstallation installation(site.keys);
+        const std::string& bin = installation.bin;
+        site.publish("5.2", tarGz({fileEntry("glimora", readAll(GLIMORA_STANDIN) + "new", 0755),
+                                   fileEntry("readme.txt", "new readme")}));
+        const unsigned long long oldReadme = inodeOf(bin + "/readme.txt");
+        webupdate::TWebUpdate component;
+        component.URL = site.controlUrl();
+        component.PublicKeyFile = "updateGlimora.pub";
+        component.AppFolder = bin;
+        component.OnAppRestart = [](bool& allow) { allow = false; };
+        if (c.thereBefore)
+            putInPlaceOfTheBackup(bin);
+        else
+            component.OnReplacementStep = [&bin, put = false](int) mutable {
+                const auto journal = webupdate::readJournal(bin);
+                if (put || !journal || journal->state != TJournal::State::Committed) return;
+                putInPlaceOfTheBackup(bin);
+                put = true;
+            };
+        const auto before = snapshot(bin, NotPartOfTheRelease);
+        const FileSystemStandIn fileSystem(c.fileSystem);
+
+        if (c.thereBefore) {
+            try {
+                component.DoUpdate();
+                ADD_FAILURE() << "installed over a file by a backup's name";
+            } catch (const webupdate::EWebUpdateError& failure) {
+                EXPECT_EQ(std::string(failure.what()), notTheBackup(bin, oldReadme));
+            }
+            EXPECT_EQ(snapshot(bin, NotPartOfTheRelease), before);
+            continue;
+        }
+        EXPECT_NO_THROW(component.DoUpdate());
+        EXPECT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.2");
+        EXPECT_EQ(readAll(bin + "/readme.txt"), "new readme");
+        EXPECT_EQ(readAll(bin + "/readme.txt.wupdate-old"), "a member's own");
+        for (const char* gone : {"glimora.wupdate-old", "glimora.version.wupdate-old"})
+            EXPECT_FALSE(std::filesystem::exists(bin + "/" + gone)) << gone;
+        const std::string log = readAll(bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find(notTheBackup(bin, oldReadme) + "\r\n"), std::string::npos) << log;
+        const auto journal = webupdate::readJournal(bin);
+        ASSERT_TRUE(journal && journal->state == TJournal::State::Committed);
+
+        // The committed journal's next start.
+        std::vector<std::string> logged;
+        EXPECT_NE(webupdate::finishInterruptedUpdate(bin, [&](const std::string& line) { logged.push_back(line); }),
+                  webupdate::TRecoveryOutcome::Clean);
+        EXPECT_EQ(readAll(bin + "/readme.txt.wupdate-old"), "a member's own");
+        EXPECT_TRUE(std::filesystem::exists(bin + "/.wupdate-journal"));
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged[0], notTheBackup(bin, oldReadme));
+        EXPECT_TRUE(logged.back().starts_with("An interrupted update to version 5.2 could not be completed: the "
+                                              "update journal " + bin + "/.wupdate-journal and the backups stay for "))
+            << logged.back();
+        EXPECT_TRUE(logged.back().ends_with(", who wrote the journal, or an administrator to examine"))
+            << logged.back();
+    }
+}
+
+// A rollback put back whatever file had the backup's name as the old
+// program file. Only the old file the update set aside (by the inode the
+// journal records) goes back; another one in its place is someone else's:
+// it stays, and so does the new file, for a person to look at.
+TEST(Recovery, ARollBackPutsBackOnlyTheOldFileTheUpdateSetAside) {
+    struct Case {
+        const char* what;
+        const char* fileSystem;
+        bool backupReplaced;
+    };
+    const Case cases[] = {
+        {"the backup the update set aside", "ordinary", false},
+        {"the same where every file shows one owner", "one-owner", false},
+        {"a member's file in the backup's place", "ordinary", true},
+        {"the same where every file shows one owner", "one-owner", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + c.fileSystem);
+        Folder folder;
+        const std::string& bin = folder.bin;
+        writeFile(bin + "/readme.txt", "new readme");
+        writeFile(bin + "/readme.txt.wupdate-old", "old readme");
+        const unsigned long long oldReadme = inodeOf(bin + "/readme.txt.wupdate-old");
+        if (c.backupReplaced) {
+            writeFile(bin + "/mine", "a member's own");
+            std::filesystem::rename(bin + "/mine", bin + "/readme.txt.wupdate-old");
+        }
+        webupdate::TJournalEntry readme = fileEntryOf("readme.txt", true, inodeOf(bin + "/readme.txt"));
+        readme.backupInode = oldReadme;
+        std::filesystem::create_directories(bin + "/.wupdate-Mine01");
+        webupdate::writeJournal(bin, {TJournal::State::Replacing, bin + "/.wupdate-Mine01", "5.2", {readme}});
+        {
+            const FileSystemStandIn fileSystem(c.fileSystem);
+            folder.recover();
+        }
+        if (!c.backupReplaced) {
+            EXPECT_EQ(readAll(bin + "/readme.txt"), "old readme");
+            EXPECT_FALSE(std::filesystem::exists(bin + "/readme.txt.wupdate-old"));
+            EXPECT_FALSE(std::filesystem::exists(bin + "/.wupdate-journal"));
+            continue;
+        }
+        EXPECT_EQ(readAll(bin + "/readme.txt"), "new readme");
+        EXPECT_EQ(readAll(bin + "/readme.txt.wupdate-old"), "a member's own");
+        EXPECT_TRUE(std::filesystem::exists(bin + "/.wupdate-journal"));
+        ASSERT_FALSE(folder.logged.empty());
+        EXPECT_EQ(folder.logged[0], bin + "/readme.txt.wupdate-old is left: it is not the old " + bin +
+                                        "/readme.txt the update sets aside (inode " +
+                                        std::to_string(inodeOf(bin + "/readme.txt.wupdate-old")) +
+                                        ", where that file is " + std::to_string(oldReadme) + ")");
+    }
+}
+
+// A made folder was removed on undo whenever it was empty: a journal
+// could name any empty folder. Where every file shows one owner, a made
+// folder goes only by the inode the journal records for it, as a file
+// does; the update records it as soon as it makes the folder, so that a
+// killed update's next start still removes it.
+TEST(Recovery, WhereEveryFileShowsOneOwnerAMadeFolderGoesByItsRecordedInode) {
+    {
+        Folder folder;
+        const std::string& bin = folder.bin;
+        for (const char* name : {"made", "unrecorded", "other"}) std::filesystem::create_directories(bin + "/" + name);
+        const std::string staging = bin + "/.wupdate-Mine02";
+        std::filesystem::create_directories(staging);
+        const std::string journal = bin + "/.wupdate-journal";
+        webupdate::writeJournal(bin, {TJournal::State::Replacing, staging, "5.2",
+                                      {{"made", true, false, inodeOf(bin + "/made")},
+                                       {"unrecorded", true, false},
+                                       {"other", true, false, inodeOf(bin + "/glimora")}}});
+        {
+            const FileSystemStandIn oneOwner("one-owner");
+            folder.recover();
+        }
+        EXPECT_FALSE(std::filesystem::exists(bin + "/made"));
+        EXPECT_TRUE(std::filesystem::is_directory(bin + "/unrecorded"));
+        EXPECT_TRUE(std::filesystem::is_directory(bin + "/other"));
+        EXPECT_TRUE(std::filesystem::exists(journal));
+        const std::vector<std::string> expected = {
+            "The entry folder=other of the update journal " + journal + " is left: " + bin +
+                "/other is not the folder the journal records (inode " + std::to_string(inodeOf(bin + "/other")) +
+                ", where the journal records " + std::to_string(inodeOf(bin + "/glimora")) + ")",
+            "The entry folder=unrecorded of the update journal " + journal +
+                " is left: the journal records no inode for " + bin +
+                "/unrecorded, and on this file system, which shows one owner for every file, nothing else tells "
+                "who put it there",
+            "An interrupted update to version 5.2 could not be rolled back: the update journal " + journal +
+                " and the backups stay for user 4321, who wrote the journal, or an administrator to examine"};
+        EXPECT_EQ(folder.logged, expected);
+    }
+    // An update killed once it had made docs and put files in place.
+    const auto update = killedUpdate(TJournal::State::Replacing, false);
+    ASSERT_TRUE(update);
+    const std::string& bin = update->installation.bin;
+    ASSERT_TRUE(std::filesystem::is_directory(bin + "/docs"));
+    {
+        const FileSystemStandIn oneOwner("one-owner");
+        EXPECT_EQ(webupdate::finishInterruptedUpdate(bin, [](const std::string&) {}),
+                  webupdate::TRecoveryOutcome::Clean);
+    }
+    EXPECT_EQ(snapshot(bin, NotPartOfTheRelease), update->oldRelease);
+    EXPECT_FALSE(update->hasLeftovers());
+}
+
+// A member's journal named folders of root's, and root's start (or another
+// member's) removed them once empty. A folder goes only where it is the
+// journal writer's own, as a file does; the others stay, and the log
+// says why.
+TEST(SharedInstallation, AMembersJournalRemovesOnlyTheMembersOwnFolders) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "writing and following journals as group members needs root and setpriv";
+    for (const unsigned starter : {0u, SecondMemberId}) {
+        SCOPED_TRACE(starter == 0 ? "root's start" : "another member's start");
+        const SharedInstallation shared("5.2", bothProgramsRelease());
+        const std::string& bin = shared.bin;
+        for (const auto& [name, owner] : {std::pair<const char*, unsigned>{"roots", 0u}, {"members", NobodyId}}) {
+            const std::string folder = bin + "/" + name;
+            std::filesystem::create_directories(folder);
+            ::chown(folder.c_str(), owner, NobodyId);
+            ::chmod(folder.c_str(), 02775);
+        }
+        const std::string staging = bin + "/.wupdate-Member";
+        std::filesystem::create_directories(staging);
+        ::chown(staging.c_str(), NobodyId, NobodyId);
+        const std::string journal = bin + "/.wupdate-journal";
+        writeFile(journal, webupdate::journalText({TJournal::State::Replacing, staging, "5.2",
+                                                   {{"roots", true, false}, {"members", true, false}}}));
+        ::chown(journal.c_str(), NobodyId, NobodyId);
+
+        const TProgramRun run = shared.runAs(starter, {{"WEBUPDATE_RECOVER_FOLDER", bin}}, "recover");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(std::filesystem::is_directory(bin + "/roots"));
+        EXPECT_FALSE(std::filesystem::exists(bin + "/members"));
+        EXPECT_TRUE(std::filesystem::exists(journal));
+        const std::string log = readAll(bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find("The entry folder=roots of the update journal " + journal + " is left: " + bin +
+                           "/roots belongs to root, not to nobody, who wrote the journal\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("was rolled back"), std::string::npos) << log;
+    }
+}
+
+namespace {
+
 // A bindfs mount of a folder while the object lives: every file shows the
 // owner, group and mode the options give.
 class BindfsMount {
@@ -1132,5 +1408,73 @@ TEST(SharedInstallation, AnInstallationOnAMountThatShowsOneOwnerIsUpdated) {
         EXPECT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.2");
         EXPECT_EQ(readAll(bin + "/readme.txt"), "new readme");
         EXPECT_FALSE(hasUpdateLeftovers(bin));
+    }
+}
+
+// In a shared installation, a member's update is held once its journal
+// records the commit, and another member's file takes the name of the
+// backup of root's readme.txt. Whether the update then goes on, or is
+// killed there and another member's start (then root's) finishes it, and
+// also where every file shows root (bindfs), that file stays and every
+// other backup goes.
+TEST(SharedInstallation, AnotherMembersFileByABackupsNameSurvivesTheCommit) {
+    if (!canRunAsNobody()) GTEST_SKIP() << "updating as group members needs root and setpriv (CI runs as root)";
+    struct Case {
+        const char* what;
+        bool goOn;
+        bool oneOwnerMount;
+    };
+    const Case cases[] = {
+        {"the update goes on", true, false},
+        {"killed there, finished by the next starts", false, false},
+        {"the update goes on where every file shows root", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SharedInstallation shared("5.2", bothProgramsRelease());
+        const std::string& bin = shared.bin;
+        const unsigned long long oldReadme = inodeOf(bin + "/readme.txt");
+        std::unique_ptr<BindfsMount> mount;
+        const TempDir mountPoint("one-owner");
+        std::string reached = bin;  // the installation as the update reaches it
+        if (c.oneOwnerMount) {
+            if (::access("/usr/bin/bindfs", X_OK) != 0)
+                GTEST_SKIP() << "needs bindfs (scripts/install-deps installs it)";
+            ::chmod(mountPoint.path().c_str(), 0755);
+            mount = std::make_unique<BindfsMount>(
+                shared.installation.root.path(), mountPoint.path(),
+                std::vector<std::string>{"--force-user=root", "--force-group=nogroup", "--perms=g+rwX"});
+            if (!mount->mounted()) GTEST_SKIP() << "bindfs cannot mount here: FUSE (/dev/fuse) is not usable";
+            reached = mountPoint.path() + "/bin";
+        }
+        const std::string holds = shared.users.file("holds");
+        std::filesystem::create_directories(holds);
+        ::chmod(holds.c_str(), 0777);
+        const std::string hold = holds + "/hold";
+        const auto update = shared.startHeldUpdateAs(SecondMemberId, "committed", hold, c.goOn, reached);
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(hold) || !update->alive(); },
+                               std::chrono::seconds(120)));
+        ASSERT_TRUE(std::filesystem::exists(hold)) << "the update ended before its commit";
+        putInPlaceOfTheBackup(reached, NobodyId);  // as the member who put it there reaches it
+        const std::string leftWhy = notTheBackup(reached, oldReadme);
+        std::filesystem::remove(hold);
+        const int status = update->waitStatus();
+        if (c.goOn) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            shared.recoverAs(NobodyId);
+            shared.recoverAs(0);
+        }
+        EXPECT_EQ(webupdate::TWebUpdate::installedVersion(bin), "5.2");
+        EXPECT_EQ(readAll(bin + "/readme.txt"), "new readme");
+        EXPECT_EQ(readAll(bin + "/readme.txt.wupdate-old"), "a member's own");
+        EXPECT_EQ(ownerName(bin + "/readme.txt.wupdate-old"), "nobody");
+        for (const char* gone : {"glimora.wupdate-old", "updateGlimora.wupdate-old", "glimora.version.wupdate-old"})
+            EXPECT_FALSE(std::filesystem::exists(bin + "/" + gone)) << gone;
+        EXPECT_TRUE(std::filesystem::exists(bin + "/.wupdate-journal"));
+        const std::string log = readAll(bin + "/WUPDATE.LOG");
+        EXPECT_NE(log.find(leftWhy + "\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("was completed"), std::string::npos) << log;
     }
 }
