@@ -3,6 +3,7 @@
 
 #include <QPushButton>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,7 +58,10 @@ TEST_F(AboutBoxTest, ShowsOnlyARegularFileOfAcknowledgementsSizeAndNeverWaits) {
     std::string atTheCap;
     while (atTheCap.size() < std::size_t(TaboutBoxWindow::maximumAcknowledgementsBytes))
         atTheCap += std::string(63, 'a') + '\n';
-    const auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); };
+    const auto fifo = [](const std::string& path) {
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    };
     const auto acknowledgments = [&] { return folder.file("acknowledgments.txt"); };
     struct Case {
         const char* what;
@@ -72,10 +76,7 @@ TEST_F(AboutBoxTest, ShowsOnlyARegularFileOfAcknowledgementsSizeAndNeverWaits) {
          ownText},
         {"a FIFO", [&] { fifo(acknowledgments()); }, "Glimora v.2.0", ownText},
         {"a folder", [&] { ASSERT_EQ(::mkdir(acknowledgments().c_str(), 0755), 0); }, "Glimora v.2.0", ownText},
-        {"a FIFO as the program file", [&] {
-             std::filesystem::remove(program);
-             fifo(program);
-         }, "Glimora v.", ownText},
+        {"a FIFO as the program file", [&] { fifo(program); }, "Glimora v.", ownText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,8 +88,9 @@ TEST_F(AboutBoxTest, ShowsOnlyARegularFileOfAcknowledgementsSizeAndNeverWaits) {
             const TaboutBoxWindow about(program, folder.path() + "/", opener());
             return about.title().toStdString() + '\n' + about.acknowledgements().toStdString();
         });
+        // Compared whole, shown in part: a megabyte of text says nothing more.
         if (!shown) ADD_FAILURE() << "the about box waited";
-        else EXPECT_EQ(*shown, c.title + '\n' + c.shown);
+        else EXPECT_TRUE(*shown == c.title + '\n' + c.shown) << shown->substr(0, 200);
     }
 }
 
