@@ -1,9 +1,12 @@
 #include "app/core/fileVersion.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <vector>
 
+#include "platform/rtl/RegularFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 #ifndef GLIMORA_VERSION
@@ -33,6 +36,19 @@ std::string versionKey() {
     return key;
 }
 
+// Fills buffer from the file as far as it goes; fewer bytes than asked
+// only at its end (or on a read error, which ends the search too).
+std::size_t readUpTo(int fd, char* buffer, std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t count = ::read(fd, buffer + filled, size - filled);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        filled += std::size_t(count);
+    }
+    return filled;
+}
+
 }  // namespace
 
 std::string buildVersionText() { return embeddedVersionBlock + versionKey().size(); }
@@ -40,20 +56,22 @@ std::string buildVersionText() { return embeddedVersionBlock + versionKey().size
 std::string versionBlockFor(const std::string& versionText) { return versionKey() + versionText + '\0'; }
 
 std::string getFileVersionText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+    const rtl::TFd file = rtl::openRegularFile(path);
+    if (!file) return {};
     const std::string key = versionKey();
     // Chunks overlap by a key and a version, so a block across a chunk
     // boundary is seen whole in the next chunk.
     const std::size_t overlap = key.size() + maximumVersionLength;
     std::vector<char> buffer;
     std::size_t kept = 0;
+    std::size_t searched = 0;
     for (;;) {
         buffer.resize(kept + chunkSize);
-        in.read(buffer.data() + kept, std::streamsize(chunkSize));
-        const std::size_t filled = kept + std::size_t(in.gcount());
+        const std::size_t read = readUpTo(file.get(), buffer.data() + kept, chunkSize);
+        const std::size_t filled = kept + read;
         buffer.resize(filled);
-        const bool atEnd = !in;
+        searched += read;
+        const bool atEnd = read < chunkSize || searched >= maximumVersionSearchBytes;
         const auto found = std::search(buffer.begin(), buffer.end(), key.begin(), key.end());
         if (found != buffer.end()) {
             const std::size_t start = std::size_t(found - buffer.begin()) + key.size();

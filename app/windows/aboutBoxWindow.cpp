@@ -1,12 +1,14 @@
 #include "app/windows/aboutBoxWindow.h"
 
-#include <QFile>
+#include <fcntl.h>
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include "app/core/fileVersion.h"
 #include "app/core/helpPages.h"
+#include "platform/rtl/RegularFiles.h"
 
 namespace glimora {
 
@@ -59,9 +61,12 @@ TaboutBoxWindow::TaboutBoxWindow(const std::string& programPath, const std::stri
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_->setPlainText(tr("Glimora is built with Qt, LittleCMS, libjpeg-turbo, libpng, libtiff, OpenJPEG, Exiv2, "
                            "LibRaw, SQLite, ImageMagick, GraphicsMagick and ExifTool."));
-    // Plain text only: nothing in the file is read as markup or links.
-    QFile file(QString::fromStdString(programFolderWithSlash + "acknowledgments.txt"));
-    if (file.open(QIODevice::ReadOnly)) memo_->setPlainText(QString::fromUtf8(file.read(maximumAcknowledgementsBytes)));
+    // Plain text only: nothing in the file is read as markup or links. The
+    // program folder may be shared: what is no file of acknowledgements'
+    // size there (a FIFO, a huge file) keeps the text above.
+    const auto text = rtl::readRegularFileAt(AT_FDCWD, programFolderWithSlash + "acknowledgments.txt",
+                                             std::size_t(maximumAcknowledgementsBytes));
+    if (text) memo_->setPlainText(QString::fromStdString(*text));
     body->addWidget(memo_, 1);
     auto* notice = new QLabel(tr("Glimora corrects photos automatically. Use it at your own risk."), this);
     notice->setObjectName("riskNotice");

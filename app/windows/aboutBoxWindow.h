@@ -17,7 +17,7 @@ class TaboutBoxWindow : public QDialog {
     Q_OBJECT
 public:
     static constexpr QSize windowSize{524, 291};
-    // Acknowledgements beyond this size are not shown in full.
+    // Larger acknowledgements are not shown: the box keeps its own text.
     static constexpr qint64 maximumAcknowledgementsBytes = 1 << 20;
 
     // programPath: the running program file; programFolderWithSlash: its folder.

@@ -12,6 +12,7 @@
 
 #include "Exceptions.h"
 #include "FileNames.h"
+#include "RegularFiles.h"
 #include "StopRequest.h"
 #include "SysUtils.h"
 
@@ -54,22 +55,17 @@ namespace {
     throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
 }
 
-// Keeps a descriptor only for a regular file. A special file is refused
-// before it is opened (opening a device can act on it); the open itself
-// does not block, in case a FIFO took the file's place meanwhile.
-int openRegularFile(const std::string& path, struct stat& info) {
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-        throwCannotOpen(path, "It is not a regular file.");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) throwCannotOpen(path, errorText());
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const bool folder = S_ISDIR(info.st_mode);
-        ::close(fd);
+// Keeps a descriptor only for a regular file (rtl::openRegularFile), and
+// names what is there instead.
+int openForReading(const std::string& path, struct stat& info) {
+    TFd fd = rtl::openRegularFile(path);
+    if (!fd) {
+        if (errno != NotARegularFile) throwCannotOpen(path, errorText());
+        const bool folder = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         throwCannotOpen(path, folder ? "It is a folder." : "It is not a regular file.");
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+    if (::fstat(fd.get(), &info) != 0) throwCannotOpen(path, errorText());
+    return fd.release();
 }
 
 [[noreturn]] void throwTooLarge(const std::string& path, std::size_t maxBytes) {
@@ -133,7 +129,7 @@ bool startsWith(std::string_view bytes, std::string_view mark) { return bytes.su
 
 std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) {
     struct stat info {};
-    const int fd = openRegularFile(path, info);
+    const int fd = openForReading(path, info);
     if (std::size_t(info.st_size) > maxBytes) {
         ::close(fd);
         throwTooLarge(path, maxBytes);

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/rtl/RegularFiles.h"
+
 namespace webupdate {
 
 namespace {
@@ -29,5 +31,11 @@ bool syncFile(const std::string& path) {
 bool syncFolder(const std::string& path) { return syncOpened(path, O_DIRECTORY); }
 
 std::string failedStep(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+std::string unreadableReason(int error) {
+    if (error == rtl::NotARegularFile) return "is not a regular file";
+    if (error == ELOOP) return "is a link";
+    return failedStep("cannot be read", error);
+}
 
 }  // namespace webupdate

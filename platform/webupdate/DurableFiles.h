@@ -15,4 +15,9 @@ bool syncFolder(const std::string& path);
 // "Cannot remove /opt/glimora/readme.txt: Permission denied".
 std::string failedStep(const std::string& what, int error);
 
+// Why a file could not be opened or read (errno, as rtl/RegularFiles.h
+// sets it), to follow its path in the log: "is not a regular file", "is a
+// link", "cannot be read: Permission denied".
+std::string unreadableReason(int error);
+
 }  // namespace webupdate

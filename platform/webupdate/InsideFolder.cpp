@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/rtl/RegularFiles.h"
 #include "platform/webupdate/DurableFiles.h"
-#include "platform/webupdate/RegularFiles.h"
 
 namespace webupdate {
 
@@ -94,9 +94,9 @@ bool syncFolderAt(int folder) {
 }
 
 bool syncFileAt(int folder, const std::string& name) {
-    const TFd file = openRegularFileAt(folder, name, O_RDONLY);
+    const TFd file = rtl::openRegularFileAt(folder, name, O_RDONLY);
     // Nothing there, a link or no file: nothing of its own to sync.
-    if (!file) return errno == ENOENT || errno == ELOOP || errno == NotARegularFile;
+    if (!file) return errno == ENOENT || errno == ELOOP || errno == rtl::NotARegularFile;
     return ::fsync(file.get()) == 0;
 }
 

@@ -6,37 +6,13 @@
 // installation swapped for a link to somewhere else) stops the way
 // instead of leading out. What is then done to the last name (renameat,
 // unlinkat) acts on that name itself, never on where a link would lead.
-#include <unistd.h>
-
 #include <string>
-#include <utility>
+
+#include "platform/rtl/FileDescriptor.h"
 
 namespace webupdate {
 
-// A descriptor, closed when the object goes.
-class TFd {
-public:
-    TFd() = default;
-    explicit TFd(int fd) : fd_(fd) {}
-    ~TFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFd(TFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    TFd& operator=(TFd&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    // Hands the descriptor over (to fdopendir, say): it is no longer closed here.
-    int release() { return std::exchange(fd_, -1); }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
+using rtl::TFd;
 
 // A path of names only: not empty, not absolute, and no empty, "." or ".."
 // name in it.

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/rtl/RegularFiles.h"
 #include "platform/rtl/TextFiles.h"
 #include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/InsideFolder.h"
-#include "platform/webupdate/RegularFiles.h"
 #include "platform/webupdate/WebUpdateError.h"
 
 namespace webupdate {
@@ -190,7 +190,7 @@ std::optional<TJournalFile> readJournalFile(const std::string& programFolder, st
     };
     const TFd folder = openFolder(programFolder);
     if (!folder) return refused(unreadableReason(errno));
-    const TFd file = openRegularFileAt(folder.get(), JournalName, O_RDONLY);
+    const TFd file = rtl::openRegularFileAt(folder.get(), JournalName, O_RDONLY);
     if (!file) return refused(unreadableReason(errno));
     // Its owner as the file system table shows it: on a file system that
     // shows one owner for every file, that owner proves nothing.

@@ -17,11 +17,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/rtl/RegularFiles.h"
 #include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/InsideFolder.h"
 #include "platform/webupdate/Journal.h"
-#include "platform/webupdate/RegularFiles.h"
 #include "platform/webupdate/SharedModes.h"
 #include "platform/webupdate/WebUpdateError.h"
 
@@ -523,11 +523,11 @@ TUpdateLock::TUpdateLock(const std::string& programFolder, bool make) {
         return;
     }
     // Never through a link, and never waiting on something that is no file.
-    TFd fd = openRegularFileAt(folder.get(), UpdateLockName, O_RDONLY);
+    TFd fd = rtl::openRegularFileAt(folder.get(), UpdateLockName, O_RDONLY);
     if (!fd && errno == ENOENT && make) {
         struct stat where {};
         if (::fstat(folder.get(), &where) == 0) {
-            fd = openRegularFileAt(folder.get(), UpdateLockName, O_RDONLY | O_CREAT | O_EXCL, 0600);
+            fd = rtl::openRegularFileAt(folder.get(), UpdateLockName, O_RDONLY | O_CREAT | O_EXCL, 0600);
             if (fd) {
                 made_ = true;
                 // The folder's group may test it, whatever the umask and the
@@ -537,7 +537,7 @@ TUpdateLock::TUpdateLock(const std::string& programFolder, bool make) {
                 ::fchmod(fd.get(), modeInFolder(0600, where.st_mode));
                 syncFolderAt(folder.get());
             } else if (errno == EEXIST) {
-                fd = openRegularFileAt(folder.get(), UpdateLockName, O_RDONLY);
+                fd = rtl::openRegularFileAt(folder.get(), UpdateLockName, O_RDONLY);
             }
         } else {
             errno = EACCES;

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <set>
 
+#include "platform/rtl/RegularFiles.h"
 #include "platform/webupdate/DurableFiles.h"
 #include "platform/webupdate/FileSystemCalls.h"
 #include "platform/webupdate/InsideFolder.h"
-#include "platform/webupdate/RegularFiles.h"
 #include "platform/webupdate/SafeExpand.h"
 #include "platform/webupdate/SharedModes.h"
 #include "platform/webupdate/WebUpdateError.h"
@@ -86,8 +86,8 @@ bool sameBytesAt(int folderA, const std::string& nameA, int folderB, const std::
         ::fstatat(folderB, nameB.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode) || a.st_size != b.st_size) return false;
-    const TFd fileA = openRegularFileAt(folderA, nameA, O_RDONLY);
-    const TFd fileB = openRegularFileAt(folderB, nameB, O_RDONLY);
+    const TFd fileA = rtl::openRegularFileAt(folderA, nameA, O_RDONLY);
+    const TFd fileB = rtl::openRegularFileAt(folderB, nameB, O_RDONLY);
     if (!fileA || !fileB) return false;
     std::vector<char> bufferA(1 << 16), bufferB(1 << 16);
     while (true) {

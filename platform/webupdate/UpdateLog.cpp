@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/webupdate/RegularFiles.h"
+#include "platform/rtl/RegularFiles.h"
 #include "platform/webupdate/SharedModes.h"
 
 namespace webupdate {
@@ -68,13 +68,13 @@ mode_t logModeIn(const std::string& path) {
 // the file stays as it is.
 bool appendTo(const std::string& path, const std::string& line, bool shared) {
     constexpr int Flags = O_WRONLY | O_APPEND;
-    TFd fd = openRegularFileAt(AT_FDCWD, path, Flags);
+    rtl::TFd fd = rtl::openRegularFileAt(AT_FDCWD, path, Flags);
     if (!fd && errno == ENOENT) {
-        fd = openRegularFileAt(AT_FDCWD, path, Flags | O_CREAT | O_EXCL, 0600);
+        fd = rtl::openRegularFileAt(AT_FDCWD, path, Flags | O_CREAT | O_EXCL, 0600);
         if (fd) {
             ::fchmod(fd.get(), shared ? logModeIn(path) : 0644);  // whatever the umask
         } else if (errno == EEXIST) {
-            fd = openRegularFileAt(AT_FDCWD, path, Flags);
+            fd = rtl::openRegularFileAt(AT_FDCWD, path, Flags);
         }
     } else if (fd && shared) {
         // A log an earlier release made 0644 in a shared folder: its owner

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/rtl/FileNames.h"
+#include "platform/rtl/RegularFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextFiles.h"
 #include "platform/webupdate/DetachedStart.h"
@@ -21,7 +22,6 @@
 #include "platform/webupdate/ProcessEnding.h"
 #include "platform/webupdate/ProgramRestart.h"
 #include "platform/webupdate/Recovery.h"
-#include "platform/webupdate/RegularFiles.h"
 #include "platform/webupdate/Replacement.h"
 #include "platform/webupdate/SafeExpand.h"
 #include "platform/webupdate/Signature.h"
@@ -61,7 +61,7 @@ TDownloadLimit downloadLimit(const TServerFile& file, int64_t cap) {
 // which is never waited on and stays as it is) or it cannot be read.
 std::string readVersionManifest(const std::string& appFolder) {
     const std::string path = appFolder + "/" + TWebUpdate::VersionManifestName;
-    const std::optional<std::string> text = readRegularFileAt(AT_FDCWD, path, MaxVersionManifestBytes);
+    const std::optional<std::string> text = rtl::readRegularFileAt(AT_FDCWD, path, MaxVersionManifestBytes);
     const int error = errno;
     if (text) return rtl::Trim(*text);
     if (error == ENOENT) return "";

@@ -1,12 +1,10 @@
-#include "platform/webupdate/RegularFiles.h"
+#include "platform/rtl/RegularFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/webupdate/DurableFiles.h"
-
-namespace webupdate {
+namespace rtl {
 
 namespace {
 
@@ -22,10 +20,8 @@ int openFailure(int folder, const std::string& name, int error) {
     return error;
 }
 
-}  // namespace
-
-TFd openRegularFileAt(int folder, const std::string& name, int flags, mode_t mode) {
-    TFd fd(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+TFd openWithoutWaiting(int folder, const std::string& name, int flags, mode_t mode) {
+    TFd fd(::openat(folder, name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
     if (!fd) {
         errno = openFailure(folder, name, errno);
         return fd;
@@ -41,17 +37,40 @@ TFd openRegularFileAt(int folder, const std::string& name, int flags, mode_t mod
     return fd;
 }
 
+}  // namespace
+
+TFd openRegularFileAt(int folder, const std::string& name, int flags, mode_t mode) {
+    return openWithoutWaiting(folder, name, flags | O_NOFOLLOW, mode);
+}
+
+TFd openRegularFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = NotARegularFile;
+        return TFd();
+    }
+    return openWithoutWaiting(AT_FDCWD, path, O_RDONLY, 0);
+}
+
 std::optional<std::string> readRegularFileAt(int folder, const std::string& name, std::size_t maxBytes) {
     const TFd fd = openRegularFileAt(folder, name, O_RDONLY);
     if (!fd) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return std::nullopt;
+    if (std::size_t(info.st_size) > maxBytes) {
+        errno = EFBIG;
+        return std::nullopt;
+    }
     std::string bytes;
     char buffer[65536];
     while (true) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        // One byte past maxBytes tells a file that grew too large.
+        const std::size_t room = maxBytes - bytes.size();
+        const ssize_t count = ::read(fd.get(), buffer, room < sizeof buffer ? room + 1 : sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return std::nullopt;
         if (count == 0) return bytes;
-        if (bytes.size() + std::size_t(count) > maxBytes) {
+        if (std::size_t(count) > room) {
             errno = EFBIG;
             return std::nullopt;
         }
@@ -59,10 +78,4 @@ std::optional<std::string> readRegularFileAt(int folder, const std::string& name
     }
 }
 
-std::string unreadableReason(int error) {
-    if (error == NotARegularFile) return "is not a regular file";
-    if (error == ELOOP) return "is a link";
-    return failedStep("cannot be read", error);
-}
-
-}  // namespace webupdate
+}  // namespace rtl
