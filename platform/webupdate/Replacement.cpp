@@ -126,6 +126,10 @@ std::string notTheRecordedFile(int folder, const std::string& name, unsigned lon
     return "";
 }
 
+// The old file at path, as the log names it where a file by its backup's
+// name is not that file.
+std::string theOldFileAt(const std::string& path) { return "the old " + path + " the update sets aside"; }
+
 // Removes what a replaced file's entry may have left beside its name
 // (path, for the log): the backup, only while it is the old file the
 // entry records, and a second name of the new file, only while it is the
@@ -141,8 +145,7 @@ bool dropLeftoversOf(int parent, const std::string& name, const TJournalEntry& e
         std::string asked, askedPath;  // what mayUndo is asked about
     };
     const TLeftover leftovers[] = {
-        {backupName(name), backupName(path), "the old " + path + " the update sets aside", entry.backupInode, name,
-         path},
+        {backupName(name), backupName(path), theOldFileAt(path), entry.backupInode, name, path},
         {besideName(name), besideName(path), "the new " + path + " the update puts in place", entry.placedInode,
          besideName(name), besideName(path)},
     };
@@ -428,9 +431,7 @@ TStepFailures restoreEntries(const std::string& targetFolder, const std::vector<
             if (entry.backupInode == 0) return false;
             bool proofFailed = false;
             const std::string why = notTheRecordedFile(folder, name, entry.backupInode, namePath,
-                                                       "the old " + targetFolder + "/" + entry.path +
-                                                           " the update sets aside",
-                                                       proofFailed);
+                                                       theOldFileAt(targetFolder + "/" + entry.path), proofFailed);
             if (why.empty()) return false;
             failures.push_back(why);
             failed.push_back(entry.path);
